@@ -1,0 +1,56 @@
+#include "d88/ImageStream.h"
+
+#include <climits>
+#include <cstring>
+
+namespace d88 {
+
+bool ImageStream::open(const char* path) {
+    close();
+    file_ = std::fopen(path, "rb");
+    if (file_ == nullptr) return false;
+    position_ = 0;
+    // Reading at once tells an unreadable path (a folder) from an empty file, and the first
+    // header is needed next anyway.
+    if (!fillWindow() && std::ferror(file_)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void ImageStream::close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+    position_ = 0;
+    windowStart_ = 0;
+    windowLength_ = 0;
+}
+
+bool ImageStream::fillWindow() {
+    windowStart_ = position_;
+    windowLength_ = 0;
+    if (file_ == nullptr || position_ < 0 || position_ > LONG_MAX) return false;
+    if (std::fseek(file_, long(position_), SEEK_SET) != 0) return false;
+    windowLength_ = int(std::fread(window_, 1, sizeof window_, file_));
+    return windowLength_ > 0;
+}
+
+int ImageStream::read(unsigned char* dest, int count) {
+    int copied = 0;
+    while (copied < count) {
+        const std::int64_t inWindow = position_ - windowStart_;
+        if (inWindow < 0 || inWindow >= windowLength_) {
+            if (!fillWindow()) break;
+            continue;
+        }
+        int piece = windowLength_ - int(inWindow);
+        if (piece > count - copied) piece = count - copied;
+        std::memcpy(dest + copied, window_ + inWindow, size_t(piece));
+        copied += piece;
+        position_ += piece;
+    }
+    return copied;
+}
+
+}  // namespace d88

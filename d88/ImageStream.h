@@ -1,0 +1,49 @@
+// A read-only file stream that knows its own position and keeps a window of the file in memory.
+//
+// The reader goes back to the start of a track for every sector it looks up and hops over the
+// data of every record on the way, so almost every positioning lands in bytes read a moment ago.
+// Here a seek is arithmetic on the known position; the file is touched only when a read falls
+// outside the window, which then moves there and holds several tracks.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace d88 {
+
+class ImageStream {
+public:
+    static constexpr int kWindowSize = 32 * 1024;
+
+    ImageStream() = default;
+    ~ImageStream() { close(); }
+    ImageStream(const ImageStream&) = delete;
+    ImageStream& operator=(const ImageStream&) = delete;
+
+    // Opens `path` for binary reading. False when it cannot be opened or cannot be read at all
+    // (a folder, for one, opens on some systems but yields a read error).
+    bool open(const char* path);
+    void close();
+    bool isOpen() const { return file_ != nullptr; }
+
+    // Positioning never fails; a position outside the file makes the next read come up short.
+    void seek(std::int64_t offset) { position_ = offset; }
+    void skip(std::int64_t count) { position_ += count; }
+
+    // Copies up to `count` bytes from the position onwards into `dest` and moves past them.
+    // Returns the number of bytes copied: fewer than `count` only at the end of the file, on a
+    // read error, or for a position before the start of the file.
+    int read(unsigned char* dest, int count);
+
+private:
+    // Loads the window with the file's bytes from the position onwards; false if none arrive.
+    bool fillWindow();
+
+    std::FILE* file_ = nullptr;
+    std::int64_t position_ = 0;
+    std::int64_t windowStart_ = 0;
+    int windowLength_ = 0;
+    unsigned char window_[kWindowSize];
+};
+
+}  // namespace d88

@@ -1,0 +1,94 @@
+// The on-disk layout of a D88 floppy-disk image file, and the decoders for its records.
+//
+// A D88 file holds one or more disk images back to back; the first starts at file offset 0 and
+// each disk's size field tells where the next one begins.
+//
+// DiskHeader, 688 bytes (0x2B0), at the start of every disk image:
+//
+//   offset  size  field
+//   0x00      16  disk name, zero-padded (no terminator when all 16 bytes are used)
+//   0x10      11  (not read)
+//   0x1B       1  media type, unsigned byte, kept as read
+//   0x1C       4  disk size, LE32: bytes in this disk image, header included
+//   0x20     656  TrackTable: 164 LE32 entries, the offset of each track's first
+//                 SectorRecord from the start of this disk image; 0 = track absent
+//
+// Track index t = 2 * cylinder + head, so the track after head 1 of cylinder c is head 0 of
+// cylinder c + 1.
+//
+// A track is a sequence of sectors, each a SectorRecord followed directly by its data.
+// SectorRecord, 16 bytes:
+//
+//   offset  size  field
+//   0x00       1  C, cylinder of the sector's ID
+//   0x01       1  H, head of the sector's ID
+//   0x02       1  R, sector number of the sector's ID
+//   0x03       1  N, size code of the sector's ID; nominal data length 128 << N
+//   0x04       2  sector count, LE16: sectors in this track (every record repeats it)
+//   0x06       8  (not read)
+//   0x0E       2  data size, LE16: data bytes that follow this record
+//
+// Multi-byte fields are little-endian whatever the host; offsets and sizes are signed 32-bit.
+#pragma once
+
+#include <cstdint>
+
+namespace d88 {
+
+constexpr int kDiskHeaderSize = 0x2B0;
+constexpr int kDiskNameSize = 16;
+constexpr int kMediaTypeOffset = 0x1B;
+constexpr int kDiskSizeOffset = 0x1C;
+constexpr int kTrackTableOffset = 0x20;
+constexpr int kTrackCount = 164;
+
+constexpr int kSectorRecordSize = 16;
+constexpr int kSectorCountOffset = 0x04;
+constexpr int kDataSizeOffset = 0x0E;
+
+// Two bytes, least significant first.
+inline int readLe16(const unsigned char* bytes) {
+    return bytes[0] | (bytes[1] << 8);
+}
+
+// Four bytes, least significant first, as a signed 32-bit value (two's complement).
+inline std::int32_t readLe32(const unsigned char* bytes) {
+    const std::uint32_t value = std::uint32_t(bytes[0]) | (std::uint32_t(bytes[1]) << 8) |
+                                (std::uint32_t(bytes[2]) << 16) | (std::uint32_t(bytes[3]) << 24);
+    // Spelled out so that the conversion does not depend on implementation-defined behaviour.
+    return value <= 0x7FFFFFFFu ? std::int32_t(value)
+                                : -std::int32_t(~value) - 1;
+}
+
+// The ID that a sector carries: cylinder, head, sector number and size code.
+struct SectorId {
+    unsigned char c;
+    unsigned char h;
+    unsigned char r;
+    unsigned char n;
+
+    bool matches(int cylinder, int head, int sector, int sizeCode) const {
+        return c == cylinder && h == head && r == sector && n == sizeCode;
+    }
+};
+
+struct SectorRecord {
+    unsigned char bytes[kSectorRecordSize];
+
+    SectorId id() const { return SectorId{bytes[0], bytes[1], bytes[2], bytes[3]}; }
+    int sectorCount() const { return readLe16(bytes + kSectorCountOffset); }
+    int dataSize() const { return readLe16(bytes + kDataSizeOffset); }
+};
+
+struct DiskHeader {
+    unsigned char bytes[kDiskHeaderSize];
+
+    const unsigned char* name() const { return bytes; }
+    int mediaType() const { return bytes[kMediaTypeOffset]; }
+    std::int32_t diskSize() const { return readLe32(bytes + kDiskSizeOffset); }
+    std::int32_t trackOffset(int track) const {
+        return readLe32(bytes + kTrackTableOffset + 4 * track);
+    }
+};
+
+}  // namespace d88

@@ -1,0 +1,92 @@
+#include "driver/Varnop.h"
+
+#include <csignal>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "d88/D88Image.h"
+#include "driver/CutTable.h"
+#include "driver/OutputFile.h"
+
+namespace varnop {
+
+namespace {
+
+constexpr char kUsageMessage[] = "Usage: varnop [d88file]\n";
+// "ファイルをオープンできません." and a newline, in Shift_JIS.
+constexpr char kOpenFailureMessage[] =
+    "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93"
+    "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
+static_assert(sizeof kOpenFailureMessage - 1 == 30, "the open-failure message is 30 bytes");
+
+// Every file comes from these 256-byte sectors, numbered 1 to 16 on every track.
+constexpr int kSizeCode = 1;
+constexpr int kFirstSector = 1;
+constexpr int kLastSector = 16;
+
+d88::D88Image image;
+unsigned char cutBuffer[kCutBufferSize];
+
+// Progress goes to standard output and problems to standard error; flushing first keeps the
+// two in order when they end up in one place.
+void printProblem(const char* format, ...) {
+    std::fflush(stdout);
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(stderr, format, arguments);
+    va_end(arguments);
+}
+
+}  // namespace
+
+bool cutFile(const char* name, int track, int sectorIndex, int skip, int length) {
+    const int wanted = skip + length;
+    const int got = image.readSectors(track, track >> 1, track & 1, sectorIndex + 1, kSizeCode,
+                                      cutBuffer, wanted);
+    // What the run did not deliver is zeros, never bytes of an earlier file.
+    if (got < wanted) std::memset(cutBuffer + got, 0, size_t(wanted - got));
+
+    std::printf("cutting ... %s\n", name);
+
+    const int held = got <= skip ? 0 : got - skip;
+    if (held < length) {
+        printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
+    }
+    const int error = replaceFile(name, cutBuffer + skip, size_t(length));
+    if (error != 0) {
+        printProblem("varnop: %s: %s\n", name, std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
+int run(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs(kUsageMessage, stderr);
+        return 1;
+    }
+    if (!image.open(argv[1])) {
+        std::fputs(kOpenFailureMessage, stderr);
+        return 1;
+    }
+#ifdef SIGXFSZ
+    // Over a file-size limit a write should fail and be reported, not end the process with a
+    // temporary file left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    // When there is no first disk, the rows still run and find nothing.
+    image.selectDisk(0);
+    image.setSectorRange(kFirstSector, kLastSector);
+
+    bool allWritten = true;
+    for (const CutEntry& entry : cutTable) {
+        if (!cutFile(entry.name, entry.track, entry.sectorIndex, entry.skip, entry.length)) {
+            allWritten = false;
+        }
+    }
+    image.close();
+    return allWritten ? 0 : 1;
+}
+
+}  // namespace varnop

@@ -1,0 +1,149 @@
+#include "testing/ImageBuilder.h"
+
+#include <cstdio>
+#include <utility>
+
+namespace d88test {
+
+namespace {
+
+void putLe16(Bytes& bytes, std::size_t at, int value) {
+    bytes[at] = static_cast<unsigned char>(value & 0xFF);
+    bytes[at + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+
+void putLe32(Bytes& bytes, std::size_t at, std::int32_t value) {
+    const auto bits = static_cast<std::uint32_t>(value);
+    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(bits >> (8 * i));
+}
+
+Bytes buildTrack(const Track& track) {
+    Bytes bytes;
+    for (const Sector& sector : track.sectors) {
+        const std::size_t at = bytes.size();
+        bytes.resize(at + d88::kSectorRecordSize, 0);
+        bytes[at + 0] = sector.id.c;
+        bytes[at + 1] = sector.id.h;
+        bytes[at + 2] = sector.id.r;
+        bytes[at + 3] = sector.id.n;
+        putLe16(bytes, at + d88::kSectorCountOffset,
+                sector.sectorCount.value_or(static_cast<int>(track.sectors.size())));
+        putLe16(bytes, at + d88::kDataSizeOffset,
+                sector.dataSize.value_or(static_cast<int>(sector.data.size())));
+        bytes.insert(bytes.end(), sector.data.begin(), sector.data.end());
+    }
+    return bytes;
+}
+
+Bytes buildDisk(const Disk& disk) {
+    Bytes bytes(d88::kDiskHeaderSize, 0);
+    for (std::size_t i = 0; i < disk.name.size() && i < d88::kDiskNameSize; ++i) {
+        bytes[i] = static_cast<unsigned char>(disk.name[i]);
+    }
+    bytes[d88::kMediaTypeOffset] = disk.mediaType;
+    for (const auto& [index, track] : disk.tracks) {
+        putLe32(bytes, d88::kTrackTableOffset + 4 * index, static_cast<std::int32_t>(bytes.size()));
+        const Bytes trackBytes = buildTrack(track);
+        bytes.insert(bytes.end(), trackBytes.begin(), trackBytes.end());
+    }
+    for (const auto& [index, entry] : disk.trackEntryOverrides) {
+        putLe32(bytes, d88::kTrackTableOffset + 4 * index, entry);
+    }
+    putLe32(bytes, d88::kDiskSizeOffset,
+            disk.diskSize.value_or(static_cast<std::int32_t>(bytes.size())));
+    return bytes;
+}
+
+// xorshift32: the same scrambles on every platform and standard library.
+std::uint32_t nextRandom(std::uint32_t& state) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return state;
+}
+
+}  // namespace
+
+Bytes buildImage(const std::vector<Disk>& disks) {
+    Bytes image;
+    for (const Disk& disk : disks) {
+        const Bytes bytes = buildDisk(disk);
+        image.insert(image.end(), bytes.begin(), bytes.end());
+    }
+    return image;
+}
+
+Bytes buildImage(const Disk& disk) { return buildDisk(disk); }
+
+unsigned char patternByte(int disk, int track, int sector, int offset) {
+    switch (offset) {
+        case 0: return static_cast<unsigned char>(disk);
+        case 1: return static_cast<unsigned char>(track);
+        case 2: return static_cast<unsigned char>(sector);
+        default: break;
+    }
+    std::uint32_t x = 0x9E3779B9u * static_cast<std::uint32_t>(disk + 1) ^
+                      0x85EBCA77u * static_cast<std::uint32_t>(track + 1) ^
+                      0xC2B2AE3Du * static_cast<std::uint32_t>(sector + 1) ^
+                      0x27D4EB2Fu * static_cast<std::uint32_t>(offset + 1);
+    x ^= x >> 15;
+    x *= 0x2C1B3C6Du;
+    x ^= x >> 12;
+    return static_cast<unsigned char>(x >> 24);
+}
+
+Bytes sectorData(int disk, int track, int sector, int size) {
+    Bytes data(static_cast<std::size_t>(size));
+    for (int i = 0; i < size; ++i) data[i] = patternByte(disk, track, sector, i);
+    return data;
+}
+
+Disk standardDisk(int trackCount, int sectorsPerTrack, int sizeCode, std::uint32_t shuffleSeed,
+                  int disk) {
+    Disk result;
+    result.name = "DISK" + std::to_string(disk);
+    const int size = 128 << sizeCode;
+    std::uint32_t state = shuffleSeed;
+    for (int t = 0; t < trackCount; ++t) {
+        Track track;
+        for (int r = 1; r <= sectorsPerTrack; ++r) {
+            Sector sector;
+            sector.id = d88::SectorId{static_cast<unsigned char>(t >> 1),
+                                      static_cast<unsigned char>(t & 1),
+                                      static_cast<unsigned char>(r),
+                                      static_cast<unsigned char>(sizeCode)};
+            sector.data = sectorData(disk, t, r, size);
+            track.sectors.push_back(std::move(sector));
+        }
+        if (shuffleSeed != 0) {
+            for (std::size_t i = track.sectors.size(); i > 1; --i) {
+                std::swap(track.sectors[i - 1], track.sectors[nextRandom(state) % i]);
+            }
+        }
+        result.tracks[t] = std::move(track);
+    }
+    return result;
+}
+
+Bytes expectedRun(int disk, int track, int sectorsPerTrack, int sectorSize, int length) {
+    Bytes run;
+    for (int r = 1; static_cast<int>(run.size()) < length; ++r) {
+        if (r > sectorsPerTrack) {
+            r = 1;
+            ++track;
+        }
+        const Bytes data = sectorData(disk, track, r, sectorSize);
+        run.insert(run.end(), data.begin(), data.end());
+    }
+    run.resize(static_cast<std::size_t>(length));
+    return run;
+}
+
+bool writeFile(const std::string& path, const Bytes& bytes) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
+}
+
+}  // namespace d88test

@@ -1,0 +1,63 @@
+// Builds D88 image files of any layout, well-formed or not, for tests, fuzzing seeds,
+// benchmarks and the sample image.
+//
+// A Disk lists its tracks and their sectors in stored order; buildImage lays them out as the
+// format does and fills every field it is not told otherwise. Overrides write any value into
+// the disk-size field, a track-table entry, a record's sector count or its data size, so a
+// damaged image is as easy to make as a sound one. Truncate the result to cut the file short.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "d88/Layout.h"
+
+namespace d88test {
+
+using Bytes = std::vector<unsigned char>;
+
+struct Sector {
+    d88::SectorId id;
+    Bytes data;
+    std::optional<int> sectorCount;  // the sector-count field; default: sectors in the track
+    std::optional<int> dataSize;     // the data-size field; default: data.size()
+};
+
+struct Track {
+    std::vector<Sector> sectors;  // in stored order
+};
+
+struct Disk {
+    std::string name;  // raw bytes; the first 16 are stored
+    unsigned char mediaType = 0x10;
+    std::map<int, Track> tracks;  // by track index; a missing index is an absent track
+    std::optional<std::int32_t> diskSize;              // default: the disk image's real size
+    std::map<int, std::int32_t> trackEntryOverrides;   // raw track-table entries
+};
+
+// The bytes of the disks, back to back, each with its header.
+Bytes buildImage(const std::vector<Disk>& disks);
+Bytes buildImage(const Disk& disk);
+
+// Distinct, reproducible content for every sector: its first bytes name the disk, the track
+// and the sector number, so a misplaced sector is recognisable in a dump.
+unsigned char patternByte(int disk, int track, int sector, int offset);
+Bytes sectorData(int disk, int track, int sector, int size);
+
+// A two-sided disk of `trackCount` tracks, each with sectors 1 to `sectorsPerTrack` of size
+// code `sizeCode`, IDs following track = 2 * cylinder + head, filled by sectorData(disk, ...).
+// With a non-zero `shuffleSeed`, every track stores its sectors in a different scrambled order.
+Disk standardDisk(int trackCount, int sectorsPerTrack, int sizeCode, std::uint32_t shuffleSeed,
+                  int disk = 0);
+
+// The data of a standard disk's run of `length` bytes from sector 1 of `track` on, in sector
+// number order: what a correct reader delivers.
+Bytes expectedRun(int disk, int track, int sectorsPerTrack, int sectorSize, int length);
+
+// Writes `bytes` to `path`; false on any failure.
+bool writeFile(const std::string& path, const Bytes& bytes);
+
+}  // namespace d88test
