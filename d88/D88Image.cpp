@@ -35,8 +35,8 @@ bool D88Image::open(const char* path) {
 bool D88Image::close() {
     stream_.close();
     diskCount_ = 0;
-    mediaType_ = -1;
-    diskName_[0] = '\0';
+    // A later open must not read its file through this file's track table.
+    forgetSelection();
     return true;
 }
 

@@ -27,7 +27,7 @@ public:
     // open is closed first. A null path closes, like close().
     bool open(const char* path);
 
-    // Closes the image stream and forgets the scan. Always true.
+    // Closes the image stream and forgets the scan and the selection. Always true.
     bool close();
 
     // Loads the header of disk image `k` (0-based). On false nothing is selected.
