@@ -1,0 +1,330 @@
+// The reader against images built to show one behaviour each: scanning, selection, single
+// sector reads and run reads, on sound and on damaged images.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "d88/D88Image.h"
+#include "testing/ImageBuilder.h"
+#include "tests/support/Run.h"
+
+namespace {
+
+using d88::D88Image;
+using d88test::Bytes;
+using d88test::Disk;
+using d88test::Sector;
+using d88test::Track;
+
+constexpr int kSectorSize = 256;
+
+// An image file in a scratch folder, removed with it.
+class ImageFile {
+public:
+    explicit ImageFile(const Bytes& bytes) : path_(dir_.file("image.d88")) {
+        EXPECT_TRUE(d88test::writeFile(path_, bytes));
+    }
+    const char* path() const { return path_.c_str(); }
+
+private:
+    testsupport::ScratchDir dir_;
+    std::string path_;
+};
+
+// An image file opened, with its first disk selected and sectors 1 to 16 on every track.
+struct SelectedImage {
+    explicit SelectedImage(const Bytes& bytes) : file(bytes) {
+        EXPECT_TRUE(image.open(file.path()));
+        EXPECT_TRUE(image.selectDisk(0));
+        image.setSectorRange(1, 16);
+    }
+    ImageFile file;
+    D88Image image;
+};
+
+Sector makeSector(int c, int h, int r, int n, Bytes data) {
+    Sector sector;
+    sector.id = d88::SectorId{static_cast<unsigned char>(c), static_cast<unsigned char>(h),
+                              static_cast<unsigned char>(r), static_cast<unsigned char>(n)};
+    sector.data = std::move(data);
+    return sector;
+}
+
+Bytes filled(int size, unsigned char value) { return Bytes(static_cast<std::size_t>(size), value); }
+
+// A disk with just the tracks given, as (track index, sectors in stored order).
+Disk diskWith(std::map<int, Track> tracks) {
+    Disk disk;
+    disk.tracks = std::move(tracks);
+    return disk;
+}
+
+Bytes readRun(D88Image& image, int track, int r, int total, int* got) {
+    Bytes out(static_cast<std::size_t>(total) + 1, 0xEE);
+    *got = image.readSectors(track, track >> 1, track & 1, r, 1, out.data(), total);
+    return out;
+}
+
+TEST(ReaderScan, TwoDisksBackToBackAreFoundAndReadRelativeToTheirBase) {
+    const Disk first = d88test::standardDisk(4, 16, 1, 0, 0);
+    const Disk second = d88test::standardDisk(4, 16, 1, 0, 1);
+    const Bytes firstBytes = d88test::buildImage(first);
+    ImageFile file(d88test::buildImage({first, second}));
+
+    D88Image image;
+    ASSERT_TRUE(image.open(file.path()));
+    EXPECT_EQ(image.diskCount(), 2);
+    EXPECT_EQ(image.diskOffset(0), 0);
+    EXPECT_EQ(image.diskOffset(1), static_cast<std::int32_t>(firstBytes.size()));
+
+    ASSERT_TRUE(image.selectDisk(1));
+    unsigned char sector[kSectorSize];
+    ASSERT_EQ(image.readSector(3, 1, 1, 5, 1, sector, kSectorSize), kSectorSize);
+    EXPECT_EQ(Bytes(sector, sector + kSectorSize), d88test::sectorData(1, 3, 5, kSectorSize));
+
+    EXPECT_FALSE(image.selectDisk(2)) << "selecting diskCount() must fail";
+    EXPECT_EQ(image.readSector(3, 1, 1, 5, 1, sector, kSectorSize), 0);
+    EXPECT_EQ(image.mediaType(), -1);
+}
+
+TEST(ReaderScan, CountsOnlyWholeHeadersAndStopsAtSixtyFour) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        int diskCount;
+    };
+    Disk tiny;  // a header and nothing else: 688 bytes
+    Disk zeroSize;
+    zeroSize.diskSize = 0;
+    Disk negativeSize;  // leads to an offset before the start of the file
+    negativeSize.diskSize = -1000;
+    Disk hugeSize;  // the next offset would not fit a signed 32-bit value
+    hugeSize.diskSize = INT32_MAX;
+    Bytes headerShort = d88test::buildImage(tiny);
+    headerShort.pop_back();
+    const std::vector<Disk> seventy(70, tiny);
+    Bytes twoAndAHalf = d88test::buildImage({tiny, tiny, tiny});
+    twoAndAHalf.resize(twoAndAHalf.size() - 300);
+
+    const std::vector<Case> cases = {
+        {"empty file", {}, 0},
+        {"header one byte short", headerShort, 0},
+        {"two whole headers and part of a third", twoAndAHalf, 2},
+        {"seventy disks", d88test::buildImage(seventy), d88::kMaxDisks},
+        {"disk size 0 repeats the same offset", d88test::buildImage(zeroSize), d88::kMaxDisks},
+        {"negative disk size", d88test::buildImage(negativeSize), 1},
+        {"disk size pushing the offset past int32", d88test::buildImage(hugeSize), 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageFile file(c.bytes);
+        D88Image image;
+        ASSERT_TRUE(image.open(file.path()));
+        EXPECT_EQ(image.diskCount(), c.diskCount);
+        EXPECT_EQ(image.selectDisk(0), c.diskCount > 0);
+        EXPECT_FALSE(image.selectDisk(c.diskCount));
+    }
+}
+
+TEST(ReaderOpen, FailsOnMissingPathsAndFoldersAndReplacesAnEarlierStream) {
+    testsupport::ScratchDir dir;
+    D88Image image;
+    EXPECT_FALSE(image.open(dir.file("missing.d88").c_str()));
+    EXPECT_FALSE(image.open(dir.path().c_str())) << "a folder can never be read";
+    EXPECT_EQ(image.diskCount(), 0);
+
+    ImageFile one(d88test::buildImage(d88test::standardDisk(2, 16, 1, 0, 0)));
+    ImageFile two(d88test::buildImage({d88test::standardDisk(2, 16, 1, 0, 1),
+                                       d88test::standardDisk(2, 16, 1, 0, 2)}));
+    ASSERT_TRUE(image.open(one.path()));
+    ASSERT_TRUE(image.open(two.path()));
+    EXPECT_EQ(image.diskCount(), 2);
+    ASSERT_TRUE(image.selectDisk(0));
+    unsigned char sector[kSectorSize];
+    ASSERT_EQ(image.readSector(1, 0, 1, 1, 1, sector, kSectorSize), kSectorSize);
+    EXPECT_EQ(Bytes(sector, sector + kSectorSize), d88test::sectorData(1, 1, 1, kSectorSize));
+
+    EXPECT_TRUE(image.open(nullptr)) << "a null path closes";
+    EXPECT_EQ(image.diskCount(), 0);
+    EXPECT_FALSE(image.selectDisk(0));
+    EXPECT_EQ(image.readSector(1, 0, 1, 1, 1, sector, kSectorSize), 0);
+}
+
+TEST(ReaderSelect, AHeaderThatComesUpShortFailsTheSelection) {
+    testsupport::ScratchDir dir;
+    const std::string path = dir.file("shrinking.d88");
+    // Two disks large enough that the first header is no longer in memory after the scan.
+    const Disk disk = d88test::standardDisk(20, 16, 1, 0, 0);
+    ASSERT_TRUE(d88test::writeFile(path, d88test::buildImage({disk, disk})));
+    D88Image image;
+    ASSERT_TRUE(image.open(path.c_str()));
+    ASSERT_EQ(image.diskCount(), 2);
+    ASSERT_TRUE(image.selectDisk(1));
+
+    std::filesystem::resize_file(path, 100);
+    EXPECT_FALSE(image.selectDisk(0));
+    EXPECT_EQ(image.mediaType(), -1);
+    EXPECT_STREQ(image.diskName(), "");
+    unsigned char out[256];
+    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, out, 256), 0);
+}
+
+TEST(ReaderSector, FindsSectorsByIdInStoredOrderAndClipsToTheBuffer) {
+    Track track;
+    track.sectors.push_back(makeSector(0, 0, 2, 1, filled(256, 0x22)));
+    track.sectors.push_back(makeSector(0, 0, 1, 1, filled(256, 0x11)));
+    track.sectors.push_back(makeSector(0, 0, 1, 1, filled(256, 0x99)));  // duplicate ID
+    track.sectors.push_back(makeSector(0, 0, 3, 2, filled(512, 0x33)));
+    track.sectors.push_back(makeSector(0, 0, 4, 1, filled(100, 0x44)));  // odd data size
+    SelectedImage selected(d88test::buildImage(diskWith({{0, track}})));
+    D88Image& image = selected.image;
+
+    struct Case {
+        const char* what;
+        int c, h, r, n, maxLen;
+        int expected;
+        unsigned char value;
+    };
+    const Case cases[] = {
+        {"first stored of a duplicate ID wins", 0, 0, 1, 1, 256, 256, 0x11},
+        {"stored after a non-matching sector", 0, 0, 2, 1, 256, 256, 0x22},
+        {"data larger than maxLen yields exactly maxLen", 0, 0, 3, 2, 300, 300, 0x33},
+        {"data smaller than maxLen yields the data size", 0, 0, 4, 1, 256, 100, 0x44},
+        {"size code must match too", 0, 0, 3, 1, 256, 0, 0},
+        {"head must match", 0, 1, 1, 1, 256, 0, 0},
+        {"sector not in the track", 0, 0, 9, 1, 256, 0, 0},
+        {"maxLen 0 copies nothing", 0, 0, 1, 1, 0, 0, 0},
+        {"negative maxLen copies nothing", 0, 0, 1, 1, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out(600, 0xEE);
+        EXPECT_EQ(image.readSector(0, c.c, c.h, c.r, c.n, out.data(), c.maxLen), c.expected);
+        for (int i = 0; i < c.expected; ++i) ASSERT_EQ(out[i], c.value) << "at byte " << i;
+        EXPECT_EQ(out[c.expected], 0xEE) << "nothing is written past the bytes returned";
+    }
+}
+
+TEST(ReaderSector, MissingTracksAndBadEntriesYieldNothing) {
+    const Bytes sectorBytes = filled(256, 0x5A);
+    Track track;
+    track.sectors.push_back(makeSector(0, 0, 1, 1, sectorBytes));
+    Disk disk = diskWith({{0, track}, {2, track}, {4, track}, {6, track}});
+    const int size = static_cast<int>(d88test::buildImage(disk).size());
+    disk.trackEntryOverrides[2] = -16;        // negative: before the disk image
+    disk.trackEntryOverrides[4] = size + 1;   // beyond the disk's end
+    disk.trackEntryOverrides[6] = size;       // equal to the disk size: accepted, but no data
+    SelectedImage selected(d88test::buildImage(disk));
+    D88Image& image = selected.image;
+
+    unsigned char out[256];
+    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, out, 256), 256) << "the sound track still reads";
+    for (int badTrack : {-1, 1, 2, 4, 6, 164, 1000}) {
+        SCOPED_TRACE(badTrack);
+        EXPECT_EQ(image.readSector(badTrack, 0, 0, 1, 1, out, 256), 0);
+    }
+}
+
+TEST(ReaderSector, TruncatedAndZeroCountTracksEndTheSearch) {
+    struct Case {
+        const char* what;
+        int cutFromEnd;     // bytes removed from the end of the file
+        int recordCount;    // sector-count field of the records; -1: the real count
+        int expected;       // bytes readSector returns for the last sector (R = 3)
+    };
+    const Case cases[] = {
+        {"whole track", 0, -1, 256},
+        {"last sector's data 56 bytes short: what arrived", 56, -1, 200},
+        {"last record cut in half: not found", 256 + 8, -1, 0},
+        {"sector count 0 in the first record: not found at once", 0, 0, 0},
+        {"sector count 2: the third sector is never reached", 0, 2, 0},
+        {"sector count 65535 on a 3-sector track: ends at the file's end", 0, 65535, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Track track;
+        for (int r = 1; r <= 3; ++r) {
+            track.sectors.push_back(makeSector(0, 0, r, 1, d88test::sectorData(0, 0, r, 256)));
+            if (c.recordCount >= 0) track.sectors.back().sectorCount = c.recordCount;
+        }
+        Bytes bytes = d88test::buildImage(diskWith({{0, track}}));
+        bytes.resize(bytes.size() - static_cast<std::size_t>(c.cutFromEnd));
+        SelectedImage selected(bytes);
+        D88Image& image = selected.image;
+        Bytes out(256, 0xEE);
+        const int got = image.readSector(0, 0, 0, 3, 1, out.data(), 256);
+        EXPECT_EQ(got, c.expected);
+        const Bytes expected = d88test::sectorData(0, 0, 3, 256);
+        for (int i = 0; i < got; ++i) ASSERT_EQ(out[i], expected[i]) << "at byte " << i;
+        for (int i = got; i < 256; ++i) ASSERT_EQ(out[i], 0xEE) << "at byte " << i;
+    }
+}
+
+TEST(ReaderRun, ReadsConsecutiveSectorsAcrossHeadsAndCylinders) {
+    SelectedImage selected(d88test::buildImage(d88test::standardDisk(60, 16, 1, 0xC0FFEE, 0)));
+    D88Image& image = selected.image;
+
+    struct Case {
+        const char* what;
+        int track, r, total;
+    };
+    const Case cases[] = {
+        {"two tracks from head 0", 4, 1, 8192},
+        {"head 1 into head 0 of the next cylinder", 55, 1, 8192},
+        {"a total that is not a multiple of the sector size", 40, 1, 1000},
+        {"one byte", 40, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        int got = 0;
+        const Bytes out = readRun(image, c.track, c.r, c.total, &got);
+        EXPECT_EQ(got, c.total);
+        const Bytes expected = d88test::expectedRun(0, c.track, 16, kSectorSize, c.total);
+        EXPECT_EQ(Bytes(out.begin(), out.begin() + c.total), expected);
+        EXPECT_EQ(out[c.total], 0xEE);
+    }
+
+    // From the last sector of head 1, the second chunk is sector 1 of head 0, next cylinder.
+    int got = 0;
+    const Bytes out = readRun(image, 7, 16, 512, &got);
+    ASSERT_EQ(got, 512);
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + 256), d88test::sectorData(0, 7, 16, 256));
+    EXPECT_EQ(Bytes(out.begin() + 256, out.begin() + 512), d88test::sectorData(0, 8, 1, 256));
+}
+
+TEST(ReaderRun, StopsAtTheFirstShortfallAndRejectsBadArguments) {
+    Disk disk = d88test::standardDisk(8, 16, 1, 7, 0);
+    disk.tracks.erase(5);                                     // absent track
+    disk.tracks[2].sectors[3].data.resize(100);               // one short sector on track 2
+    SelectedImage selected(d88test::buildImage(disk));
+    D88Image& image = selected.image;
+
+    struct Case {
+        const char* what;
+        int track, r, n, total;
+        int expected;
+    };
+    const int shortR = disk.tracks[2].sectors[3].id.r;
+    const Case cases[] = {
+        {"stops where the absent track begins", 4, 1, 1, 8192, 4096},
+        {"stops before the sector with less data than a chunk", 2, 1, 1, 4096, (shortR - 1) * 256},
+        {"total 0", 4, 1, 1, 0, 0},
+        {"negative total", 4, 1, 1, -256, 0},
+        {"negative size code", 4, 1, -1, 256, 0},
+        {"size code too large for an int chunk", 4, 1, 24, 256, 0},
+        {"size code that matches no sector", 4, 1, 2, 256, 0},
+        {"walks past track 163", 163, 1, 1, 256, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes out(8193, 0xEE);
+        EXPECT_EQ(image.readSectors(c.track, c.track >> 1, c.track & 1, c.r, c.n, out.data(),
+                                    c.total),
+                  c.expected);
+    }
+}
+
+}  // namespace
