@@ -1,0 +1,140 @@
+// d88info end to end: the built program run on images built for the purpose, its output and
+// messages compared byte for byte.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "testing/ImageBuilder.h"
+#include "tests/support/Run.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::Disk;
+using d88test::Sector;
+using d88test::Track;
+using testsupport::runProgram;
+using testsupport::ScratchDir;
+
+struct Id {
+    int c, h, r, n;
+};
+
+// A track of 128-byte sectors with the given IDs, in this stored order.
+Track trackOf(const std::vector<Id>& ids) {
+    Track track;
+    for (const Id& id : ids) {
+        Sector sector;
+        sector.id = d88::SectorId{static_cast<unsigned char>(id.c), static_cast<unsigned char>(id.h),
+                                  static_cast<unsigned char>(id.r), static_cast<unsigned char>(id.n)};
+        sector.data = d88test::sectorData(0, id.c, id.r, 128);
+        track.sectors.push_back(sector);
+    }
+    return track;
+}
+
+testsupport::RunResult runOn(const ScratchDir& dir, const Bytes& image) {
+    EXPECT_TRUE(d88test::writeFile(dir.file("image.d88"), image));
+    return runProgram(D88INFO_PROGRAM, {dir.file("image.d88")});
+}
+
+TEST(D88info, ListsEveryDiskAndPresentTrackInStoredOrder) {
+    // Each disk: 688 header bytes, then 4 sectors of 16 + 128 bytes per track.
+    Disk first;
+    first.name = "FIRST DISK";
+    first.mediaType = 0x20;
+    first.tracks[0] = trackOf({{0, 0, 3, 0}, {0, 0, 1, 0}, {0, 0, 4, 0}, {0, 0, 2, 0}});
+    first.tracks[1] = trackOf({{0, 1, 2, 0}, {0, 1, 4, 0}, {0, 1, 1, 0}, {0, 1, 3, 0}});
+    first.tracks[3] = trackOf({{1, 1, 4, 0}, {1, 1, 3, 0}, {1, 1, 2, 0}, {1, 1, 1, 0}});
+    Disk second;
+    second.name = "SECOND";
+    second.mediaType = 0x00;
+    second.tracks[0] = trackOf({{0, 0, 1, 0}, {0, 0, 2, 0}, {0, 0, 3, 0}, {0, 0, 4, 0}});
+    // IDs are shown as stored, even when they do not follow the track they sit on.
+    second.tracks[9] = trackOf({{40, 0, 255, 3}, {4, 1, 1, 0}, {4, 1, 1, 0}, {0, 0, 0, 0}});
+
+    ScratchDir dir;
+    const testsupport::RunResult result = runOn(dir, d88test::buildImage({first, second}));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "disk 0 offset 0 size 2416 media 0x20 name \"FIRST DISK\"\n"
+              "track 0 cylinder 0 head 0 ids 4: 0,0,3,0 0,0,1,0 0,0,4,0 0,0,2,0\n"
+              "track 1 cylinder 0 head 1 ids 4: 0,1,2,0 0,1,4,0 0,1,1,0 0,1,3,0\n"
+              "track 3 cylinder 1 head 1 ids 4: 1,1,4,0 1,1,3,0 1,1,2,0 1,1,1,0\n"
+              "disk 1 offset 2416 size 1840 media 0x00 name \"SECOND\"\n"
+              "track 0 cylinder 0 head 0 ids 4: 0,0,1,0 0,0,2,0 0,0,3,0 0,0,4,0\n"
+              "track 9 cylinder 4 head 1 ids 4: 40,0,255,3 4,1,1,0 4,1,1,0 0,0,0,0\n");
+}
+
+TEST(D88info, EscapesControlBytesInNamesAndPassesOthersThrough) {
+    Disk disk;
+    disk.name = std::string("A\x01\x1B[2J\x7F\x83\x5C\x80 \xFF\x00Z", 14);
+    disk.tracks[0] = trackOf({{0, 0, 1, 0}});
+    ScratchDir dir;
+    const testsupport::RunResult result = runOn(dir, d88test::buildImage(disk));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out,
+              "disk 0 offset 0 size 832 media 0x10 name \"A\\x01\\x1B[2J\\x7F\x83\x5C\x80 \xFF\"\n"
+              "track 0 cylinder 0 head 0 ids 1: 0,0,1,0\n");
+}
+
+TEST(D88info, MarksATrackWhoseListingFillsTheBuffer) {
+    // Track 0: 300 records that carry a sector count of 0, so the listing runs until the buffer
+    // of 256 IDs is full. Track 1: 255 sectors, which fit.
+    Disk disk;
+    std::vector<Id> many(300, Id{0, 0, 7, 0});
+    disk.tracks[0] = trackOf(many);
+    for (Sector& sector : disk.tracks[0].sectors) sector.sectorCount = 0;
+    disk.tracks[1] = trackOf(std::vector<Id>(255, Id{0, 1, 9, 0}));
+
+    std::string full = "track 0 cylinder 0 head 0 ids 256:";
+    for (int i = 0; i < 256; ++i) full += " 0,0,7,0";
+    full += " (listing full at 256 ids, more may follow)\n";
+    std::string fits = "track 1 cylinder 0 head 1 ids 255:";
+    for (int i = 0; i < 255; ++i) fits += " 0,1,9,0";
+    fits += "\n";
+
+    ScratchDir dir;
+    const testsupport::RunResult result = runOn(dir, d88test::buildImage(disk));
+    EXPECT_EQ(result.exitStatus, 0);
+    const std::size_t firstLineEnd = result.out.find('\n');
+    ASSERT_NE(firstLineEnd, std::string::npos);
+    EXPECT_EQ(result.out.substr(firstLineEnd + 1), full + fits);
+}
+
+TEST(D88info, ReportsUsageAndImagesItCannotShow) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("empty.d88"), {}));
+    ASSERT_TRUE(d88test::writeFile(dir.file("short.d88"), Bytes(d88::kDiskHeaderSize - 1, 0)));
+    const std::string missing = dir.file("missing.d88");
+    const std::string usage = "usage: d88info IMAGE\n";
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"no argument", {}, usage},
+        {"two arguments", {dir.file("empty.d88"), dir.file("empty.d88")}, usage},
+        {"missing file", {missing}, "d88info: " + missing + ": " + std::strerror(ENOENT) + "\n"},
+        {"folder", {dir.path()}, "d88info: " + dir.path() + ": " + std::strerror(EISDIR) + "\n"},
+        {"empty file", {dir.file("empty.d88")},
+         "d88info: " + dir.file("empty.d88") + ": no disk image found\n"},
+        {"header one byte short", {dir.file("short.d88")},
+         "d88info: " + dir.file("short.d88") + ": no disk image found\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::RunResult result = runProgram(D88INFO_PROGRAM, c.args);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+}  // namespace
