@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# The whole-process budget of varnop on the sample image, side by side with the floor
+# (bench/floor.cpp: read the image once, write the fifteen files plainly).
+#
+# Prints for both programs the median wall time over many alternating runs, the read and seek
+# calls and the bytes they read (from strace), and the peak memory (from /usr/bin/time -v),
+# with cat's peak memory on the same image for comparison, then checks the targets:
+#   varnop's wall time at most 1.3 x the floor's,
+#   bytes read from the image at most 2 x its size,
+#   peak memory at most 512 KB above cat's.
+# Runnable from a fresh clone: it configures and builds what it needs in build/budget (or
+# BUDGET_BUILD) and works in a scratch folder that it removes. RUNS sets the number of timed
+# runs of each program (default 201). Exit status 0 when every target is met, 2 when one misses.
+set -euo pipefail
+export LC_ALL=C
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUDGET_BUILD:-$root/build/budget}"
+runs="${RUNS:-201}"
+
+need=()
+command -v cmake >/dev/null || need+=(cmake)
+command -v ninja >/dev/null || need+=(ninja-build)
+command -v g++ >/dev/null || need+=(g++)
+command -v strace >/dev/null || need+=(strace)
+[ -x /usr/bin/time ] || need+=(time)
+[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+if [ ${#need[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "budget.sh: missing: ${need[*]}" >&2
+    exit 1
+  fi
+  apt-get update >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+echo "building in $build ..."
+cmake --preset bench -B "$build" >/dev/null
+cmake --build "$build" --target varnop varnop_floor sample_image >/dev/null
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+image="$scratch/sample.d88"
+cp "$build/sample/sample.d88" "$image"
+image_size=$(stat -c %s "$image")
+varnop="$build/driver/varnop"
+floor="$build/bench/varnop_floor"
+mkdir "$scratch/varnop" "$scratch/floor" "$scratch/cat"
+
+# run NAME: runs program NAME on the image in its own folder of the scratch area.
+run() {
+  case "$1" in
+    varnop) "$varnop" "$image" >/dev/null ;;
+    floor) "$floor" "$image" >/dev/null ;;
+    cat) cat "$image" >/dev/null ;;
+  esac
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Wall time: the two programs take turns, and which one goes first alternates too, so drift
+# in the machine's load reaches both alike.
+times_varnop=()
+times_floor=()
+timed() {
+  cd "$scratch/$1"
+  local start=$EPOCHREALTIME
+  run "$1"
+  local end=$EPOCHREALTIME
+  local elapsed=$(( ${end/./} - ${start/./} ))
+  if [ "$1" = varnop ]; then times_varnop+=("$elapsed"); else times_floor+=("$elapsed"); fi
+}
+for _ in $(seq 20); do (cd "$scratch/varnop" && run varnop); (cd "$scratch/floor" && run floor); done
+for ((i = 0; i < runs; i++)); do
+  if ((i % 2 == 0)); then timed varnop; timed floor; else timed floor; timed varnop; fi
+done
+cd "$scratch"
+wall_varnop=$(printf '%s\n' "${times_varnop[@]}" | median)
+wall_floor=$(printf '%s\n' "${times_floor[@]}" | median)
+
+# System calls: every read and seek, and the bytes that came from the image.
+syscalls() {
+  local log="$scratch/$1.strace"
+  (cd "$scratch/$1" && strace -y -o "$log" -e trace=read,pread64,readv,preadv,lseek "$(
+    case "$1" in varnop) echo "$varnop" ;; floor) echo "$floor" ;; esac)" "$image" >/dev/null)
+  awk -v image="<$image>" '
+    /^(read|pread64|readv|preadv)\(/ { reads++; if (index($0, image)) { imageReads++; bytes += $NF } }
+    /^lseek\(/ { seeks++ }
+    END { printf "%d %d %d %d\n", reads, imageReads, seeks, bytes }' "$log"
+}
+read -r reads_varnop image_reads_varnop seeks_varnop bytes_varnop < <(syscalls varnop)
+read -r reads_floor image_reads_floor seeks_floor bytes_floor < <(syscalls floor)
+
+# Peak memory: the median maximum resident set size of 21 runs.
+peak() {
+  local program=$1
+  for _ in $(seq 21); do
+    (cd "$scratch/$program" && case "$program" in
+      varnop) /usr/bin/time -v "$varnop" "$image" ;;
+      floor) /usr/bin/time -v "$floor" "$image" ;;
+      cat) /usr/bin/time -v cat "$image" ;;
+    esac 2>&1 >/dev/null | awk -F': ' '/Maximum resident set size/ { print $2 }')
+  done | median
+}
+peak_varnop=$(peak varnop)
+peak_floor=$(peak floor)
+peak_cat=$(peak cat)
+
+printf '\nsample image: %d bytes; %d timed runs of each program, alternating\n\n' "$image_size" "$runs"
+printf '%-8s %12s %12s %12s %12s %14s %12s\n' program "wall (us)" "read calls" "of the image" "seek calls" "bytes read" "peak (KB)"
+printf '%-8s %12d %12d %12d %12d %14d %12d\n' varnop "$wall_varnop" "$reads_varnop" "$image_reads_varnop" "$seeks_varnop" "$bytes_varnop" "$peak_varnop"
+printf '%-8s %12d %12d %12d %12d %14d %12d\n' floor "$wall_floor" "$reads_floor" "$image_reads_floor" "$seeks_floor" "$bytes_floor" "$peak_floor"
+printf '%-8s %12s %12s %12s %12s %14s %12d\n' cat - - - - - "$peak_cat"
+echo
+
+status=0
+check() {  # check WHAT VERDICT-EXPRESSION DETAIL
+  if awk "BEGIN { exit !($2) }"; then echo "met:    $1 ($3)"; else echo "missed: $1 ($3)"; status=2; fi
+}
+check "varnop wall time at most 1.3 x the floor's" "$wall_varnop <= 1.3 * $wall_floor" \
+  "$(awk "BEGIN { printf \"%.2f x\", $wall_varnop / $wall_floor }")"
+check "bytes read at most 2 x the image size" "$bytes_varnop <= 2 * $image_size" \
+  "$(awk "BEGIN { printf \"%.2f x\", $bytes_varnop / $image_size }")"
+check "peak memory at most 512 KB above cat's" "$peak_varnop <= $peak_cat + 512" \
+  "$((peak_varnop - peak_cat)) KB above"
+exit $status
