@@ -1,0 +1,45 @@
+// Fuzzes the whole cut: the input is the image file, and varnop runs on it in a scratch folder
+// and cuts its fifteen rows there. Whatever the image holds, the run ends with status 0 and
+// every file of the table at its full length (what the image lacks is written as zeros).
+//
+// varnop reports each short row on standard error; run this target with -close_fd_mask=2 to
+// keep the fuzzer's log readable (libFuzzer and the sanitizers still report).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/CutTable.h"
+#include "driver/Varnop.h"
+#include "fuzz/FuzzScratch.h"
+
+namespace {
+
+void check(bool promise) {
+    if (!promise) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // The progress lines are of no interest here.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
+    if (chdir(fuzzsupport::scratchDir().c_str()) != 0) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string path = fuzzsupport::writeScratchFile("image.d88", data, size);
+    char program[] = "varnop";
+    char* argv[] = {program, const_cast<char*>(path.c_str()), nullptr};
+    check(varnop::run(2, argv) == 0);
+    for (const varnop::CutEntry& entry : varnop::cutTable) {
+        struct stat written;
+        check(stat(entry.name, &written) == 0 && written.st_size == entry.length);
+    }
+    return 0;
+}

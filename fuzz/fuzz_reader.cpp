@@ -1,0 +1,181 @@
+// Fuzzes the D88 reader: the input is the image file. It is opened, every disk the scan finds
+// and one past it is selected, and every track is listed and read with the IDs it lists and
+// with an ID, a sector range and lengths taken from the input; then the image is closed and
+// opened again on the same object.
+//
+// Besides the sanitizers, the target checks what the reader promises whatever the bytes:
+// counts within what was asked, nothing read while no disk is selected, and the same scan twice.
+// Every destination buffer is allocated at exactly the length passed, so a byte written past it
+// is a heap overflow.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d88/D88Image.h"
+#include "fuzz/FuzzScratch.h"
+
+namespace {
+
+using d88::D88Image;
+using Buffer = std::vector<unsigned char>;
+
+// Bounds on the lengths asked for, so that one input stays fast: a sector holds at most
+// 65535 bytes, and no row of the cut reads more than 8192.
+constexpr int kMaxSectorRead = 0x10000;
+constexpr int kMaxRunRead = 0x2000;
+// Sector IDs of a track that are read back, at most.
+constexpr int kMaxListedIds = 16;
+constexpr int kIdSize = 4;
+
+void check(bool promise) {
+    if (!promise) __builtin_trap();
+}
+
+// Mostly small values near the interesting range, sometimes any int at all.
+int inputInt(FuzzedDataProvider& input, int low, int high) {
+    return input.ConsumeBool() ? input.ConsumeIntegral<int>()
+                               : input.ConsumeIntegralInRange<int>(low, high);
+}
+
+int atMost(int value, int bound) { return value > bound ? bound : value; }
+int lengthFor(int len) { return len > 0 ? len : 0; }
+
+struct Plan {
+    int firstSector;
+    int lastSector;
+    int maxLen;
+    int total;
+    int c, h, r, n;
+    int listLen;
+};
+
+Plan makePlan(FuzzedDataProvider& input) {
+    Plan plan;
+    plan.firstSector = inputInt(input, -1, 257);
+    plan.lastSector = inputInt(input, -1, 257);
+    plan.maxLen = atMost(inputInt(input, -2, 1100), kMaxSectorRead);
+    plan.total = atMost(inputInt(input, -2, kMaxRunRead), kMaxRunRead);
+    plan.c = inputInt(input, -1, 256);
+    plan.h = inputInt(input, -1, 256);
+    plan.r = inputInt(input, -1, 256);
+    plan.n = inputInt(input, -1, 25);
+    plan.listLen = atMost(inputInt(input, -1, 80), kMaxListedIds * kIdSize * 4);
+    return plan;
+}
+
+// The lengths every track is listed with; the last one holds kMaxListedIds entries.
+constexpr int kListLengthCount = 8;
+
+// Allocated once per input and reused: one buffer for each length asked.
+struct Buffers {
+    explicit Buffers(const Plan& plan)
+        : listLengths{-1, 0, 3, kIdSize, 7, 2 * kIdSize, plan.listLen, kMaxListedIds * kIdSize},
+          sector(std::size_t(lengthFor(plan.maxLen))),
+          run(std::size_t(lengthFor(plan.total))) {
+        for (int i = 0; i < kListLengthCount; ++i) {
+            lists[i].resize(std::size_t(lengthFor(listLengths[i])));
+        }
+    }
+    int listLengths[kListLengthCount];
+    Buffer lists[kListLengthCount];
+    Buffer sector;
+    Buffer run;
+};
+
+// Reads sector (c, h, r, n) of `track` alone and as the start of a run; returns the bytes got.
+long readAt(D88Image& image, int track, int c, int h, int r, int n, const Plan& plan,
+            Buffers& buffers) {
+    const int got = image.readSector(track, c, h, r, n, buffers.sector.data(), plan.maxLen);
+    check(got >= 0 && got <= lengthFor(plan.maxLen));
+    const int delivered = image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total);
+    check(delivered >= 0 && delivered <= lengthFor(plan.total));
+    return long(got) + delivered;
+}
+
+// Lists `track` with several buffer lengths and reads it by the IDs listed and the input's ID.
+// Returns the bytes listed and read, all of which must be 0 while no disk is selected.
+long driveTrack(D88Image& image, int track, const Plan& plan, Buffers& buffers) {
+    long seen = 0;
+    int listed = 0;
+    for (int i = 0; i < kListLengthCount; ++i) {
+        const int len = buffers.listLengths[i];
+        listed = image.listSectorIds(track, buffers.lists[i].data(), len);
+        check(listed >= 0 && listed % kIdSize == 0 && listed <= lengthFor(len));
+        seen += listed;
+    }
+    const Buffer& ids = buffers.lists[kListLengthCount - 1];
+    for (int at = 0; at < listed; at += kIdSize) {
+        seen += readAt(image, track, ids[at], ids[at + 1], ids[at + 2], ids[at + 3], plan,
+                       buffers);
+    }
+    seen += readAt(image, track, plan.c, plan.h, plan.r, plan.n, plan, buffers);
+    return seen;
+}
+
+long driveTracks(D88Image& image, const Plan& plan, Buffers& buffers) {
+    long seen = 0;
+    for (int track = -1; track <= d88::kTrackCount; ++track) {
+        seen += driveTrack(image, track, plan, buffers);
+    }
+    return seen;
+}
+
+void checkNothingSelected(const D88Image& image) {
+    check(image.mediaType() == -1);
+    check(image.diskName()[0] == '\0');
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    FuzzedDataProvider input(data, size);
+    const Plan plan = makePlan(input);
+    Buffers buffers(plan);
+    const std::string path = fuzzsupport::writeScratchFile("image.d88", data, size);
+
+    D88Image image;
+    check(driveTrack(image, 0, plan, buffers) == 0);
+    check(image.open(path.c_str()));
+    const int count = image.diskCount();
+    check(count >= 0 && count <= d88::kMaxDisks);
+    // Opened and scanned, nothing selected yet.
+    check(driveTracks(image, plan, buffers) == 0);
+
+    for (int k = -1; k <= count; ++k) {
+        const bool selected = image.selectDisk(k);
+        check(selected == (k >= 0 && k < count));
+        check(std::strlen(image.diskName()) <= std::size_t(d88::kDiskNameSize));
+        if (!selected) {
+            checkNothingSelected(image);
+            check(driveTracks(image, plan, buffers) == 0);
+            continue;
+        }
+        check(image.mediaType() >= 0 && image.mediaType() <= 255);
+        check(image.diskOffset(k) >= 0);
+        // A disk found at the same offset as an earlier one reads the same; one pass will do.
+        bool seenBefore = false;
+        for (int j = 0; j < k; ++j) seenBefore = seenBefore || image.diskOffset(j) == image.diskOffset(k);
+        if (seenBefore) continue;
+        image.setSectorRange(plan.firstSector, plan.lastSector);
+        driveTracks(image, plan, buffers);
+    }
+
+    check(image.close());
+    check(image.diskCount() == 0);
+    checkNothingSelected(image);
+    check(driveTrack(image, 0, plan, buffers) == 0);
+
+    // The same object opens the same file again, finds the same disks and has none selected.
+    check(image.open(path.c_str()));
+    check(image.diskCount() == count);
+    check(driveTracks(image, plan, buffers) == 0);
+    if (count > 0) {
+        check(image.selectDisk(0));
+        driveTrack(image, 0, plan, buffers);
+    }
+    return 0;
+}
