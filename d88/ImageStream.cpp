@@ -9,6 +9,9 @@ bool ImageStream::open(const char* path) {
     close();
     file_ = std::fopen(path, "rb");
     if (file_ == nullptr) return false;
+    // The window is the buffer: a second one in the stream would only add a copy and, at every
+    // refill, a system call to top it up.
+    std::setvbuf(file_, nullptr, _IONBF, 0);
     position_ = 0;
     // Reading at once tells an unreadable path (a folder) from an empty file, and the first
     // header is needed next anyway.
@@ -36,7 +39,7 @@ bool ImageStream::fillWindow() {
     return windowLength_ > 0;
 }
 
-int ImageStream::read(unsigned char* dest, int count) {
+int ImageStream::readThroughWindow(unsigned char* dest, int count) {
     int copied = 0;
     while (copied < count) {
         const std::int64_t inWindow = position_ - windowStart_;

@@ -6,8 +6,10 @@
 // outside the window, which then moves there and holds several tracks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace d88 {
 
@@ -33,9 +35,21 @@ public:
     // Copies up to `count` bytes from the position onwards into `dest` and moves past them.
     // Returns the number of bytes copied: fewer than `count` only at the end of the file, on a
     // read error, or for a position before the start of the file.
-    int read(unsigned char* dest, int count);
+    int read(unsigned char* dest, int count) {
+        // The walk reads a 16-byte record per sector it passes; inline, with the size known,
+        // a read that the window holds whole is a plain copy.
+        const std::int64_t inWindow = position_ - windowStart_;
+        if (count > 0 && inWindow >= 0 && inWindow <= windowLength_ - count) {
+            std::memcpy(dest, window_ + inWindow, std::size_t(count));
+            position_ += count;
+            return count;
+        }
+        return readThroughWindow(dest, count);
+    }
 
 private:
+    // read() for a request the window does not hold whole: copies what it holds, moves it on.
+    int readThroughWindow(unsigned char* dest, int count);
     // Loads the window with the file's bytes from the position onwards; false if none arrive.
     bool fillWindow();
 
