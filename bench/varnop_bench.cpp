@@ -140,6 +140,9 @@ BENCHMARK(BM_ListSectorIdsEveryTrack)->Unit(benchmark::kMicrosecond)->UseRealTim
 // repetitions), for the ratio printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
+    // The library colours only the reporter it makes itself; this one follows the terminal.
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.error_occurred) continue;
