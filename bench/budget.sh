@@ -106,8 +106,9 @@ peak_varnop=$(peak varnop)
 peak_floor=$(peak floor)
 peak_cat=$(peak cat)
 
-printf '\nsample image: %d bytes; %d timed runs of each program, alternating\n\n' "$image_size" "$runs"
-printf '%-8s %12s %12s %12s %12s %14s %12s\n' program "wall (us)" "read calls" "of the image" "seek calls" "bytes read" "peak (KB)"
+printf '\nsample image: %d bytes; median of %d timed runs of each program, alternating\n' "$image_size" "$runs"
+printf 'reads, all: every read call, the dynamic loader too; image reads, image bytes: on the image alone\n\n'
+printf '%-8s %12s %12s %12s %12s %14s %12s\n' program "wall (us)" "reads, all" "image reads" seeks "image bytes" "peak (KB)"
 printf '%-8s %12d %12d %12d %12d %14d %12d\n' varnop "$wall_varnop" "$reads_varnop" "$image_reads_varnop" "$seeks_varnop" "$bytes_varnop" "$peak_varnop"
 printf '%-8s %12d %12d %12d %12d %14d %12d\n' floor "$wall_floor" "$reads_floor" "$image_reads_floor" "$seeks_floor" "$bytes_floor" "$peak_floor"
 printf '%-8s %12s %12s %12s %12s %14s %12d\n' cat - - - - - "$peak_cat"
