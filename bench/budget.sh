@@ -107,6 +107,8 @@ peak_floor=$(peak floor)
 peak_cat=$(peak cat)
 
 printf '\nsample image: %d bytes; median of %d timed runs of each program, alternating\n' "$image_size" "$runs"
+printf 'machine: %s CPUs, %s; load average %s\n' "$(nproc)" \
+  "$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'reads, all: every read call, the dynamic loader too; image reads, image bytes: on the image alone\n\n'
 printf '%-8s %12s %12s %12s %12s %14s %12s\n' program "wall (us)" "reads, all" "image reads" seeks "image bytes" "peak (KB)"
 printf '%-8s %12d %12d %12d %12d %14d %12d\n' varnop "$wall_varnop" "$reads_varnop" "$image_reads_varnop" "$seeks_varnop" "$bytes_varnop" "$peak_varnop"
