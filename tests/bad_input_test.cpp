@@ -74,9 +74,10 @@ Bytes cut(Bytes bytes, std::size_t fromEnd) { return prefix(bytes, bytes.size() 
 Bytes standardIds(int track, int count) {
     Bytes ids;
     for (int r = 1; r <= count; ++r) {
-        ids.insert(ids.end(), {static_cast<unsigned char>(track >> 1),
-                               static_cast<unsigned char>(track & 1),
-                               static_cast<unsigned char>(r), 1});
+        ids.push_back(static_cast<unsigned char>(track >> 1));
+        ids.push_back(static_cast<unsigned char>(track & 1));
+        ids.push_back(static_cast<unsigned char>(r));
+        ids.push_back(1);
     }
     return ids;
 }
