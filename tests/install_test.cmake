@@ -2,13 +2,20 @@
 # CMake package are there, and builds and runs a small project against the installed reader.
 #
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DCONSUMER_DIR=... -DIMAGE=... -DGENERATOR=...
-#       -DCXX_COMPILER=... -DCXX_FLAGS=... -DLINKER_FLAGS=... -DBUILD_TYPE=... -P install_test.cmake
+#       -DCXX_COMPILER=... -DCXX_FLAGS=... -DLINKER_FLAGS=... -DBUILD_TYPE=...
+#       [-DTOOLCHAIN_FILE=... -DEXE_SUFFIX=.exe -DEMULATOR=word|word...] -P install_test.cmake
+#
+# A cross build installs programs for its target: they run through the emulator, and the small
+# project is built with the same toolchain.
+string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}${err}")
   endif()
+  # Programs for Windows end their lines in CR LF.
+  string(REPLACE "\r\n" "\n" out "${out}")
   set(out "${out}" PARENT_SCOPE)
 endfunction()
 
@@ -16,7 +23,7 @@ set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
-foreach(path bin/varnop bin/d88info share/man/man1/varnop.1 share/man/man1/d88info.1
+foreach(path bin/varnop${EXE_SUFFIX} bin/d88info${EXE_SUFFIX} share/man/man1/varnop.1 share/man/man1/d88info.1
         include/d88/D88Image.h include/d88/ImageStream.h include/d88/Layout.h)
   if(NOT EXISTS ${prefix}/${path})
     message(FATAL_ERROR "not installed: ${path}")
@@ -27,18 +34,24 @@ if(NOT package_config)
   message(FATAL_ERROR "not installed: the CMake package d88Config.cmake")
 endif()
 
-run(${prefix}/bin/d88info ${IMAGE})
+run(${EMULATOR} ${prefix}/bin/d88info${EXE_SUFFIX} ${IMAGE})
 string(FIND "${out}" "disk 0 offset 0 " at)
 if(NOT at EQUAL 0)
   message(FATAL_ERROR "the installed d88info printed:\n${out}")
 endif()
 
-run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -G ${GENERATOR}
+set(cross_options)
+if(TOOLCHAIN_FILE)
+  # A toolchain looks for packages under its own root only; name this one's folder outright.
+  file(GLOB package_dirs ${prefix}/*/cmake/d88)
+  set(cross_options -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -Dd88_DIR=${package_dirs})
+endif()
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer -G ${GENERATOR} ${cross_options}
     -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_BUILD_TYPE=${BUILD_TYPE}
     -DCMAKE_CXX_COMPILER=${CXX_COMPILER} "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}"
     "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
-run(${WORK_DIR}/consumer/d88_consumer ${IMAGE})
+run(${EMULATOR} ${WORK_DIR}/consumer/d88_consumer${EXE_SUFFIX} ${IMAGE})
 set(expected "disks 1 name VARNOP SAMPLE track 0 ids 16 first sector 256 bytes\n")
 if(NOT out STREQUAL expected)
   message(FATAL_ERROR "the consumer printed:\n${out}\nexpected:\n${expected}")

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -157,7 +158,7 @@ TEST_F(VarnopRun, BytesMissingFromARunAreZerosNotAnEarlierFilesData) {
 
 TEST_F(VarnopRun, AnOutputNameTakenByAFolderFailsThatFileOnly) {
     const std::string image = writeImage(shuffledDisk());
-    ASSERT_EQ(mkdir(work.file("MUS02").c_str(), 0755), 0);
+    ASSERT_TRUE(std::filesystem::create_directory(work.file("MUS02")));
 
     const auto result = run({image});
     EXPECT_EQ(result.exitStatus, 1);

@@ -1,4 +1,5 @@
 // Running a built program in a scratch folder and capturing what it says, for end-to-end tests.
+// Paths and arguments are UTF-8 on every platform.
 #pragma once
 
 #include <string>
@@ -8,14 +9,22 @@ namespace testsupport {
 
 struct RunResult {
     int exitStatus = -1;  // the exit status, or -1 when the program did not exit normally
-    std::string out;      // bytes written to standard output
-    std::string err;      // bytes written to standard error
+    // Bytes written to standard output and standard error. Lines end in "\n" here whatever the
+    // platform's line end: on Windows, where text streams end them in CR LF, every CR LF
+    // becomes "\n", and a bare LF, which a text stream never writes, shows as the two
+    // characters \n so that no comparison passes over it.
+    std::string out;
+    std::string err;
 };
 
 struct RunOptions {
     std::string workDir;         // where the program runs; empty: the test's own folder
     long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes for the program, -1: unchanged
 };
+
+// Why `options` cannot be honoured on this platform, for the test to skip with; nullptr when
+// they can.
+const char* unsupportedReason(const RunOptions& options);
 
 // Runs `program` with `args` (argv[1] on) and waits for it.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
