@@ -1,6 +1,7 @@
 // Running a built program in a scratch folder and capturing what it says, for end-to-end tests.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -8,13 +9,41 @@ namespace testsupport {
 
 struct RunResult {
     int exitStatus = -1;  // the exit status, or -1 when the program did not exit normally
-    std::string out;      // bytes written to standard output
+    std::string out;      // bytes written to standard output, when it was captured
     std::string err;      // bytes written to standard error
+};
+
+// Where the program's standard output goes.
+enum class Stdout {
+    captured,    // into RunResult::out
+    closed,      // nowhere: the descriptor is closed
+    brokenPipe,  // a pipe whose reading end is already closed
+    deviceFull,  // a device on which every write fails for want of space (/dev/full)
 };
 
 struct RunOptions {
     std::string workDir;         // where the program runs; empty: the test's own folder
     long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes for the program, -1: unchanged
+    Stdout stdoutTo = Stdout::captured;
+    std::optional<std::string> stdinBytes;  // fed to standard input through a pipe
+    bool stdinClosed = false;                // standard input closed instead
+};
+
+// A program started and not yet waited for, so that several can run at once.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                   const RunOptions& options = {});
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // Waits for the program to end and collects what it said.
+    RunResult finish();
+
+private:
+    struct State;
+    State* state_;
 };
 
 // Runs `program` with `args` (argv[1] on) and waits for it.
