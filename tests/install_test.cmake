@@ -17,7 +17,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 foreach(path bin/varnop bin/d88info share/man/man1/varnop.1 share/man/man1/d88info.1
-        include/d88/D88Image.h include/d88/ImageStream.h include/d88/Layout.h)
+        include/d88/D88Image.h include/d88/ImageFile.h include/d88/ImageStream.h include/d88/Layout.h)
   if(NOT EXISTS ${prefix}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
