@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "d88/ImageFile.h"
 #include "d88/ImageStream.h"
 #include "d88/Layout.h"
 
@@ -23,9 +24,13 @@ public:
     D88Image& operator=(const D88Image&) = delete;
 
     // Opens the file at `path` for reading and scans it for disk images. False if it cannot be
-    // opened or read; true otherwise, also when no whole disk header is found. A stream already
-    // open is closed first. A null path closes, like close().
+    // opened or read, or is not a regular file (the reader goes back and forth in the file, so
+    // a pipe or a device would be misread); true otherwise, also when no whole disk header is
+    // found. A stream already open is closed first. A null path closes, like close().
     bool open(const char* path);
+    // Why the last open failed: an errno value, or kNotRegularFile (d88/ImageFile.h) for a
+    // pipe, FIFO, socket, terminal or device; 0 after an open that succeeded.
+    int openError() const { return stream_.openError(); }
 
     // Closes the image stream and forgets the scan and the selection. Always true.
     bool close();

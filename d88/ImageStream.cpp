@@ -1,13 +1,16 @@
 #include "d88/ImageStream.h"
 
-#include <climits>
+#include <cerrno>
 #include <cstring>
+
+#include "d88/ImageFile.h"
 
 namespace d88 {
 
 bool ImageStream::open(const char* path) {
     close();
-    file_ = std::fopen(path, "rb");
+    openError_ = 0;
+    file_ = openImageFile(path, openError_);
     if (file_ == nullptr) return false;
     // The window is the buffer: a second one in the stream would only add a copy and, at every
     // refill, a system call to top it up.
@@ -15,7 +18,9 @@ bool ImageStream::open(const char* path) {
     position_ = 0;
     // Reading at once tells an unreadable path (a folder) from an empty file, and the first
     // header is needed next anyway.
+    errno = 0;
     if (!fillWindow() && std::ferror(file_)) {
+        openError_ = errno != 0 ? errno : EIO;
         close();
         return false;
     }
@@ -33,8 +38,7 @@ void ImageStream::close() {
 bool ImageStream::fillWindow() {
     windowStart_ = position_;
     windowLength_ = 0;
-    if (file_ == nullptr || position_ < 0 || position_ > LONG_MAX) return false;
-    if (std::fseek(file_, long(position_), SEEK_SET) != 0) return false;
+    if (file_ == nullptr || !seekImageFile(file_, position_)) return false;
     windowLength_ = int(std::fread(window_, 1, sizeof window_, file_));
     return windowLength_ > 0;
 }

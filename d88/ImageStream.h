@@ -22,9 +22,12 @@ public:
     ImageStream(const ImageStream&) = delete;
     ImageStream& operator=(const ImageStream&) = delete;
 
-    // Opens `path` for binary reading. False when it cannot be opened or cannot be read at all
-    // (a folder, for one, opens on some systems but yields a read error).
+    // Opens the regular file at `path` for binary reading. False when it cannot be opened, is
+    // not a regular file, or cannot be read at all; openError() then says why.
     bool open(const char* path);
+    // Why the last open failed: an errno value or kNotRegularFile (d88/ImageFile.h); 0 after
+    // an open that succeeded.
+    int openError() const { return openError_; }
     void close();
     bool isOpen() const { return file_ != nullptr; }
 
@@ -54,6 +57,7 @@ private:
     bool fillWindow();
 
     std::FILE* file_ = nullptr;
+    int openError_ = 0;
     std::int64_t position_ = 0;
     std::int64_t windowStart_ = 0;
     int windowLength_ = 0;

@@ -3,48 +3,48 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "driver/TemporaryFile.h"
+
 namespace varnop {
 
 namespace {
 
-// Attempts at a fresh temporary name before giving up; a stale one is never reused, since
-// exclusive creation refuses to open a name that is already there.
+// Names ".NAME.0.tmp" on are tried in turn. A taken one (a temporary left by a killed run, or
+// being written by another run in the same folder) is passed over and never touched.
 constexpr int kTemporaryNameTries = 100;
 
-// Creates a temporary file ".NAME.N.tmp" exclusively; on success `path` holds its name.
-std::FILE* createTemporary(const char* name, char* path, std::size_t pathSize, int& error) {
+int errnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+// Creates the first free temporary name beside `name`; on success `path` holds it.
+std::FILE* createFreeTemporary(const char* name, char (&path)[kMaxTemporaryPath], int& error) {
+    error = EEXIST;
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        const int written = std::snprintf(path, pathSize, ".%s.%d.tmp", name, attempt);
-        if (written < 0 || std::size_t(written) >= pathSize) {
+        const int written = std::snprintf(path, sizeof path, ".%s.%d.tmp", name, attempt);
+        if (written < 0 || written >= int(sizeof path)) {
             error = ENAMETOOLONG;
             return nullptr;
         }
-        errno = 0;
-        std::FILE* file = std::fopen(path, "wbx");
-        if (file != nullptr) return file;
-        error = errno != 0 ? errno : EIO;
-        if (error != EEXIST) return nullptr;
+        std::FILE* file = createTemporary(path, error);
+        if (file != nullptr || error != EEXIST) return file;
     }
     return nullptr;
 }
 
-int errnoOr(int fallback) { return errno != 0 ? errno : fallback; }
-
 }  // namespace
 
 int replaceFile(const char* name, const unsigned char* data, std::size_t length) {
-    char temporary[256];
+    char temporary[kMaxTemporaryPath];
     int error = 0;
-    std::FILE* file = createTemporary(name, temporary, sizeof temporary, error);
+    std::FILE* file = createFreeTemporary(name, temporary, error);
     if (file == nullptr) return error;
 
+    error = 0;
     errno = 0;
     if (std::fwrite(data, 1, length, file) != length) error = errnoOr(EIO);
     errno = 0;
     if (std::fclose(file) != 0 && error == 0) error = errnoOr(EIO);
-    errno = 0;
-    if (error == 0 && std::rename(temporary, name) != 0) error = errnoOr(EIO);
-    if (error != 0) std::remove(temporary);
+    if (error == 0) error = commitTemporary(temporary, name);
+    if (error != 0) discardTemporary(temporary);
     return error;
 }
 

@@ -1,6 +1,5 @@
 #include "driver/Varnop.h"
 
-#include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -70,11 +69,6 @@ int run(int argc, char** argv) {
         std::fputs(kOpenFailureMessage, stderr);
         return 1;
     }
-#ifdef SIGXFSZ
-    // Over a file-size limit a write should fail and be reported, not end the process with a
-    // temporary file left behind.
-    std::signal(SIGXFSZ, SIG_IGN);
-#endif
     // When there is no first disk, the rows still run and find nothing.
     image.selectDisk(0);
     image.setSectorRange(kFirstSector, kLastSector);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/StandardStreams.h"
 #include "d88/D88Image.h"
 
 namespace {
@@ -15,15 +16,16 @@ constexpr int kMaxListedIds = 256;
 d88::D88Image image;
 unsigned char idBuffer[kMaxListedIds * kIdSize];
 
-// Disk names come straight from the image: control bytes are shown escaped so that a name
-// cannot drive the terminal. Other bytes pass through, since names are often Shift_JIS.
-void printName(const char* name) {
-    for (const char* p = name; *p != '\0'; ++p) {
+// Disk names and paths come from outside: control bytes are shown escaped so that they can
+// neither forge a line nor drive the terminal. Other bytes pass through, since names are often
+// Shift_JIS and paths UTF-8.
+void printEscaped(std::FILE* stream, const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) {
         const unsigned char byte = static_cast<unsigned char>(*p);
         if (byte < 0x20 || byte == 0x7F) {
-            std::printf("\\x%02X", byte);
+            std::fprintf(stream, "\\x%02X", byte);
         } else {
-            std::putchar(byte);
+            std::putc(byte, stream);
         }
     }
 }
@@ -31,7 +33,7 @@ void printName(const char* name) {
 void printDisk(int k) {
     std::printf("disk %d offset %ld size %ld media 0x%02X name \"", k, long(image.diskOffset(k)),
                 long(image.diskSize()), image.mediaType());
-    printName(image.diskName());
+    printEscaped(stdout, image.diskName());
     std::fputs("\"\n", stdout);
 }
 
@@ -54,23 +56,48 @@ void printTracks() {
     }
 }
 
-void printProblem(const char* path, const char* reason) {
+// "d88info: PATH: " and what follows, on standard error.
+void printProblemStart(const char* path) {
     std::fflush(stdout);
-    std::fprintf(stderr, "d88info: %s: %s\n", path, reason);
+    std::fputs("d88info: ", stderr);
+    printEscaped(stderr, path);
+    std::fputs(": ", stderr);
+}
+
+void printProblem(const char* path, const char* reason) {
+    printProblemStart(path);
+    std::fprintf(stderr, "%s\n", reason);
+}
+
+const char* openFailureReason(int error) {
+    if (error == d88::kNotRegularFile) return "not a regular file";
+    return std::strerror(error != 0 ? error : EIO);
+}
+
+// The report is the product: true when all of it reached standard output.
+bool finishStandardOutput() {
+    errno = 0;
+    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
+    const int flushError = errno;
+    errno = 0;
+    const bool closed = std::fclose(stdout) == 0;
+    if (flushed && closed) return true;
+    const int error = !flushed ? flushError : errno;
+    std::fprintf(stderr, "d88info: write error: %s\n", std::strerror(error != 0 ? error : EIO));
+    return false;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::reserveStandardStreams();
     if (argc != 2) {
         std::fputs("usage: d88info IMAGE\n", stderr);
         return 1;
     }
     const char* path = argv[1];
-    // The reader reports only that the open failed; the C library's errno says why.
-    errno = 0;
     if (!image.open(path)) {
-        printProblem(path, std::strerror(errno != 0 ? errno : EIO));
+        printProblem(path, openFailureReason(image.openError()));
         return 1;
     }
     if (image.diskCount() == 0) {
@@ -81,8 +108,8 @@ int main(int argc, char** argv) {
     for (int k = 0; k < image.diskCount(); ++k) {
         // The scan read every header whole, so this fails only if the file shrank since.
         if (!image.selectDisk(k)) {
-            std::fflush(stdout);
-            std::fprintf(stderr, "d88info: %s: disk %d: header no longer readable\n", path, k);
+            printProblemStart(path);
+            std::fprintf(stderr, "disk %d: header no longer readable\n", k);
             status = 1;
             continue;
         }
@@ -90,5 +117,6 @@ int main(int argc, char** argv) {
         printTracks();
     }
     image.close();
+    if (!finishStandardOutput()) return 1;
     return status;
 }

@@ -2,6 +2,9 @@
 // messages compared byte for byte.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -123,6 +126,11 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
         {"two arguments", {dir.file("empty.d88"), dir.file("empty.d88")}, usage},
         {"missing file", {missing}, "d88info: " + missing + ": " + std::strerror(ENOENT) + "\n"},
         {"folder", {dir.path()}, "d88info: " + dir.path() + ": " + std::strerror(EISDIR) + "\n"},
+        // A path can hold any byte: one with a newline and an escape sequence stays one line
+        // and cannot drive the terminal.
+        {"path with control bytes", {dir.file("forged\nd88info: ok\x1B[2J.d88")},
+         "d88info: " + dir.path() + "/forged\\x0Ad88info: ok\\x1B[2J.d88: " +
+             std::strerror(ENOENT) + "\n"},
         {"empty file", {dir.file("empty.d88")},
          "d88info: " + dir.file("empty.d88") + ": no disk image found\n"},
         {"header one byte short", {dir.file("short.d88")},
@@ -134,6 +142,71 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
+    }
+}
+
+TEST(D88info, RefusesWhatCannotBeReadByPosition) {
+    ScratchDir dir;
+    const std::string image(d88test::buildImage(Disk{}).size(), '\0');
+    const std::string fifo = dir.file("fifo.d88");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+
+    struct Case {
+        const char* what;
+        std::string path;
+        testsupport::RunOptions options;
+    };
+    testsupport::RunOptions fromPipe;
+    fromPipe.stdinBytes = image;
+    const Case cases[] = {
+        {"a pipe", "/dev/stdin", fromPipe},
+        {"a FIFO", fifo, {}},
+        {"a character device", "/dev/zero", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testsupport::RunResult result = runProgram(D88INFO_PROGRAM, {c.path}, c.options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "d88info: " + c.path + ": not a regular file\n");
+    }
+}
+
+TEST(D88info, ReadsAnImageThroughASymbolicLink) {
+    Disk disk;
+    disk.tracks[0] = trackOf({{0, 0, 1, 0}});
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"), d88test::buildImage(disk)));
+    ASSERT_EQ(symlink("image.d88", dir.file("link.d88").c_str()), 0);
+    const testsupport::RunResult result = runProgram(D88INFO_PROGRAM, {dir.file("link.d88")});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out,
+              "disk 0 offset 0 size 832 media 0x10 name \"\"\n"
+              "track 0 cylinder 0 head 0 ids 1: 0,0,1,0\n");
+}
+
+TEST(D88info, AReportThatDoesNotReachStandardOutputIsAFailure) {
+    Disk disk;
+    disk.tracks[0] = trackOf({{0, 0, 1, 0}});
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"), d88test::buildImage(disk)));
+    struct Case {
+        testsupport::Stdout stdoutTo;
+        int error;
+    };
+    const Case cases[] = {
+        {testsupport::Stdout::deviceFull, ENOSPC},
+        {testsupport::Stdout::closed, EBADF},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::strerror(c.error));
+        testsupport::RunOptions options;
+        options.stdoutTo = c.stdoutTo;
+        const testsupport::RunResult result =
+            runProgram(D88INFO_PROGRAM, {dir.file("image.d88")}, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, std::string("d88info: write error: ") + std::strerror(c.error) + "\n");
     }
 }
 

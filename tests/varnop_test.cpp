@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,122 @@ TEST_F(VarnopRun, AWriteThatFailsPartWayLeavesTheEarlierFileIntact) {
     }
     std::sort(expectedEntries.begin(), expectedEntries.end());
     EXPECT_EQ(work.entries(), expectedEntries) << "no temporary file is left";
+}
+
+TEST_F(VarnopRun, TakenTemporaryNamesArePassedOverAndLeftAlone) {
+    // A temporary left by a killed run, and a symbolic link where a temporary would go: neither
+    // may block its file, and neither is opened, followed or removed.
+    const std::string image = writeImage(shuffledDisk());
+    const std::string stale = "half of an old DRIVER";
+    ASSERT_TRUE(d88test::writeFile(work.file(".DRIVER.0.tmp"), Bytes(stale.begin(), stale.end())));
+    const std::string target = images.file("elsewhere");
+    ASSERT_TRUE(d88test::writeFile(target, Bytes(5, 0x55)));
+    ASSERT_EQ(symlink(target.c_str(), work.file(".MUS00.0.tmp").c_str()), 0);
+
+    const auto result = run({image});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    for (const Row& row : kRows) EXPECT_EQ(readFile(work.file(row.name)), expectedFile(row));
+    std::vector<std::string> expectedEntries = allNames();
+    expectedEntries.insert(expectedEntries.begin(), {".DRIVER.0.tmp", ".MUS00.0.tmp"});
+    EXPECT_EQ(work.entries(), expectedEntries);
+    EXPECT_EQ(readFile(work.file(".DRIVER.0.tmp")), stale);
+    EXPECT_EQ(readFile(target), std::string(5, 0x55));
+}
+
+TEST_F(VarnopRun, TwoRunsAtOnceInOneFolderBothWriteWholeFiles) {
+    const std::string image = writeImage(shuffledDisk());
+    RunOptions options;
+    options.workDir = work.path();
+    for (int round = 0; round < 25; ++round) {
+        SCOPED_TRACE(round);
+        testsupport::StartedProgram first(VARNOP_PROGRAM, {image}, options);
+        testsupport::StartedProgram second(VARNOP_PROGRAM, {image}, options);
+        for (const auto& result : {first.finish(), second.finish()}) {
+            EXPECT_EQ(result.exitStatus, 0);
+            EXPECT_EQ(result.err, "");
+        }
+        ASSERT_EQ(work.entries(), allNames()) << "no temporary is left";
+        for (const Row& row : kRows) ASSERT_EQ(readFile(work.file(row.name)), expectedFile(row));
+    }
+}
+
+TEST_F(VarnopRun, AnImageThatCannotBeReadByPositionIsRefusedAndChangesNothing) {
+    // Read as a stream, such an image would look empty and turn every file into zeros.
+    const Bytes disk = shuffledDisk();
+    const std::string fifo = images.file("fifo.d88");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string earlier = "an earlier DRIVER";
+    ASSERT_TRUE(d88test::writeFile(work.file("DRIVER"), Bytes(earlier.begin(), earlier.end())));
+
+    struct Case {
+        const char* what;
+        std::string path;
+        std::optional<std::string> stdinBytes;
+    };
+    const Case cases[] = {
+        {"a pipe", "/dev/stdin", asString(disk)},
+        {"a FIFO", fifo, std::nullopt},
+        {"a character device", "/dev/zero", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.workDir = work.path();
+        options.stdinBytes = c.stdinBytes;
+        const auto result = runProgram(VARNOP_PROGRAM, {c.path}, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, kOpenFailure);
+        EXPECT_EQ(work.entries(), std::vector<std::string>{"DRIVER"});
+        EXPECT_EQ(readFile(work.file("DRIVER")), earlier);
+    }
+
+    // A symbolic link to an image is the image.
+    const std::string image = writeImage(disk);
+    ASSERT_EQ(symlink(image.c_str(), images.file("link.d88").c_str()), 0);
+    const auto result = run({images.file("link.d88")});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(readFile(work.file("DRIVER")), expectedFile(kRows[0]));
+}
+
+TEST_F(VarnopRun, StandardOutputFaultsChangeNeitherTheFilesNorTheStatus) {
+    // Track 56 is missing, so MUS04 also warns on standard error.
+    d88test::Disk disk = d88test::standardDisk(160, 16, 1, 0x77u);
+    disk.tracks.erase(56);
+    const std::string image = writeImage(d88test::buildImage(disk));
+    struct Case {
+        const char* what;
+        testsupport::Stdout stdoutTo;
+        bool stdinClosed;
+    };
+    const Case cases[] = {
+        {"a pipe nobody reads", testsupport::Stdout::brokenPipe, false},
+        {"a full device", testsupport::Stdout::deviceFull, false},
+        {"closed", testsupport::Stdout::closed, false},
+        // Then the image takes the lowest number and the first output file the next: the
+        // progress lines must not end up in a file.
+        {"closed, and standard input too", testsupport::Stdout::closed, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir folder;
+        RunOptions options;
+        options.workDir = folder.path();
+        options.stdoutTo = c.stdoutTo;
+        options.stdinClosed = c.stdinClosed;
+        const auto result = runProgram(VARNOP_PROGRAM, {image}, options);
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.err, "varnop: MUS04: only 4096 of 8192 bytes found in the image\n");
+        EXPECT_EQ(folder.entries(), allNames());
+        for (const Row& row : kRows) {
+            const std::string expected =
+                std::string(row.name) == "MUS04"
+                    ? asString(d88test::expectedRun(0, 55, 16, 256, 4096)) + std::string(4096, '\0')
+                    : expectedFile(row);
+            EXPECT_EQ(readFile(folder.file(row.name)), expected) << row.name;
+        }
+    }
 }
 
 }  // namespace

@@ -10,6 +10,11 @@
 
 namespace testsupport {
 
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+    return StartedProgram(program, args, options).finish();
+}
+
 ScratchDir::~ScratchDir() {
     std::error_code ignored;
     std::filesystem::remove_all(std::filesystem::u8path(path_), ignored);

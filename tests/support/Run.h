@@ -2,6 +2,7 @@
 // Paths and arguments are UTF-8 on every platform.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,45 @@ namespace testsupport {
 
 struct RunResult {
     int exitStatus = -1;  // the exit status, or -1 when the program did not exit normally
-    // Bytes written to standard output and standard error. Lines end in "\n" here whatever the
-    // platform's line end: on Windows, where text streams end them in CR LF, every CR LF
-    // becomes "\n", and a bare LF, which a text stream never writes, shows as the two
-    // characters \n so that no comparison passes over it.
+    // Bytes written to standard output (when it was captured) and standard error. Lines end
+    // in "\n" here whatever the platform's line end: on Windows, where text streams end them
+    // in CR LF, every CR LF becomes "\n", and a bare LF, which a text stream never writes,
+    // shows as the two characters \n so that no comparison passes over it.
     std::string out;
     std::string err;
 };
 
+// Where the program's standard output goes.
+enum class Stdout {
+    captured,    // into RunResult::out
+    closed,      // nowhere: the descriptor is closed
+    brokenPipe,  // a pipe whose reading end is already closed
+    deviceFull,  // a device on which every write fails for want of space (/dev/full; POSIX)
+};
+
 struct RunOptions {
     std::string workDir;         // where the program runs; empty: the test's own folder
-    long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes for the program, -1: unchanged
+    long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes for the program, -1: unchanged (POSIX)
+    Stdout stdoutTo = Stdout::captured;
+    std::optional<std::string> stdinBytes;  // fed to standard input through a pipe
+    bool stdinClosed = false;                // standard input closed instead
+};
+
+// A program started and not yet waited for, so that several can run at once.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                   const RunOptions& options = {});
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // Waits for the program to end and collects what it said.
+    RunResult finish();
+
+private:
+    struct State;
+    State* state_;
 };
 
 // Why `options` cannot be honoured on this platform, for the test to skip with; nullptr when

@@ -1,33 +1,82 @@
 #include "tests/support/Run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 namespace testsupport {
 
 const char* unsupportedReason(const RunOptions&) { return nullptr; }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const RunOptions& options) {
+struct StartedProgram::State {
     ScratchDir capture;
-    const std::string outPath = capture.file("stdout");
-    const std::string errPath = capture.file("stderr");
+    pid_t child = -1;
+    std::thread feeder;  // writes stdinBytes into the pipe while the program runs
+};
+
+namespace {
+
+// In the child: sets up the standard streams as asked. False on any failure.
+bool redirect(const RunOptions& options, const std::string& outPath, const std::string& errPath,
+              int stdinRead) {
+    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err < 0 || dup2(err, 2) < 0) return false;
+    if (stdinRead >= 0 && dup2(stdinRead, 0) < 0) return false;
+    if (options.stdinClosed && close(0) != 0 && errno != EBADF) return false;
+    switch (options.stdoutTo) {
+        case Stdout::captured: {
+            const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            return out >= 0 && dup2(out, 1) >= 0;
+        }
+        case Stdout::closed:
+            return close(1) == 0 || errno == EBADF;
+        case Stdout::brokenPipe: {
+            int ends[2];
+            if (pipe(ends) != 0 || dup2(ends[1], 1) < 0) return false;
+            close(ends[0]);
+            close(ends[1]);
+            // The program decides what a write into a closed pipe does, not this test's
+            // process, which ignores SIGPIPE.
+            signal(SIGPIPE, SIG_DFL);
+            return true;
+        }
+        case Stdout::deviceFull: {
+            const int full = open("/dev/full", O_WRONLY);
+            return full >= 0 && dup2(full, 1) >= 0;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const RunOptions& options)
+    : state_(new State) {
+    // A program that leaves its input unread must not end the test with SIGPIPE.
+    signal(SIGPIPE, SIG_IGN);
+    const std::string outPath = state_->capture.file("stdout");
+    const std::string errPath = state_->capture.file("stderr");
 
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(program.c_str()));
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
 
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    int input[2] = {-1, -1};
+    if (options.stdinBytes && pipe2(input, O_CLOEXEC) != 0) std::abort();
+
+    state_->child = fork();
+    if (state_->child == 0) {
+        if (input[1] >= 0) close(input[1]);
+        if (!redirect(options, outPath, errPath, input[0])) _exit(126);
         if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
         if (options.fileSizeLimit >= 0) {
             const rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
@@ -36,13 +85,36 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         execv(program.c_str(), argv.data());
         _exit(127);
     }
+    if (options.stdinBytes) {
+        close(input[0]);
+        state_->feeder = std::thread([bytes = *options.stdinBytes, fd = input[1]] {
+            std::size_t sent = 0;
+            while (sent < bytes.size()) {
+                const ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
+                if (n <= 0) break;  // the program closed its input
+                sent += std::size_t(n);
+            }
+            close(fd);
+        });
+    }
+}
+
+StartedProgram::~StartedProgram() {
+    finish();
+    delete state_;
+}
+
+RunResult StartedProgram::finish() {
     RunResult result;
     int status = 0;
-    if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    if (state_->child > 0 && waitpid(state_->child, &status, 0) == state_->child &&
+        WIFEXITED(status)) {
         result.exitStatus = WEXITSTATUS(status);
     }
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
+    state_->child = -1;
+    if (state_->feeder.joinable()) state_->feeder.join();
+    result.out = readFile(state_->capture.file("stdout"));
+    result.err = readFile(state_->capture.file("stderr"));
     return result;
 }
 
