@@ -2,10 +2,8 @@
 // messages compared byte for byte.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -37,6 +35,15 @@ Track trackOf(const std::vector<Id>& ids) {
         track.sectors.push_back(sector);
     }
     return track;
+}
+
+// The system's reason for failing to open `path`: for a name that cannot exist, "No such file
+// or directory" on POSIX, "Invalid argument" on Windows, whose names hold no control bytes.
+std::string whyOpenFails(const std::string& path) {
+    errno = 0;
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr) std::fclose(file);
+    return std::strerror(errno);
 }
 
 testsupport::RunResult runOn(const ScratchDir& dir, const Bytes& image) {
@@ -114,6 +121,7 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
     ASSERT_TRUE(d88test::writeFile(dir.file("empty.d88"), {}));
     ASSERT_TRUE(d88test::writeFile(dir.file("short.d88"), Bytes(d88::kDiskHeaderSize - 1, 0)));
     const std::string missing = dir.file("missing.d88");
+    const std::string forged = dir.file("forged\nd88info: ok\x1B[2J.d88");
     const std::string usage = "usage: d88info IMAGE\n";
 
     struct Case {
@@ -128,9 +136,9 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
         {"folder", {dir.path()}, "d88info: " + dir.path() + ": " + std::strerror(EISDIR) + "\n"},
         // A path can hold any byte: one with a newline and an escape sequence stays one line
         // and cannot drive the terminal.
-        {"path with control bytes", {dir.file("forged\nd88info: ok\x1B[2J.d88")},
+        {"path with control bytes", {forged},
          "d88info: " + dir.path() + "/forged\\x0Ad88info: ok\\x1B[2J.d88: " +
-             std::strerror(ENOENT) + "\n"},
+             whyOpenFails(forged) + "\n"},
         {"empty file", {dir.file("empty.d88")},
          "d88info: " + dir.file("empty.d88") + ": no disk image found\n"},
         {"header one byte short", {dir.file("short.d88")},
@@ -149,27 +157,33 @@ TEST(D88info, RefusesWhatCannotBeReadByPosition) {
     ScratchDir dir;
     const std::string image(d88test::buildImage(Disk{}).size(), '\0');
     const std::string fifo = dir.file("fifo.d88");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const char* noFifo = testsupport::makeFifo(fifo);
+    std::string standardInput;
+    const char* noStandardInput = testsupport::standardInputPath(standardInput);
 
     struct Case {
         const char* what;
         std::string path;
         testsupport::RunOptions options;
+        const char* notPossible;
     };
     testsupport::RunOptions fromPipe;
     fromPipe.stdinBytes = image;
     const Case cases[] = {
-        {"a pipe", "/dev/stdin", fromPipe},
-        {"a FIFO", fifo, {}},
-        {"a character device", "/dev/zero", {}},
+        {"a pipe", standardInput, fromPipe, noStandardInput},
+        {"a FIFO", fifo, {}, noFifo},
+        {"a character device", testsupport::characterDevicePath(), {}, nullptr},
     };
+    testsupport::CasesNotHere notHere;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (notHere.note(c.what, c.notPossible)) continue;
         const testsupport::RunResult result = runProgram(D88INFO_PROGRAM, {c.path}, c.options);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, "d88info: " + c.path + ": not a regular file\n");
     }
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
 TEST(D88info, ReadsAnImageThroughASymbolicLink) {
@@ -177,7 +191,9 @@ TEST(D88info, ReadsAnImageThroughASymbolicLink) {
     disk.tracks[0] = trackOf({{0, 0, 1, 0}});
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"), d88test::buildImage(disk)));
-    ASSERT_EQ(symlink("image.d88", dir.file("link.d88").c_str()), 0);
+    if (const char* reason = testsupport::makeSymbolicLink("image.d88", dir.file("link.d88"))) {
+        GTEST_SKIP() << reason;
+    }
     const testsupport::RunResult result = runProgram(D88INFO_PROGRAM, {dir.file("link.d88")});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
@@ -197,17 +213,20 @@ TEST(D88info, AReportThatDoesNotReachStandardOutputIsAFailure) {
     };
     const Case cases[] = {
         {testsupport::Stdout::deviceFull, ENOSPC},
-        {testsupport::Stdout::closed, EBADF},
+        {testsupport::Stdout::closed, testsupport::kClosedStreamError},
     };
+    testsupport::CasesNotHere notHere;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::strerror(c.error));
         testsupport::RunOptions options;
         options.stdoutTo = c.stdoutTo;
+        if (notHere.note(std::strerror(c.error), testsupport::unsupportedReason(options))) continue;
         const testsupport::RunResult result =
             runProgram(D88INFO_PROGRAM, {dir.file("image.d88")}, options);
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, std::string("d88info: write error: ") + std::strerror(c.error) + "\n");
     }
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
 }  // namespace

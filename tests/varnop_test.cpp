@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -179,7 +178,10 @@ TEST_F(VarnopRun, AWriteThatFailsPartWayLeavesTheEarlierFileIntact) {
     ASSERT_TRUE(d88test::writeFile(work.file("DRIVER"), Bytes(old.begin(), old.end())));
 
     // Room for the 4096-byte files, not for the 8192-byte ones.
-    const auto result = run({image}, 6000);
+    RunOptions limited;
+    limited.fileSizeLimit = 6000;
+    if (const char* reason = testsupport::unsupportedReason(limited)) GTEST_SKIP() << reason;
+    const auto result = run({image}, limited.fileSizeLimit);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, allProgressLines());
     std::string errors;
@@ -208,17 +210,21 @@ TEST_F(VarnopRun, TakenTemporaryNamesArePassedOverAndLeftAlone) {
     ASSERT_TRUE(d88test::writeFile(work.file(".DRIVER.0.tmp"), Bytes(stale.begin(), stale.end())));
     const std::string target = images.file("elsewhere");
     ASSERT_TRUE(d88test::writeFile(target, Bytes(5, 0x55)));
-    ASSERT_EQ(symlink(target.c_str(), work.file(".MUS00.0.tmp").c_str()), 0);
+    testsupport::CasesNotHere notHere;
+    const bool linked = !notHere.note(
+        "a symbolic link", testsupport::makeSymbolicLink(target, work.file(".MUS00.0.tmp")));
 
     const auto result = run({image});
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.err, "");
     for (const Row& row : kRows) EXPECT_EQ(readFile(work.file(row.name)), expectedFile(row));
     std::vector<std::string> expectedEntries = allNames();
-    expectedEntries.insert(expectedEntries.begin(), {".DRIVER.0.tmp", ".MUS00.0.tmp"});
+    expectedEntries.insert(expectedEntries.begin(), ".DRIVER.0.tmp");
+    if (linked) expectedEntries.insert(expectedEntries.begin() + 1, ".MUS00.0.tmp");
     EXPECT_EQ(work.entries(), expectedEntries);
     EXPECT_EQ(readFile(work.file(".DRIVER.0.tmp")), stale);
     EXPECT_EQ(readFile(target), std::string(5, 0x55));
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
 TEST_F(VarnopRun, TwoRunsAtOnceInOneFolderBothWriteWholeFiles) {
@@ -242,7 +248,9 @@ TEST_F(VarnopRun, AnImageThatCannotBeReadByPositionIsRefusedAndChangesNothing) {
     // Read as a stream, such an image would look empty and turn every file into zeros.
     const Bytes disk = shuffledDisk();
     const std::string fifo = images.file("fifo.d88");
-    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const char* noFifo = testsupport::makeFifo(fifo);
+    std::string standardInput;
+    const char* noStandardInput = testsupport::standardInputPath(standardInput);
     const std::string earlier = "an earlier DRIVER";
     ASSERT_TRUE(d88test::writeFile(work.file("DRIVER"), Bytes(earlier.begin(), earlier.end())));
 
@@ -250,14 +258,17 @@ TEST_F(VarnopRun, AnImageThatCannotBeReadByPositionIsRefusedAndChangesNothing) {
         const char* what;
         std::string path;
         std::optional<std::string> stdinBytes;
+        const char* notPossible;
     };
     const Case cases[] = {
-        {"a pipe", "/dev/stdin", asString(disk)},
-        {"a FIFO", fifo, std::nullopt},
-        {"a character device", "/dev/zero", std::nullopt},
+        {"a pipe", standardInput, asString(disk), noStandardInput},
+        {"a FIFO", fifo, std::nullopt, noFifo},
+        {"a character device", testsupport::characterDevicePath(), std::nullopt, nullptr},
     };
+    testsupport::CasesNotHere notHere;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (notHere.note(c.what, c.notPossible)) continue;
         RunOptions options;
         options.workDir = work.path();
         options.stdinBytes = c.stdinBytes;
@@ -271,10 +282,13 @@ TEST_F(VarnopRun, AnImageThatCannotBeReadByPositionIsRefusedAndChangesNothing) {
 
     // A symbolic link to an image is the image.
     const std::string image = writeImage(disk);
-    ASSERT_EQ(symlink(image.c_str(), images.file("link.d88").c_str()), 0);
-    const auto result = run({images.file("link.d88")});
-    EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(readFile(work.file("DRIVER")), expectedFile(kRows[0]));
+    if (!notHere.note("a symbolic link",
+                      testsupport::makeSymbolicLink(image, images.file("link.d88")))) {
+        const auto result = run({images.file("link.d88")});
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(readFile(work.file("DRIVER")), expectedFile(kRows[0]));
+    }
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
 TEST_F(VarnopRun, StandardOutputFaultsChangeNeitherTheFilesNorTheStatus) {
@@ -295,6 +309,7 @@ TEST_F(VarnopRun, StandardOutputFaultsChangeNeitherTheFilesNorTheStatus) {
         // progress lines must not end up in a file.
         {"closed, and standard input too", testsupport::Stdout::closed, true},
     };
+    testsupport::CasesNotHere notHere;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir folder;
@@ -302,6 +317,7 @@ TEST_F(VarnopRun, StandardOutputFaultsChangeNeitherTheFilesNorTheStatus) {
         options.workDir = folder.path();
         options.stdoutTo = c.stdoutTo;
         options.stdinClosed = c.stdinClosed;
+        if (notHere.note(c.what, testsupport::unsupportedReason(options))) continue;
         const auto result = runProgram(VARNOP_PROGRAM, {image}, options);
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(result.err, "varnop: MUS04: only 4096 of 8192 bytes found in the image\n");
@@ -314,6 +330,7 @@ TEST_F(VarnopRun, StandardOutputFaultsChangeNeitherTheFilesNorTheStatus) {
             EXPECT_EQ(readFile(folder.file(row.name)), expected) << row.name;
         }
     }
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
 }  // namespace

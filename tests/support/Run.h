@@ -59,6 +59,38 @@ const char* unsupportedReason(const RunOptions& options);
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const RunOptions& options = {});
 
+// Things some cases make that not every platform has. Each returns nullptr once it is made, or
+// the reason it cannot be made here, for the case to skip with; a failure to make what the
+// platform does have fails the test.
+const char* makeFifo(const std::string& path);
+const char* makeSymbolicLink(const std::string& target, const std::string& link);
+// The path under which a program opens its own standard input as a file (/dev/stdin).
+const char* standardInputPath(std::string& path);
+// The errno value with which a write to a closed standard stream fails: EBADF. The Windows C
+// runtime sets none, and the programs then report EIO.
+extern const int kClosedStreamError;
+// A character device, which opens like a file but cannot be read by position (/dev/zero, NUL).
+std::string characterDevicePath();
+
+// The cases of a test that cannot exist on this platform, and why. The test runs the others and
+// then skips, naming these: if (notHere.any()) GTEST_SKIP() << notHere.list(); a failure of
+// the others still fails it.
+class CasesNotHere {
+public:
+    // Notes the case `what` when `reason` (from the calls above) says it cannot exist here;
+    // true if so, and the case is then left out.
+    bool note(const std::string& what, const char* reason) {
+        if (reason == nullptr) return false;
+        list_ += (list_.empty() ? "" : "; ") + what + ": " + reason;
+        return true;
+    }
+    bool any() const { return !list_.empty(); }
+    const std::string& list() const { return list_; }
+
+private:
+    std::string list_;
+};
+
 // A fresh empty folder, removed with everything in it when the object goes.
 class ScratchDir {
 public:

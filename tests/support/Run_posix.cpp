@@ -1,7 +1,9 @@
 #include "tests/support/Run.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -117,6 +119,27 @@ RunResult StartedProgram::finish() {
     result.err = readFile(state_->capture.file("stderr"));
     return result;
 }
+
+const char* makeFifo(const std::string& path) {
+    if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path << ": " << errno;
+    return nullptr;
+}
+
+const char* makeSymbolicLink(const std::string& target, const std::string& link) {
+    if (symlink(target.c_str(), link.c_str()) != 0) {
+        ADD_FAILURE() << "symlink " << link << ": " << errno;
+    }
+    return nullptr;
+}
+
+const char* standardInputPath(std::string& path) {
+    path = "/dev/stdin";
+    return nullptr;
+}
+
+const int kClosedStreamError = EBADF;
+
+std::string characterDevicePath() { return "/dev/zero"; }
 
 ScratchDir::ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "varnop-test-XXXXXX").string();

@@ -4,9 +4,11 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <thread>
 
 namespace testsupport {
 
@@ -44,10 +46,14 @@ void appendQuoted(std::wstring& commandLine, const std::wstring& argument) {
     commandLine += L'"';
 }
 
-HANDLE inheritableFile(const std::wstring& path, DWORD access, DWORD disposition) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+HANDLE openFile(const std::wstring& path, DWORD access, DWORD disposition) {
+    return CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+void closeHandle(HANDLE& handle) {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    handle = nullptr;
 }
 
 // Text streams end lines in CR LF here: each becomes "\n", as on POSIX, and a bare LF shows.
@@ -68,52 +74,127 @@ std::string withPortableLineEnds(const std::string& text) {
 
 const char* unsupportedReason(const RunOptions& options) {
     if (options.fileSizeLimit >= 0) return "Windows has no per-process file-size limit";
+    if (options.stdoutTo == Stdout::deviceFull) return "Windows has no device that is always full";
     return nullptr;
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const RunOptions& options) {
-    RunResult result;
-    if (unsupportedReason(options) != nullptr) return result;
-
+struct StartedProgram::State {
     ScratchDir capture;
-    const std::string outPath = capture.file("stdout");
-    const std::string errPath = capture.file("stderr");
+    PROCESS_INFORMATION process{};
+    bool started = false;
+    std::thread feeder;  // writes stdinBytes into the pipe while the program runs
+};
 
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args,
+                               const RunOptions& options)
+    : state_(new State) {
+    if (unsupportedReason(options) != nullptr) return;
     std::wstring commandLine;
     appendQuoted(commandLine, wide(program));
     for (const std::string& arg : args) appendQuoted(commandLine, wide(arg));
 
-    const HANDLE in = inheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-    const HANDLE out = inheritableFile(wide(outPath), GENERIC_WRITE, CREATE_ALWAYS);
-    const HANDLE err = inheritableFile(wide(errPath), GENERIC_WRITE, CREATE_ALWAYS);
+    // The child's ends: standard input, output and error. A null handle is a closed stream.
+    HANDLE ends[3] = {nullptr, nullptr, nullptr};
+    HANDLE feedEnd = nullptr;
+    if (options.stdinBytes) {
+        if (!CreatePipe(&ends[0], &feedEnd, nullptr, 0)) std::abort();
+    } else if (!options.stdinClosed) {
+        ends[0] = openFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+    }
+    switch (options.stdoutTo) {
+        case Stdout::captured:
+            ends[1] = openFile(wide(state_->capture.file("stdout")), GENERIC_WRITE, CREATE_ALWAYS);
+            break;
+        case Stdout::closed:
+        case Stdout::deviceFull:
+            break;
+        case Stdout::brokenPipe: {
+            HANDLE readEnd = nullptr;
+            if (!CreatePipe(&readEnd, &ends[1], nullptr, 0)) std::abort();
+            CloseHandle(readEnd);
+            break;
+        }
+    }
+    ends[2] = openFile(wide(state_->capture.file("stderr")), GENERIC_WRITE, CREATE_ALWAYS);
+
+    // Only while the child is created are its ends inheritable, so that no other program
+    // started meanwhile holds on to them (a pipe would then never see its end).
+    for (HANDLE end : ends) {
+        if (end != nullptr) SetHandleInformation(end, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process{};
+    startup.hStdInput = ends[0];
+    startup.hStdOutput = ends[1];
+    startup.hStdError = ends[2];
     const std::wstring workDir = wide(options.workDir);
-    if (in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-        CreateProcessW(wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
-                       nullptr, workDir.empty() ? nullptr : workDir.c_str(), &startup,
-                       &process)) {
+    state_->started = CreateProcessW(wide(program).c_str(), commandLine.data(), nullptr, nullptr,
+                                     TRUE, 0, nullptr, workDir.empty() ? nullptr : workDir.c_str(),
+                                     &startup, &state_->process) != 0;
+    for (HANDLE& end : ends) closeHandle(end);
+
+    if (feedEnd != nullptr) {
+        state_->feeder = std::thread([bytes = *options.stdinBytes, feedEnd]() mutable {
+            std::size_t sent = 0;
+            while (sent < bytes.size()) {
+                DWORD written = 0;
+                if (!WriteFile(feedEnd, bytes.data() + sent, DWORD(bytes.size() - sent), &written,
+                               nullptr) ||
+                    written == 0) {
+                    break;  // the program closed its input
+                }
+                sent += written;
+            }
+            CloseHandle(feedEnd);
+        });
+    }
+}
+
+StartedProgram::~StartedProgram() {
+    finish();
+    delete state_;
+}
+
+RunResult StartedProgram::finish() {
+    RunResult result;
+    if (state_->started) {
         DWORD exitCode = 0;
-        if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
-            GetExitCodeProcess(process.hProcess, &exitCode)) {
+        if (WaitForSingleObject(state_->process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
+            GetExitCodeProcess(state_->process.hProcess, &exitCode)) {
             result.exitStatus = int(exitCode);
         }
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        closeHandle(state_->process.hThread);
+        closeHandle(state_->process.hProcess);
+        state_->started = false;
     }
-    for (const HANDLE handle : {in, out, err}) {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-    result.out = withPortableLineEnds(readFile(outPath));
-    result.err = withPortableLineEnds(readFile(errPath));
+    if (state_->feeder.joinable()) state_->feeder.join();
+    result.out = withPortableLineEnds(readFile(state_->capture.file("stdout")));
+    result.err = withPortableLineEnds(readFile(state_->capture.file("stderr")));
     return result;
 }
+
+const char* makeFifo(const std::string&) {
+    return "Windows has no FIFOs in its file system";
+}
+
+const char* makeSymbolicLink(const std::string& target, const std::string& link) {
+    // Making one needs a privilege or developer mode, and wine reports success without one.
+    CreateSymbolicLinkW(wide(link).c_str(), wide(target).c_str(),
+                        SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+    if (GetFileAttributesW(wide(link).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        return "this Windows does not let the test make a symbolic link";
+    }
+    return nullptr;
+}
+
+const char* standardInputPath(std::string&) {
+    return "Windows has no path for a program's standard input";
+}
+
+const int kClosedStreamError = EIO;
+
+std::string characterDevicePath() { return "NUL"; }
 
 ScratchDir::ScratchDir() {
     const std::filesystem::path temporary = std::filesystem::temp_directory_path();

@@ -1,0 +1,50 @@
+#include "d88/ImageFile.h"
+
+#include <windows.h>
+
+#include <io.h>
+
+#include <cerrno>
+
+namespace d88 {
+
+namespace {
+
+// The longest path Windows takes, in UTF-16 code units, terminator included.
+constexpr int kMaxWidePath = 32768;
+
+}  // namespace
+
+std::FILE* openImageFile(const char* path, int& error) {
+    // The path is UTF-8; opened by its UTF-16 name, it may hold any character whatever the
+    // system's code page.
+    wchar_t widePath[kMaxWidePath];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, widePath, kMaxWidePath) == 0) {
+        error = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ENAMETOOLONG : EILSEQ;
+        return nullptr;
+    }
+    errno = 0;
+    std::FILE* file = _wfopen(widePath, L"rb");
+    if (file == nullptr) {
+        // Windows refuses to open a folder as a file with "access denied".
+        const DWORD attributes = GetFileAttributesW(widePath);
+        const bool isFolder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        error = isFolder ? EISDIR : errno != 0 ? errno : EIO;
+        return nullptr;
+    }
+    // Devices (NUL, CON, COM1) and pipes open like files but cannot be read by position.
+    if (GetFileType(HANDLE(_get_osfhandle(_fileno(file)))) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        error = kNotRegularFile;
+        return nullptr;
+    }
+    return file;
+}
+
+bool seekImageFile(std::FILE* file, std::int64_t offset) {
+    if (offset < 0) return false;
+    return _fseeki64(file, offset, SEEK_SET) == 0;
+}
+
+}  // namespace d88
