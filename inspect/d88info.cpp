@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/ProgramMain.h"
 #include "cli/StandardStreams.h"
 #include "d88/D88Image.h"
 
@@ -89,7 +90,7 @@ bool finishStandardOutput() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int programMain(int argc, char** argv) {
     cli::reserveStandardStreams();
     if (argc != 2) {
         std::fputs("usage: d88info IMAGE\n", stderr);

@@ -121,6 +121,7 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
     ASSERT_TRUE(d88test::writeFile(dir.file("empty.d88"), {}));
     ASSERT_TRUE(d88test::writeFile(dir.file("short.d88"), Bytes(d88::kDiskHeaderSize - 1, 0)));
     const std::string missing = dir.file("missing.d88");
+    const std::string missingJapanese = dir.file(u8"\u7121\u3044.d88");
     const std::string forged = dir.file("forged\nd88info: ok\x1B[2J.d88");
     const std::string usage = "usage: d88info IMAGE\n";
 
@@ -133,6 +134,9 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
         {"no argument", {}, usage},
         {"two arguments", {dir.file("empty.d88"), dir.file("empty.d88")}, usage},
         {"missing file", {missing}, "d88info: " + missing + ": " + std::strerror(ENOENT) + "\n"},
+        // Named as given, in any script: on Windows the name travels in UTF-16.
+        {"missing file named in Japanese", {missingJapanese},
+         "d88info: " + missingJapanese + ": " + std::strerror(ENOENT) + "\n"},
         {"folder", {dir.path()}, "d88info: " + dir.path() + ": " + std::strerror(EISDIR) + "\n"},
         // A path can hold any byte: one with a newline and an escape sequence stays one line
         // and cannot drive the terminal.

@@ -126,6 +126,20 @@ TEST_F(VarnopRun, CutsTheFifteenFilesInSectorOrderAndReplacesOldOnes) {
     }
 }
 
+TEST_F(VarnopRun, AnImagePathInJapaneseIsOpenedByThatName) {
+    // Characters outside most code pages: on Windows the name must travel as UTF-16. The
+    // helper passes arguments in UTF-8, and std::filesystem takes the name as such.
+    const std::string ascii = writeImage(shuffledDisk());
+    const std::string japanese = images.file(u8"\u30c7\u30a3\u30b9\u30af\u753b\u50cf.d88");
+    std::filesystem::rename(std::filesystem::u8path(ascii), std::filesystem::u8path(japanese));
+
+    const auto result = run({japanese});
+    ASSERT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(work.entries(), allNames());
+    EXPECT_EQ(readFile(work.file("DRIVER")), expectedFile(kRows[0]));
+}
+
 TEST_F(VarnopRun, AnImageWithoutADiskStillCutsFifteenFilesOfZerosAndSaysSo) {
     const std::string image = writeImage(Bytes(687, 0x41));
     const auto result = run({image});
