@@ -1,0 +1,43 @@
+#include "tests/support/Interrupt.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "driver/TemporaryFile.h"
+
+namespace testsupport {
+
+const std::vector<Interruption>& interruptions() {
+    static const std::vector<Interruption> all = {
+        {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+    return all;
+}
+
+Ending interruptWhileWriting(const ScratchDir& folder, const Interruption& interruption,
+                             bool ignoredByCaller) {
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.path().c_str()) != 0) _exit(126);
+        if (ignoredByCaller) signal(interruption.id, SIG_IGN);
+        varnop::prepareSignals();
+        int error = 0;
+        std::FILE* file = varnop::createTemporary(kInterruptedTemporary, error);
+        if (file == nullptr) _exit(125);
+        std::fputs("half a file", file);
+        std::fflush(file);
+        raise(interruption.id);
+        _exit(0);  // reached only when the interruption is ignored
+    }
+    Ending ending;
+    int status = 0;
+    if (child > 0 && waitpid(child, &status, 0) == child) {
+        ending.byInterruption = WIFSIGNALED(status) && WTERMSIG(status) == interruption.id;
+        ending.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return ending;
+}
+
+}  // namespace testsupport
