@@ -7,17 +7,7 @@
 #
 # A cross build installs programs for its target: they run through the emulator, and the small
 # project is built with the same toolchain.
-string(REPLACE "|" ";" EMULATOR "${EMULATOR}")
-
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "failed (${status}): ${ARGN}\n${out}${err}")
-  endif()
-  # Programs for Windows end their lines in CR LF.
-  string(REPLACE "\r\n" "\n" out "${out}")
-  set(out "${out}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptSupport.cmake)
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
