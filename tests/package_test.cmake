@@ -3,7 +3,7 @@
 # every platform.
 #
 # cmake -DBUILD_DIR=... -DWORK_DIR=... -DIMAGE=... -DCPACK=... -DVERSION=... -DDIGESTS=...
-#       -DKIND=deb|zip [-DEMULATOR=word|word...] -P package_test.cmake
+#       -DBUILD_TYPE=... -DKIND=deb|zip [-DEMULATOR=word|word...] -P package_test.cmake
 
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptSupport.cmake)
 
@@ -28,6 +28,7 @@ set(unpacked ${WORK_DIR}/unpacked)
 
 if(KIND STREQUAL "deb")
   set(package ${WORK_DIR}/varnop_${VERSION}_amd64.deb)
+  string(TOLOWER "${BUILD_TYPE}" configuration)
   run(dpkg-deb --contents ${package})
   # tar's listing: the path is the sixth column.
   string(REGEX REPLACE "[^\n]* \\./" "" listed "${out}")
@@ -38,7 +39,7 @@ if(KIND STREQUAL "deb")
     usr/include/d88/D88Image.h usr/include/d88/ImageFile.h usr/include/d88/ImageStream.h
     usr/include/d88/Layout.h usr/lib/libd88.a
     usr/lib/cmake/d88/d88Config.cmake usr/lib/cmake/d88/d88ConfigVersion.cmake
-    usr/lib/cmake/d88/d88Targets.cmake usr/lib/cmake/d88/d88Targets-release.cmake)
+    usr/lib/cmake/d88/d88Targets.cmake usr/lib/cmake/d88/d88Targets-${configuration}.cmake)
   run(dpkg-deb --field ${package} Package Version Architecture Depends)
   if(NOT out MATCHES "Package: varnop\nVersion: ${VERSION}\nArchitecture: amd64\nDepends: [^\n]*libc6")
     message(FATAL_ERROR "the package's fields:\n${out}")
