@@ -16,6 +16,7 @@ constexpr int kMaxArguments = kMaxCommandLine;
 
 char utf8Text[3 * kMaxCommandLine + kMaxArguments];
 char* utf8Arguments[kMaxArguments + 1];
+char noArgument[1] = "";
 
 }  // namespace
 
@@ -23,17 +24,15 @@ int wmain(int argc, wchar_t** argv) {
     if (argc > kMaxArguments) argc = kMaxArguments;
     int used = 0;
     for (int i = 0; i < argc; ++i) {
-        // An unpaired surrogate, which no valid name holds, becomes U+FFFD.
-        const int length = WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, utf8Text + used,
-                                               int(sizeof utf8Text) - used, nullptr, nullptr);
-        utf8Arguments[i] = utf8Text + used;
-        if (length == 0) {
-            // Cannot happen within Windows' limit; an empty argument is the safe stand-in.
-            utf8Text[used] = '\0';
-            used += 1;
-        } else {
-            used += length;
-        }
+        // An unpaired surrogate, which no valid name holds, becomes U+FFFD. (A room of 0 would
+        // ask for the length instead of converting.)
+        const int room = int(sizeof utf8Text) - used;
+        const int length = room == 0 ? 0
+                                     : WideCharToMultiByte(CP_UTF8, 0, argv[i], -1, utf8Text + used,
+                                                           room, nullptr, nullptr);
+        // No room cannot happen within Windows' limit; an empty argument is the safe stand-in.
+        utf8Arguments[i] = length > 0 ? utf8Text + used : noArgument;
+        used += length;
     }
     utf8Arguments[argc] = nullptr;
     return programMain(argc, utf8Arguments);
