@@ -16,6 +16,7 @@ bool D88Image::open(const char* path) {
     if (path == nullptr) return close();
     close();
     if (!stream_.open(path)) return false;
+    fileSize_ = stream_.size();
 
     // Each header's disk size leads to the next. The offset is stored before the read, so when
     // the scan stops, diskOffsets_[diskCount_] holds where no whole header was found.
@@ -25,6 +26,7 @@ bool D88Image::open(const char* path) {
         DiskHeader header;
         stream_.seek(offset);
         if (stream_.read(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) break;
+        diskSizes_[diskCount_] = header.diskSize();
         ++diskCount_;
         offset += header.diskSize();
         if (offset < 0 || offset > INT32_MAX) break;
@@ -35,6 +37,7 @@ bool D88Image::open(const char* path) {
 bool D88Image::close() {
     stream_.close();
     diskCount_ = 0;
+    fileSize_ = 0;
     // A later open must not read its file through this file's track table.
     forgetSelection();
     return true;
@@ -45,6 +48,7 @@ void D88Image::forgetSelection() {
     mediaType_ = -1;
     diskSize_ = 0;
     std::memset(diskName_, 0, sizeof diskName_);
+    facts_ = DiskFacts{};
 }
 
 bool D88Image::selectDisk(int k) {
@@ -63,6 +67,17 @@ bool D88Image::selectDisk(int k) {
     diskSize_ = header.diskSize();
     const unsigned char* name = header.name();
     for (int i = 0; i < kDiskNameSize && name[i] != 0; ++i) diskName_[i] = char(name[i]);
+
+    facts_.offset = diskBase_;
+    facts_.size = diskSize_;
+    facts_.mediaType = mediaType_;
+    facts_.writeProtect = header.writeProtect();
+    std::memcpy(facts_.name, name, kDiskNameSize);
+    facts_.nameLength = int(std::strlen(diskName_));
+    facts_.trackTableSize = kTrackCount;
+    for (int t = 0; t < kShortTrackCount; ++t) {
+        if (trackOffsets_[t] == kShortTableEnd) facts_.trackTableSize = kShortTrackCount;
+    }
     return true;
 }
 
@@ -71,38 +86,53 @@ void D88Image::setSectorRange(int first, int last) {
     lastSector_ = last;
 }
 
-bool D88Image::seekTrack(int track) {
-    if (!stream_.isOpen()) return false;
-    if (track < 0 || track >= kTrackCount) return false;
+TrackEntry D88Image::trackEntryKind(int track) const {
+    // Nothing selected leaves the table size 0, so every track is absent then.
+    if (!stream_.isOpen()) return TrackEntry::kAbsent;
+    if (track < 0 || track >= facts_.trackTableSize) return TrackEntry::kAbsent;
     const std::int32_t entry = trackOffsets_[track];
-    // A negative entry would pass the bound test and point before the disk image.
-    if (entry <= 0) return false;
-    if (entry > diskSize_) return false;
-    stream_.seek(std::int64_t(diskBase_) + entry);
-    return true;
+    if (entry == 0) return TrackEntry::kAbsent;
+    // Read as an offset, a negative entry lies beyond any disk.
+    if (entry < 0 || entry > diskSize_) return TrackEntry::kPastDiskEnd;
+    const bool startsTheShortTable =
+        facts_.trackTableSize == kShortTrackCount && entry == kShortTableEnd;
+    if (entry < kDiskHeaderSize && !startsTheShortTable) return TrackEntry::kInHeader;
+    return TrackEntry::kPresent;
 }
 
 template <typename Visit>
-void D88Image::walkTrack(int track, Visit visit) {
-    if (!seekTrack(track)) return;
+D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
+    if (trackEntryKind(track) != TrackEntry::kPresent) return {WalkEnd::kNoTrack, 0, false, false};
+    std::int64_t position = std::int64_t(diskBase_) + trackOffsets_[track];
+    const std::int64_t end = diskEnd();
+    stream_.seek(position);
     for (int i = 0;; ++i) {
+        // Records past the disk's end belong to whatever follows it, often the next disk.
+        if (position + kSectorRecordSize > end) {
+            return {WalkEnd::kDiskEnd, position, position < end, false};
+        }
         SectorRecord record;
         // A record cut short by the end of the file ends the walk: its bytes never arrived.
-        if (stream_.read(record.bytes, kSectorRecordSize) < kSectorRecordSize) return;
-        if (!visit(record)) return;
+        const int got = stream_.read(record.bytes, kSectorRecordSize);
+        if (got < kSectorRecordSize) return {WalkEnd::kFileEnd, position, got > 0, false};
+        position += kSectorRecordSize;
+        if (!visit(record, position)) return {WalkEnd::kNoTrack, position, false, true};
         stream_.skip(record.dataSize());
-        if (i == record.sectorCount() - 1) return;
+        position += record.dataSize();
+        if (i == record.sectorCount() - 1) return {WalkEnd::kLastRecord, position, false, false};
     }
 }
 
 int D88Image::readSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
     if (maxLen < 0) return 0;
     int copied = 0;
-    walkTrack(track, [&](const SectorRecord& record) {
+    walkTrack(track, [&](const SectorRecord& record, std::int64_t dataOffset) {
         if (record.sectorCount() == 0) return false;
         if (!record.id().matches(c, h, r, n)) return true;
-        const int len = record.dataSize() < maxLen ? record.dataSize() : maxLen;
-        copied = stream_.read(dest, len);
+        // Data is delivered only up to the disk's end.
+        std::int64_t len = record.dataSize() < maxLen ? record.dataSize() : maxLen;
+        if (len > diskEnd() - dataOffset) len = diskEnd() - dataOffset;
+        copied = stream_.read(dest, int(len));
         return false;
     });
     return copied;
@@ -138,7 +168,7 @@ int D88Image::listSectorIds(int track, unsigned char* out, int len) {
     if (len < kEntrySize) return 0;
     int written = 0;
     // Unlike readSector, a sector count of 0 does not end the listing.
-    walkTrack(track, [&](const SectorRecord& record) {
+    walkTrack(track, [&](const SectorRecord& record, std::int64_t) {
         const SectorId id = record.id();
         out[written + 0] = id.c;
         out[written + 1] = id.h;
@@ -147,6 +177,39 @@ int D88Image::listSectorIds(int track, unsigned char* out, int len) {
         written += kEntrySize;
         return len - written >= kEntrySize;
     });
+    return written;
+}
+
+int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk) {
+    walk = TrackWalk{};
+    if (trackEntryKind(track) != TrackEntry::kPresent) return 0;
+    walk.start = std::int64_t(diskBase_) + trackOffsets_[track];
+    int written = 0;
+    const WalkResult result = walkTrack(track, [&](const SectorRecord& record,
+                                                   std::int64_t dataOffset) {
+        ++walk.records;
+        if (written < room) {
+            SectorDetails& details = out[written++];
+            details.id = record.id();
+            details.sectorCount = record.sectorCount();
+            details.density = record.density();
+            details.deletedMark = record.deletedMark();
+            details.status = record.status();
+            details.dataSize = record.dataSize();
+            details.dataOffset = dataOffset;
+            details.dataCutByDisk = dataOffset + record.dataSize() > diskEnd();
+            details.dataCutByFile = dataOffset + record.dataSize() > fileSize_;
+        }
+        walk.stop = dataOffset + record.dataSize();
+        return record.sectorCount() != 0;
+    });
+    if (result.stoppedByVisitor) {
+        walk.end = WalkEnd::kCountZero;
+    } else {
+        walk.end = result.end;
+        walk.stop = result.stop;
+        walk.cutInsideRecord = result.cutInsideRecord;
+    }
     return written;
 }
 

@@ -56,4 +56,11 @@ int ImageStream::readThroughWindow(unsigned char* dest, int count) {
     return copied;
 }
 
+std::int64_t ImageStream::size() {
+    // Every window fill seeks before it reads, so moving the file's position here is harmless.
+    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(file_);
+    return end > 0 ? end : 0;
+}
+
 }  // namespace d88

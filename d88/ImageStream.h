@@ -27,6 +27,8 @@ public:
     bool open(const char* path);
     void close();
     bool isOpen() const { return file_ != nullptr; }
+    // Bytes in the file now; 0 when none is open or its size cannot be told.
+    std::int64_t size();
 
     // Positioning never fails; a position outside the file makes the next read come up short.
     void seek(std::int64_t offset) { position_ = offset; }
