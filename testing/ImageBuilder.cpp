@@ -88,6 +88,17 @@ Bytes buildImage(const std::vector<Disk>& disks) {
 
 Bytes buildImage(const Disk& disk) { return buildDisk(disk); }
 
+Track unformattedTrack(int size) {
+    Sector zeros;
+    zeros.id = d88::SectorId{0, 0, 0, 0};
+    zeros.data = Bytes(static_cast<std::size_t>(size - d88::kSectorRecordSize), 0);
+    zeros.sectorCount = 0;
+    zeros.dataSize = 0;
+    Track track;
+    track.sectors.push_back(zeros);
+    return track;
+}
+
 unsigned char patternByte(int disk, int track, int sector, int offset) {
     switch (offset) {
         case 0: return static_cast<unsigned char>(disk);

@@ -46,6 +46,10 @@ struct Disk {
     Bytes trailingBytes;  // written after the disk image, outside its size
 };
 
+// A track as emulators write an unformatted one: `size` bytes of zeros, whose first 16 read
+// as a record of sector count 0 and data size 0.
+Track unformattedTrack(int size);
+
 // The bytes of the disks, back to back, each with its header.
 Bytes buildImage(const std::vector<Disk>& disks);
 Bytes buildImage(const Disk& disk);

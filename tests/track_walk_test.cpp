@@ -229,14 +229,7 @@ TEST(TrackWalk, DescribesEveryRecordAndTheDisk) {
 TEST(TrackWalk, AnEmptyDiskOfZeroTracksListsOneRecordEach) {
     // An emulator's empty disk: 84 entries, each pointing at 4352 zero bytes.
     Disk disk;
-    for (int t = 0; t < 84; ++t) {
-        Sector zeros;
-        zeros.id = d88::SectorId{0, 0, 0, 0};
-        zeros.data = Bytes(4352 - d88::kSectorRecordSize, 0);
-        zeros.sectorCount = 0;
-        zeros.dataSize = 0;
-        disk.tracks[t].sectors.push_back(zeros);
-    }
+    for (int t = 0; t < 84; ++t) disk.tracks[t] = d88test::unformattedTrack(4352);
     Opened opened(d88test::buildImage(disk));
     for (int t : {0, 80, 83}) {
         d88::TrackWalk walk;
