@@ -1,0 +1,193 @@
+#include "inspect/JsonReport.h"
+
+#include <cstring>
+
+#include "inspect/ProblemText.h"
+
+namespace d88info {
+
+namespace {
+
+// The length of the well-formed UTF-8 sequence at `s` (at most `left` bytes), 0 if there is
+// none: overlong forms, surrogates and code points above U+10FFFF do not count.
+int utf8Length(const unsigned char* s, std::size_t left) {
+    const unsigned char lead = s[0];
+    int length;
+    unsigned minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < std::size_t(length)) return 0;
+    unsigned code = lead & (0x3F >> (length - 1));
+    for (int i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (s[i] & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+// A string from outside (the path): well-formed UTF-8 passes, control characters are
+// escaped, and any other byte becomes U+FFFD, since JSON text must be UTF-8.
+void JsonReport::string(const char* s) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s);
+    const std::size_t size = std::strlen(s);
+    out_.put('"');
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char byte = bytes[i];
+        if (byte == '"' || byte == '\\') {
+            out_.put('\\');
+            out_.put(char(byte));
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out_.literal("\\u00");
+            out_.hex2(byte);
+            ++i;
+        } else if (byte < 0x80) {
+            out_.put(char(byte));
+            ++i;
+        } else if (const int length = utf8Length(bytes + i, size - i)) {
+            out_.bytes(s + i, std::size_t(length));
+            i += std::size_t(length);
+        } else {
+            out_.literal("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    out_.put('"');
+}
+
+int JsonReport::problems(const d88::Problem* list, int count, int first, int record,
+                         int track) {
+    out_.literal("\"problems\":[");
+    bool any = false;
+    int i = first;
+    for (; i < count && list[i].record == record; ++i) {
+        if (any) out_.put(',');
+        any = true;
+        out_.literal("{\"code\":\"");
+        out_.text(d88::problemCodeName(list[i].code));
+        out_.literal("\",\"detail\":\"");
+        writeDetail(out_, list[i], track);
+        out_.literal("\"}");
+    }
+    out_.put(']');
+    return i;
+}
+
+void JsonReport::file(const d88::FileReport& file) {
+    out_.literal("{\"file\":");
+    string(path_);
+    out_.literal(",\"fileSize\":");
+    out_.decimal(file.fileSize);
+    out_.put(',');
+    problems(file.problems, file.problemCount, 0, -1, -1);
+    out_.literal(",\"disks\":[");
+}
+
+void JsonReport::disk(const d88::DiskReport& disk) {
+    const d88::DiskFacts& facts = disk.facts;
+    if (!firstDisk_) out_.put(',');
+    firstDisk_ = false;
+    out_.literal("{\"index\":");
+    out_.decimal(disk.index);
+    out_.literal(",\"offset\":");
+    out_.decimal(facts.offset);
+    out_.literal(",\"size\":");
+    out_.decimal(facts.size);
+    out_.literal(",\"media\":");
+    out_.decimal(facts.mediaType);
+    out_.literal(",\"writeProtect\":");
+    out_.decimal(facts.writeProtect);
+    // Printable ASCII as is, every other byte as \xNN text, so the name is always UTF-8;
+    // nameHex holds the bytes themselves.
+    out_.literal(",\"name\":\"");
+    for (int i = 0; i < facts.nameLength; ++i) {
+        const unsigned char byte = facts.name[i];
+        if (byte == '"' || byte == '\\') {
+            out_.put('\\');
+            out_.put(char(byte));
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out_.put(char(byte));
+        } else {
+            out_.literal("\\\\x");
+            out_.hex2(byte);
+        }
+    }
+    out_.literal("\",\"nameHex\":\"");
+    for (int i = 0; i < facts.nameLength; ++i) out_.hex2(facts.name[i]);
+    out_.literal("\",\"trackTable\":");
+    out_.decimal(facts.trackTableSize);
+    out_.put(',');
+    problems(disk.problems, disk.problemCount, 0, -1, -1);
+    out_.literal(",\"tracks\":[");
+    for (int t = 0; t < disk.trackCount; ++t) {
+        if (t > 0) out_.put(',');
+        track(disk, disk.tracks[t]);
+    }
+    out_.literal("]}");
+}
+
+void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& track) {
+    out_.literal("{\"track\":");
+    out_.decimal(track.track);
+    out_.literal(",\"cylinder\":");
+    out_.decimal(track.track >> 1);
+    out_.literal(",\"head\":");
+    out_.decimal(track.track & 1);
+    out_.literal(",\"offset\":");
+    out_.decimal(track.walk.start);
+    out_.put(',');
+    const d88::Problem* list = disk.problemsOf(track);
+    // The track's own problems come first, then its sectors' in stored order.
+    int next = problems(list, track.problemCount, 0, -1, track.track);
+    if (track.listingFull) {
+        out_.literal(",\"sectorsNotListed\":");
+        out_.decimal(track.walk.records - track.sectorCount);
+    }
+    out_.literal(",\"sectors\":[");
+    const d88::SectorDetails* sectors = disk.sectorsOf(track);
+    for (int i = 0; i < track.sectorCount; ++i) {
+        const d88::SectorDetails& s = sectors[i];
+        if (i > 0) out_.put(',');
+        out_.literal("{\"c\":");
+        out_.byteDecimal(s.id.c);
+        out_.literal(",\"h\":");
+        out_.byteDecimal(s.id.h);
+        out_.literal(",\"r\":");
+        out_.byteDecimal(s.id.r);
+        out_.literal(",\"n\":");
+        out_.byteDecimal(s.id.n);
+        out_.literal(",\"count\":");
+        out_.decimal(s.sectorCount);
+        out_.literal(",\"density\":");
+        out_.byteDecimal(unsigned(s.density));
+        out_.literal(",\"deleted\":");
+        out_.byteDecimal(unsigned(s.deletedMark));
+        out_.literal(",\"status\":");
+        out_.byteDecimal(unsigned(s.status));
+        out_.literal(",\"dataSize\":");
+        out_.decimal(s.dataSize);
+        out_.literal(",\"dataOffset\":");
+        out_.decimal(s.dataOffset);
+        out_.put(',');
+        next = problems(list, track.problemCount, next, i, track.track);
+        out_.put('}');
+    }
+    out_.literal("]}");
+}
+
+void JsonReport::end() {
+    out_.literal("]}\n");
+    out_.flush();
+}
+
+}  // namespace d88info

@@ -1,0 +1,37 @@
+// The JSON report: one document on one line, valid UTF-8 whatever the image or its path hold.
+//
+// {"file": PATH, "fileSize": N, "problems": [P...], "disks": [{"index", "offset", "size",
+//  "media", "writeProtect", "name", "nameHex", "trackTable", "problems": [P...], "tracks":
+//  [{"track", "cylinder", "head", "offset", "problems": [P...], "sectors": [{"c", "h", "r", "n",
+//  "count", "density", "deleted", "status", "dataSize", "dataOffset", "problems": [P...]}]}]}]}
+//
+// where P is {"code": CODE, "detail": TEXT}. A track whose records were not all kept adds
+// "sectorsNotListed": N.
+#pragma once
+
+#include "d88/Analysis.h"
+#include "inspect/Output.h"
+
+namespace d88info {
+
+class JsonReport {
+public:
+    JsonReport(Output& out, const char* path) : out_(out), path_(path) {}
+    void file(const d88::FileReport& file);
+    void disk(const d88::DiskReport& disk);
+    void end();
+    void flush() { out_.flush(); }
+
+private:
+    void track(const d88::DiskReport& disk, const d88::TrackReport& track);
+    // "problems":[...] of the problems from `first` on that belong to `record` (-1: the
+    // track's or disk's own); returns the index after the last one written.
+    int problems(const d88::Problem* list, int count, int first, int record, int track);
+    void string(const char* s);
+
+    Output& out_;
+    const char* path_;
+    bool firstDisk_ = true;
+};
+
+}  // namespace d88info
