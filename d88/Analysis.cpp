@@ -227,15 +227,17 @@ void checkOverlaps(DiskReport& report) {
 const char* problemCodeName(ProblemCode code) { return kProblemCodeNames[int(code)]; }
 
 bool statusProblem(int status, ProblemCode& code) {
-    switch (status & kStatusKindMask) {
-        case kStatusFine:
-        case kStatusDeletedData: return false;
-        case kStatusIdCrcError: code = ProblemCode::kIdCrcError; return true;
-        case kStatusDataCrcError: code = ProblemCode::kDataCrcError; return true;
-        case kStatusNoAddressMark: code = ProblemCode::kNoAddressMark; return true;
-        case kStatusNoDataMark: code = ProblemCode::kNoDataMark; return true;
-        default: code = ProblemCode::kUnknownStatus; return true;
+    switch (statusKind(status)) {
+        case SectorStatus::kFine:
+        case SectorStatus::kDeletedData: return false;
+        case SectorStatus::kIdCrcError: code = ProblemCode::kIdCrcError; return true;
+        case SectorStatus::kDataCrcError: code = ProblemCode::kDataCrcError; return true;
+        case SectorStatus::kNoAddressMark: code = ProblemCode::kNoAddressMark; return true;
+        case SectorStatus::kNoDataMark: code = ProblemCode::kNoDataMark; return true;
+        case SectorStatus::kUnknown: break;
     }
+    code = ProblemCode::kUnknownStatus;
+    return true;
 }
 
 void analyzeFile(const D88Image& image, FileReport& report) {

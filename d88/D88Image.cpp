@@ -123,19 +123,50 @@ D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
     }
 }
 
-int D88Image::readSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
-    if (maxLen < 0) return 0;
-    int copied = 0;
+template <typename Found>
+bool D88Image::findRecord(int track, int c, int h, int r, int n, Found found) {
+    bool matched = false;
     walkTrack(track, [&](const SectorRecord& record, std::int64_t dataOffset) {
         if (record.sectorCount() == 0) return false;
         if (!record.id().matches(c, h, r, n)) return true;
+        matched = true;
+        found(record, dataOffset);
+        return false;
+    });
+    return matched;
+}
+
+int D88Image::readSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
+    if (maxLen < 0) return 0;
+    int copied = 0;
+    findRecord(track, c, h, r, n, [&](const SectorRecord& record, std::int64_t dataOffset) {
         // Data is delivered only up to the disk's end.
         std::int64_t len = record.dataSize() < maxLen ? record.dataSize() : maxLen;
         if (len > diskEnd() - dataOffset) len = diskEnd() - dataOffset;
         copied = stream_.read(dest, int(len));
-        return false;
     });
     return copied;
+}
+
+bool D88Image::findSector(int track, int c, int h, int r, int n, SectorDetails& out) {
+    return findRecord(track, c, h, r, n, [&](const SectorRecord& record, std::int64_t dataOffset) {
+        out = describe(record, dataOffset);
+    });
+}
+
+void D88Image::nextInRun(int& track, int& c, int& h, int& r) const {
+    if (r == lastSector_) {
+        ++track;
+        if (h == 0) {
+            h = 1;
+        } else {
+            h = 0;
+            ++c;
+        }
+        r = firstSector_;
+    } else {
+        ++r;
+    }
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total) {
@@ -147,18 +178,7 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* 
         if (readSector(track, c, h, r, n, dest + done, chunk) < chunk) return done;
         done += chunk;
         // A sector was found, so c, h and r are byte values here and cannot overflow.
-        if (r == lastSector_) {
-            ++track;
-            if (h == 0) {
-                h = 1;
-            } else {
-                h = 0;
-                ++c;
-            }
-            r = firstSector_;
-        } else {
-            ++r;
-        }
+        nextInRun(track, c, h, r);
     }
     return done;
 }
@@ -180,6 +200,20 @@ int D88Image::listSectorIds(int track, unsigned char* out, int len) {
     return written;
 }
 
+SectorDetails D88Image::describe(const SectorRecord& record, std::int64_t dataOffset) const {
+    SectorDetails details;
+    details.id = record.id();
+    details.sectorCount = record.sectorCount();
+    details.density = record.density();
+    details.deletedMark = record.deletedMark();
+    details.status = record.status();
+    details.dataSize = record.dataSize();
+    details.dataOffset = dataOffset;
+    details.dataCutByDisk = dataOffset + record.dataSize() > diskEnd();
+    details.dataCutByFile = dataOffset + record.dataSize() > fileSize_;
+    return details;
+}
+
 int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk) {
     walk = TrackWalk{};
     if (trackEntryKind(track) != TrackEntry::kPresent) return 0;
@@ -188,18 +222,7 @@ int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWal
     const WalkResult result = walkTrack(track, [&](const SectorRecord& record,
                                                    std::int64_t dataOffset) {
         ++walk.records;
-        if (written < room) {
-            SectorDetails& details = out[written++];
-            details.id = record.id();
-            details.sectorCount = record.sectorCount();
-            details.density = record.density();
-            details.deletedMark = record.deletedMark();
-            details.status = record.status();
-            details.dataSize = record.dataSize();
-            details.dataOffset = dataOffset;
-            details.dataCutByDisk = dataOffset + record.dataSize() > diskEnd();
-            details.dataCutByFile = dataOffset + record.dataSize() > fileSize_;
-        }
+        if (written < room) out[written++] = describe(record, dataOffset);
         walk.stop = dataOffset + record.dataSize();
         return record.sectorCount() != 0;
     });

@@ -99,6 +99,13 @@ public:
     // the bytes delivered before the first missing or short sector, or `total`.
     int readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total);
 
+    // Describes the sector that readSector(track, c, h, r, n, ...) would read. False when it
+    // would find none.
+    bool findSector(int track, int c, int h, int r, int n, SectorDetails& out);
+
+    // Moves (track, c, h, r) on to the sector that a run read takes after it.
+    void nextInRun(int& track, int& c, int& h, int& r) const;
+
     // Writes the ID of every sector of `track` in stored order, 4 bytes (C, H, R, N) each, into
     // `out` of `len` bytes, as many whole entries as fit. Returns the bytes written.
     int listSectorIds(int track, unsigned char* out, int len);
@@ -154,6 +161,12 @@ private:
     // before the disk's end or arrive whole from the file.
     template <typename Visit>
     WalkResult walkTrack(int track, Visit visit);
+    // Walks `track` to the first stored record with ID (c, h, r, n) and hands it with the file
+    // offset of its data to `found`; a record whose count is 0 ends the search. False when
+    // there is none.
+    template <typename Found>
+    bool findRecord(int track, int c, int h, int r, int n, Found found);
+    SectorDetails describe(const SectorRecord& record, std::int64_t dataOffset) const;
     // File offset where the selected disk ends by its size field.
     std::int64_t diskEnd() const { return std::int64_t(diskBase_) + diskSize_; }
     void forgetSelection();

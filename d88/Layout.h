@@ -90,6 +90,29 @@ inline std::int32_t readLe32(const unsigned char* bytes) {
                                 : -std::int32_t(~value) - 1;
 }
 
+// What a record's status byte says, by its high nibble.
+enum class SectorStatus {
+    kFine,
+    kDeletedData,
+    kIdCrcError,
+    kDataCrcError,
+    kNoAddressMark,
+    kNoDataMark,
+    kUnknown,
+};
+
+inline SectorStatus statusKind(int status) {
+    switch (status & kStatusKindMask) {
+        case kStatusFine: return SectorStatus::kFine;
+        case kStatusDeletedData: return SectorStatus::kDeletedData;
+        case kStatusIdCrcError: return SectorStatus::kIdCrcError;
+        case kStatusDataCrcError: return SectorStatus::kDataCrcError;
+        case kStatusNoAddressMark: return SectorStatus::kNoAddressMark;
+        case kStatusNoDataMark: return SectorStatus::kNoDataMark;
+        default: return SectorStatus::kUnknown;
+    }
+}
+
 // The ID that a sector carries: cylinder, head, sector number and size code.
 struct SectorId {
     unsigned char c;

@@ -28,6 +28,20 @@ constexpr int kLastSector = 16;
 d88::D88Image image;
 unsigned char cutBuffer[kCutBufferSize];
 
+constexpr int kSectorSize = 128 << kSizeCode;
+
+// How a warning names what the image marks a sector as; null for a sector it does not warn of.
+// Deleted data and single density are how the disk was written, not damage.
+const char* markedAs(d88::SectorStatus kind) {
+    switch (kind) {
+        case d88::SectorStatus::kIdCrcError: return "an ID CRC error";
+        case d88::SectorStatus::kDataCrcError: return "a data CRC error";
+        case d88::SectorStatus::kNoAddressMark: return "no address mark";
+        case d88::SectorStatus::kNoDataMark: return "no data mark";
+        default: return nullptr;
+    }
+}
+
 // Progress goes to standard output and problems to standard error; flushing first keeps the
 // two in order when they end up in one place.
 void printProblem(const char* format, ...) {
@@ -36,6 +50,25 @@ void printProblem(const char* format, ...) {
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
+}
+
+// Warns of every sector that the file's bytes came from whose record carries an error status:
+// the bytes are as the dumping tool read them, and may well be wrong.
+void warnOfMarkedSectors(const char* name, int track, int sectorIndex, int skip, int got) {
+    int c = track >> 1;
+    int h = track & 1;
+    int r = sectorIndex + 1;
+    for (int start = 0; start < got; start += kSectorSize) {
+        d88::SectorDetails sector;
+        if (start + kSectorSize > skip && image.findSector(track, c, h, r, kSizeCode, sector)) {
+            const char* kind = markedAs(d88::statusKind(sector.status));
+            if (kind != nullptr) {
+                printProblem("varnop: %s: track %d sector %d is marked in the image as %s\n", name,
+                             track, r, kind);
+            }
+        }
+        image.nextInRun(track, c, h, r);
+    }
 }
 
 }  // namespace
@@ -48,6 +81,7 @@ bool cutFile(const char* name, int track, int sectorIndex, int skip, int length)
     if (got < wanted) std::memset(cutBuffer + got, 0, size_t(wanted - got));
 
     std::printf("cutting ... %s\n", name);
+    warnOfMarkedSectors(name, track, sectorIndex, skip, got);
 
     const int held = got <= skip ? 0 : got - skip;
     if (held < length) {
