@@ -27,16 +27,19 @@ void addProblem(Problem (&problems)[Capacity], int& count, ProblemCode code, int
 // zero bytes, not a sector's, and it shows as count-zero alone.
 bool isSector(const SectorDetails& record) { return record.sectorCount != 0; }
 
+// A track's checks: one pass over its records gathers what they show, then the problems are
+// added in a fixed order, the track's own before its sectors'.
 class TrackChecks {
 public:
     TrackChecks(DiskReport& report, TrackReport& track, std::int64_t fileSize)
         : report_(report), track_(track), fileSize_(fileSize) {}
 
     void run() {
+        survey();
         checkEnd();
         checkCounts();
         checkIds();
-        checkSectors();
+        if (sectorProblems_) checkSectors();
     }
 
 private:
@@ -51,29 +54,52 @@ private:
         return std::int64_t(report_.facts.offset) + report_.facts.size;
     }
 
+    bool carried(int r) const { return (numbers_[r >> 6] >> (r & 63)) & 1; }
+
+    static bool sizeMismatch(const SectorDetails& r) {
+        return r.id.n > kLargestMatchableSizeCode || r.dataSize != (128 << r.id.n);
+    }
+
+    void survey() {
+        const int cylinder = track_.track >> 1;
+        const int head = track_.track & 1;
+        const int count = kept() > 0 ? record(0).sectorCount : 0;
+        for (int i = 0; i < kept(); ++i) {
+            const SectorDetails& r = record(i);
+            dataCutByFile_ = dataCutByFile_ || r.dataCutByFile;
+            if (dataCutByDisk_ < 0 && r.dataCutByDisk) dataCutByDisk_ = i;
+            if (!isSector(r)) continue;
+            ++sectors_;
+            if (countDisagrees_ < 0 && r.sectorCount != count) countDisagrees_ = i;
+            if (r.id.c != cylinder || r.id.h != head) {
+                if (firstMismatch_ < 0) firstMismatch_ = i;
+                ++mismatched_;
+            }
+            numberRepeats_ = numberRepeats_ || carried(r.id.r);
+            numbers_[r.id.r >> 6] |= std::uint64_t(1) << (r.id.r & 63);
+            if (r.id.r < lowest_) lowest_ = r.id.r;
+            if (r.id.r > highest_) highest_ = r.id.r;
+            ProblemCode code;
+            sectorProblems_ = sectorProblems_ || sizeMismatch(r) || statusProblem(r.status, code);
+        }
+    }
+
     void checkEnd() {
         const TrackWalk& walk = track_.walk;
         if (walk.end == WalkEnd::kCountZero) {
             const int last = walk.records - 1;
             add(ProblemCode::kCountZero, -1, last, last < kept() ? record(last).id.r : -1);
         }
-        const std::int64_t fileSize = fileSize_;
-        bool dataCutByFile = false;
-        int dataCutByDisk = -1;
-        for (int i = 0; i < kept(); ++i) {
-            dataCutByFile = dataCutByFile || record(i).dataCutByFile;
-            if (dataCutByDisk < 0 && record(i).dataCutByDisk) dataCutByDisk = i;
-        }
-        if (walk.end == WalkEnd::kFileEnd || dataCutByFile) {
-            const bool before = walk.records == 0 && walk.start >= fileSize;
-            add(ProblemCode::kCutShort, -1, before ? kCutBeforeTrack : kCutInsideTrack, fileSize);
+        if (walk.end == WalkEnd::kFileEnd || dataCutByFile_) {
+            const bool before = walk.records == 0 && walk.start >= fileSize_;
+            add(ProblemCode::kCutShort, -1, before ? kCutBeforeTrack : kCutInsideTrack, fileSize_);
         }
         if (walk.end == WalkEnd::kDiskEnd && walk.records == 0) {
             add(ProblemCode::kPastDiskEnd, -1, kNoRecordFits, 0, 0, report_.facts.size);
         } else if (walk.end == WalkEnd::kDiskEnd && walk.cutInsideRecord) {
             add(ProblemCode::kPastDiskEnd, -1, kRecordCrosses, 0, 0, report_.facts.size);
-        } else if (dataCutByDisk >= 0) {
-            const SectorDetails& cut = record(dataCutByDisk);
+        } else if (dataCutByDisk_ >= 0) {
+            const SectorDetails& cut = record(dataCutByDisk_);
             add(ProblemCode::kPastDiskEnd, -1, kDataCrosses, cut.id.r,
                 cut.dataOffset + cut.dataSize - diskEnd(), report_.facts.size);
         }
@@ -82,12 +108,9 @@ private:
     void checkCounts() {
         if (kept() == 0) return;
         const int count = record(0).sectorCount;
-        for (int i = 1; i < kept(); ++i) {
-            if (isSector(record(i)) && record(i).sectorCount != count) {
-                add(ProblemCode::kCountMismatch, -1, kCountDisagrees, record(i).id.r,
-                    record(i).sectorCount, count);
-                break;
-            }
+        if (countDisagrees_ >= 0) {
+            const SectorDetails& r = record(countDisagrees_);
+            add(ProblemCode::kCountMismatch, -1, kCountDisagrees, r.id.r, r.sectorCount, count);
         }
         const WalkEnd end = track_.walk.end;
         if ((end == WalkEnd::kDiskEnd || end == WalkEnd::kFileEnd) &&
@@ -99,7 +122,23 @@ private:
     }
 
     void checkIds() {
-        // Duplicates: each ID once, at its first record, with how many carry it.
+        // Only a sector number that repeats can be a duplicate ID.
+        if (numberRepeats_) checkDuplicates();
+        if (mismatched_ > 0) {
+            add(ProblemCode::kIdMismatch, -1, mismatched_, sectors_,
+                packId(record(firstMismatch_).id));
+        }
+        for (int r = lowest_; r <= highest_; ++r) {
+            if (carried(r)) continue;
+            int last = r;
+            while (last + 1 <= highest_ && !carried(last + 1)) ++last;
+            add(ProblemCode::kMissingSector, -1, r, last);
+            r = last;
+        }
+    }
+
+    // Each ID that more than one record carries, once, with how many carry it.
+    void checkDuplicates() {
         bool counted[kMaxTrackSectors] = {};
         for (int i = 0; i < kept(); ++i) {
             if (counted[i] || !isSector(record(i))) continue;
@@ -113,46 +152,13 @@ private:
             }
             if (carriers > 1) add(ProblemCode::kDuplicateId, -1, packId(record(i).id), carriers);
         }
-
-        const int cylinder = track_.track >> 1;
-        const int head = track_.track & 1;
-        int mismatched = 0;
-        int sectors = 0;
-        int first = -1;
-        bool numbers[256] = {};
-        int lowest = 256;
-        int highest = -1;
-        for (int i = 0; i < kept(); ++i) {
-            const SectorDetails& r = record(i);
-            if (!isSector(r)) continue;
-            ++sectors;
-            if (r.id.c != cylinder || r.id.h != head) {
-                if (first < 0) first = i;
-                ++mismatched;
-            }
-            numbers[r.id.r] = true;
-            if (r.id.r < lowest) lowest = r.id.r;
-            if (r.id.r > highest) highest = r.id.r;
-        }
-        if (mismatched > 0) {
-            add(ProblemCode::kIdMismatch, -1, mismatched, sectors, packId(record(first).id));
-        }
-        for (int r = lowest; r <= highest; ++r) {
-            if (numbers[r]) continue;
-            int last = r;
-            while (last + 1 <= highest && !numbers[last + 1]) ++last;
-            add(ProblemCode::kMissingSector, -1, r, last);
-            r = last;
-        }
     }
 
     void checkSectors() {
         for (int i = 0; i < kept(); ++i) {
             const SectorDetails& r = record(i);
             if (!isSector(r)) continue;
-            if (r.id.n > kLargestMatchableSizeCode || r.dataSize != (128 << r.id.n)) {
-                add(ProblemCode::kSizeMismatch, i, r.id.r, r.dataSize, r.id.n);
-            }
+            if (sizeMismatch(r)) add(ProblemCode::kSizeMismatch, i, r.id.r, r.dataSize, r.id.n);
             ProblemCode code;
             if (statusProblem(r.status, code)) add(code, i, r.id.r, r.status);
         }
@@ -161,6 +167,19 @@ private:
     DiskReport& report_;
     TrackReport& track_;
     const std::int64_t fileSize_;
+
+    // What the survey found.
+    bool dataCutByFile_ = false;
+    int dataCutByDisk_ = -1;    // the first record whose data the disk's end cuts
+    int countDisagrees_ = -1;   // the first record whose count is not the first record's
+    int sectors_ = 0;
+    int mismatched_ = 0;
+    int firstMismatch_ = -1;
+    std::uint64_t numbers_[4] = {};  // a bit for every sector number a record carries
+    bool numberRepeats_ = false;
+    int lowest_ = 256;
+    int highest_ = -1;
+    bool sectorProblems_ = false;
 };
 
 void analyzeTracks(D88Image& image, DiskReport& report) {

@@ -26,6 +26,7 @@ void ImageStream::close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
     position_ = 0;
+    filePosition_ = 0;
     windowStart_ = 0;
     windowLength_ = 0;
 }
@@ -34,8 +35,19 @@ bool ImageStream::fillWindow() {
     windowStart_ = position_;
     windowLength_ = 0;
     if (file_ == nullptr || position_ < 0 || position_ > LONG_MAX) return false;
-    if (std::fseek(file_, long(position_), SEEK_SET) != 0) return false;
+    // A walk through the file skips over sector data and so often lands a little beyond the
+    // window's end: the window then goes on from where the file stands, which costs one read
+    // call and no seek, and holds the position.
+    const bool ahead = filePosition_ >= 0 && position_ >= filePosition_ &&
+                       position_ - filePosition_ < kWindowSize / 2;
+    if (ahead) {
+        windowStart_ = filePosition_;
+    } else if (std::fseek(file_, long(position_), SEEK_SET) != 0) {
+        filePosition_ = -1;
+        return false;
+    }
     windowLength_ = int(std::fread(window_, 1, sizeof window_, file_));
+    filePosition_ = std::ferror(file_) ? -1 : windowStart_ + windowLength_;
     return windowLength_ > 0;
 }
 
@@ -57,7 +69,8 @@ int ImageStream::readThroughWindow(unsigned char* dest, int count) {
 }
 
 std::int64_t ImageStream::size() {
-    // Every window fill seeks before it reads, so moving the file's position here is harmless.
+    // The next window fill seeks again.
+    filePosition_ = -1;
     if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return 0;
     const long end = std::ftell(file_);
     return end > 0 ? end : 0;

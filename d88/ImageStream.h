@@ -57,6 +57,7 @@ private:
 
     std::FILE* file_ = nullptr;
     std::int64_t position_ = 0;
+    std::int64_t filePosition_ = 0;  // where the file itself stands; -1 when not known
     std::int64_t windowStart_ = 0;
     int windowLength_ = 0;
     unsigned char window_[kWindowSize];

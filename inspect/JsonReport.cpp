@@ -8,6 +8,10 @@ namespace d88info {
 
 namespace {
 
+// The most one sector's fields take, before its problems: the two cached pieces as copied
+// whole, and the numbers between them.
+constexpr std::size_t kMaxSectorText = 1 + 32 + 4 + 160 + put::kMaxDecimal + 16;
+
 // The length of the well-formed UTF-8 sequence at `s` (at most `left` bytes), 0 if there is
 // none: overlong forms, surrogates and code points above U+10FFFF do not count.
 int utf8Length(const unsigned char* s, std::size_t left) {
@@ -34,6 +38,46 @@ int utf8Length(const unsigned char* s, std::size_t left) {
 }
 
 }  // namespace
+
+char* JsonReport::CylinderAndHead::write(char* at, const d88::SectorDetails& s) {
+    const std::uint32_t now = std::uint32_t(s.id.c) << 8 | s.id.h;
+    if (length == 0 || key != now) {
+        key = now;
+        char* end = put::literal(text, "{\"c\":");
+        end = put::byteDecimal(end, s.id.c);
+        end = put::literal(end, ",\"h\":");
+        end = put::byteDecimal(end, s.id.h);
+        end = put::literal(end, ",\"r\":");
+        length = std::size_t(end - text);
+    }
+    std::memcpy(at, text, sizeof text);
+    return at + length;
+}
+
+char* JsonReport::SizeAndMarks::write(char* at, const d88::SectorDetails& s) {
+    const std::uint64_t now = std::uint64_t(s.id.n) << 56 | std::uint64_t(s.sectorCount) << 40 |
+                              std::uint64_t(s.density) << 32 | std::uint64_t(s.deletedMark) << 24 |
+                              std::uint64_t(s.status) << 16 | std::uint64_t(s.dataSize);
+    if (length == 0 || key != now) {
+        key = now;
+        char* end = put::literal(text, ",\"n\":");
+        end = put::byteDecimal(end, s.id.n);
+        end = put::literal(end, ",\"count\":");
+        end = put::decimal(end, s.sectorCount);
+        end = put::literal(end, ",\"density\":");
+        end = put::byteDecimal(end, unsigned(s.density));
+        end = put::literal(end, ",\"deleted\":");
+        end = put::byteDecimal(end, unsigned(s.deletedMark));
+        end = put::literal(end, ",\"status\":");
+        end = put::byteDecimal(end, unsigned(s.status));
+        end = put::literal(end, ",\"dataSize\":");
+        end = put::decimal(end, s.dataSize);
+        end = put::literal(end, ",\"dataOffset\":");
+        length = std::size_t(end - text);
+    }
+    std::memcpy(at, text, sizeof text);
+    return at + length;
+}
 
 // A string from outside (the path): well-formed UTF-8 passes, control characters are
 // escaped, and any other byte becomes U+FFFD, since JSON text must be UTF-8.
@@ -157,30 +201,21 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     const d88::SectorDetails* sectors = disk.sectorsOf(track);
     for (int i = 0; i < track.sectorCount; ++i) {
         const d88::SectorDetails& s = sectors[i];
-        if (i > 0) out_.put(',');
-        out_.literal("{\"c\":");
-        out_.byteDecimal(s.id.c);
-        out_.literal(",\"h\":");
-        out_.byteDecimal(s.id.h);
-        out_.literal(",\"r\":");
-        out_.byteDecimal(s.id.r);
-        out_.literal(",\"n\":");
-        out_.byteDecimal(s.id.n);
-        out_.literal(",\"count\":");
-        out_.decimal(s.sectorCount);
-        out_.literal(",\"density\":");
-        out_.byteDecimal(unsigned(s.density));
-        out_.literal(",\"deleted\":");
-        out_.byteDecimal(unsigned(s.deletedMark));
-        out_.literal(",\"status\":");
-        out_.byteDecimal(unsigned(s.status));
-        out_.literal(",\"dataSize\":");
-        out_.decimal(s.dataSize);
-        out_.literal(",\"dataOffset\":");
-        out_.decimal(s.dataOffset);
-        out_.put(',');
-        next = problems(list, track.problemCount, next, i, track.track);
-        out_.put('}');
+        // One sector is written straight into the buffer: there are tens of thousands.
+        char* at = out_.room(kMaxSectorText);
+        if (i > 0) *at++ = ',';
+        at = cylinderAndHead_.write(at, s);
+        at = put::byteDecimal(at, s.id.r);
+        at = sizeAndMarks_.write(at, s);
+        at = put::decimal(at, s.dataOffset);
+        if (next < track.problemCount && list[next].record == i) {
+            *at++ = ',';
+            out_.advance(at);
+            next = problems(list, track.problemCount, next, i, track.track);
+            out_.put('}');
+        } else {
+            out_.advance(put::literal(at, ",\"problems\":[]}"));
+        }
     }
     out_.literal("]}");
 }

@@ -9,6 +9,9 @@
 // "sectorsNotListed": N.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 #include "d88/Analysis.h"
 #include "inspect/Output.h"
 
@@ -29,9 +32,27 @@ private:
     int problems(const d88::Problem* list, int count, int first, int record, int track);
     void string(const char* s);
 
+    // The sectors of a track mostly share all fields but R and the data offset: the text of
+    // the fields before R and of those between R and the offset is kept and copied whole
+    // while they stay the same.
+    struct CylinderAndHead {
+        char* write(char* at, const d88::SectorDetails& s);
+        std::uint32_t key = 0;
+        std::size_t length = 0;
+        char text[32];
+    };
+    struct SizeAndMarks {
+        char* write(char* at, const d88::SectorDetails& s);
+        std::uint64_t key = 0;
+        std::size_t length = 0;
+        char text[160];
+    };
+
     Output& out_;
     const char* path_;
     bool firstDisk_ = true;
+    CylinderAndHead cylinderAndHead_;
+    SizeAndMarks sizeAndMarks_;
 };
 
 }  // namespace d88info

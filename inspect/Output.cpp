@@ -1,23 +1,16 @@
 #include "inspect/Output.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace d88info {
 
+namespace put {
+
 namespace {
 
-constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// The decimal digits of 0 to 255, worked out once at compile time.
-struct ByteDigits {
-    char digits[256][3];
-    unsigned char length[256];
-};
-
-constexpr ByteDigits makeByteDigits() {
-    ByteDigits table{};
-    for (int v = 0; v < 256; ++v) {
+constexpr SmallDigits makeSmallDigits() {
+    SmallDigits table{};
+    for (int v = 0; v < kSmallNumbers; ++v) {
         int n = 0;
         if (v >= 100) table.digits[v][n++] = char('0' + v / 100);
         if (v >= 10) table.digits[v][n++] = char('0' + v / 10 % 10);
@@ -27,7 +20,43 @@ constexpr ByteDigits makeByteDigits() {
     return table;
 }
 
-constexpr ByteDigits kByteDigits = makeByteDigits();
+}  // namespace
+
+constexpr SmallDigits kSmallDigits = makeSmallDigits();
+
+// "00" to "99", for writing two digits at a time.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* largeDecimal(char* at, std::int64_t value) {
+    if (value < 0) *at++ = '-';
+    // Negated in unsigned arithmetic, so that the most negative value has a magnitude too.
+    std::uint64_t magnitude = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
+    if (magnitude < kSmallNumbers) return smallDecimal(at, unsigned(magnitude));
+    int digits = 4;
+    for (std::uint64_t bound = 10000; digits < 20 && magnitude >= bound; bound *= 10) ++digits;
+    char* const end = at + digits;
+    char* next = end;
+    while (magnitude >= 100) {
+        next -= 2;
+        std::memcpy(next, kDigitPairs + 2 * (magnitude % 100), 2);
+        magnitude /= 100;
+    }
+    if (magnitude >= 10) {
+        std::memcpy(next - 2, kDigitPairs + 2 * magnitude, 2);
+    } else {
+        next[-1] = char('0' + magnitude);
+    }
+    return end;
+}
+
+}  // namespace put
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
@@ -43,24 +72,6 @@ void Output::bytes(const char* s, std::size_t count) {
     }
     std::memcpy(buffer_ + used_, s, count);
     used_ += count;
-}
-
-void Output::decimal(std::int64_t value) {
-    char digits[24];
-    int at = sizeof digits;
-    // Negated in unsigned arithmetic, so that the most negative value has a magnitude too.
-    std::uint64_t magnitude = value < 0 ? 0 - std::uint64_t(value) : std::uint64_t(value);
-    do {
-        digits[--at] = char('0' + magnitude % 10);
-        magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) digits[--at] = '-';
-    bytes(digits + at, sizeof digits - std::size_t(at));
-}
-
-void Output::byteDecimal(unsigned value) {
-    value &= 0xFF;
-    bytes(kByteDigits.digits[value], kByteDigits.length[value]);
 }
 
 void Output::hex2(unsigned value) {

@@ -76,16 +76,6 @@ void countMismatch(Output& out, const d88::Problem& p) {
 
 }  // namespace
 
-void writeId(Output& out, const d88::SectorId& id) {
-    out.byteDecimal(id.c);
-    out.put(',');
-    out.byteDecimal(id.h);
-    out.put(',');
-    out.byteDecimal(id.r);
-    out.put(',');
-    out.byteDecimal(id.n);
-}
-
 void writeDetail(Output& out, const d88::Problem& p, int track) {
     switch (p.code) {
         case ProblemCode::kTrailingBytes:
@@ -155,7 +145,7 @@ void writeDetail(Output& out, const d88::Problem& p, int track) {
         case ProblemCode::kDuplicateId:
             sector(out, d88::unpackId(p.v[0]).r);
             out.text(": ID ");
-            writeId(out, d88::unpackId(p.v[0]));
+            out.advance(putId(out.room(kMaxIdText), d88::unpackId(p.v[0])));
             out.text(" is carried by ");
             out.decimal(p.v[1]);
             out.text(" records");

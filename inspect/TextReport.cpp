@@ -60,8 +60,9 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.put(':');
     const d88::SectorDetails* sectors = disk.sectorsOf(track);
     for (int i = 0; i < track.sectorCount; ++i) {
-        out_.put(' ');
-        writeId(out_, sectors[i].id);
+        char* at = out_.room(1 + kMaxIdText);
+        *at++ = ' ';
+        out_.advance(putId(at, sectors[i].id));
     }
     if (track.listingFull) {
         out_.text(" (listing full at ");
