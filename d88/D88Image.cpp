@@ -137,6 +137,11 @@ bool D88Image::findRecord(int track, int c, int h, int r, int n, Found found) {
 }
 
 int D88Image::readSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
+    return readSectorMarked(track, c, h, r, n, dest, maxLen, nullptr);
+}
+
+int D88Image::readSectorMarked(int track, int c, int h, int r, int n, unsigned char* dest,
+                               int maxLen, unsigned char* status) {
     if (maxLen < 0) return 0;
     int copied = 0;
     findRecord(track, c, h, r, n, [&](const SectorRecord& record, std::int64_t dataOffset) {
@@ -144,14 +149,9 @@ int D88Image::readSector(int track, int c, int h, int r, int n, unsigned char* d
         std::int64_t len = record.dataSize() < maxLen ? record.dataSize() : maxLen;
         if (len > diskEnd() - dataOffset) len = diskEnd() - dataOffset;
         copied = stream_.read(dest, int(len));
+        if (status != nullptr) *status = static_cast<unsigned char>(record.status());
     });
     return copied;
-}
-
-bool D88Image::findSector(int track, int c, int h, int r, int n, SectorDetails& out) {
-    return findRecord(track, c, h, r, n, [&](const SectorRecord& record, std::int64_t dataOffset) {
-        out = describe(record, dataOffset);
-    });
 }
 
 void D88Image::nextInRun(int& track, int& c, int& h, int& r) const {
@@ -170,12 +170,18 @@ void D88Image::nextInRun(int& track, int& c, int& h, int& r) const {
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total) {
+    return readSectors(track, c, h, r, n, dest, total, nullptr);
+}
+
+int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total,
+                          unsigned char* statuses) {
     if (total <= 0 || n < 0 || n > kMaxSizeCode) return 0;
     int chunk = 128 << n;
     int done = 0;
     while (done < total) {
         if (chunk > total - done) chunk = total - done;
-        if (readSector(track, c, h, r, n, dest + done, chunk) < chunk) return done;
+        unsigned char* status = statuses != nullptr ? statuses++ : nullptr;
+        if (readSectorMarked(track, c, h, r, n, dest + done, chunk, status) < chunk) return done;
         done += chunk;
         // A sector was found, so c, h and r are byte values here and cannot overflow.
         nextInRun(track, c, h, r);

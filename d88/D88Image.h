@@ -99,9 +99,10 @@ public:
     // the bytes delivered before the first missing or short sector, or `total`.
     int readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total);
 
-    // Describes the sector that readSector(track, c, h, r, n, ...) would read. False when it
-    // would find none.
-    bool findSector(int track, int c, int h, int r, int n, SectorDetails& out);
+    // As readSectors, and writes the status byte of every sector it reads from, in run
+    // order, into `statuses` (room for one per 128 << n bytes of `total`, rounded up).
+    int readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total,
+                    unsigned char* statuses);
 
     // Moves (track, c, h, r) on to the sector that a run read takes after it.
     void nextInRun(int& track, int& c, int& h, int& r) const;
@@ -167,6 +168,9 @@ private:
     template <typename Found>
     bool findRecord(int track, int c, int h, int r, int n, Found found);
     SectorDetails describe(const SectorRecord& record, std::int64_t dataOffset) const;
+    // readSector, which also stores the sector's status byte in `status` unless it is null.
+    int readSectorMarked(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen,
+                         unsigned char* status);
     // File offset where the selected disk ends by its size field.
     std::int64_t diskEnd() const { return std::int64_t(diskBase_) + diskSize_; }
     void forgetSelection();

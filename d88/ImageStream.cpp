@@ -5,6 +5,15 @@
 
 namespace d88 {
 
+namespace {
+
+// How far past where the file stands a window fill still reads on rather than seeks: enough
+// for the data of a few sectors, which a walk skips, and small enough that a lookup that
+// jumps to another track gets a window that starts there.
+constexpr std::int64_t kReadOnLimit = 4096;
+
+}  // namespace
+
 bool ImageStream::open(const char* path) {
     close();
     file_ = std::fopen(path, "rb");
@@ -39,7 +48,7 @@ bool ImageStream::fillWindow() {
     // window's end: the window then goes on from where the file stands, which costs one read
     // call and no seek, and holds the position.
     const bool ahead = filePosition_ >= 0 && position_ >= filePosition_ &&
-                       position_ - filePosition_ < kWindowSize / 2;
+                       position_ - filePosition_ < kReadOnLimit;
     if (ahead) {
         windowStart_ = filePosition_;
     } else if (std::fseek(file_, long(position_), SEEK_SET) != 0) {

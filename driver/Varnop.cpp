@@ -52,20 +52,20 @@ void printProblem(const char* format, ...) {
     va_end(arguments);
 }
 
+// The status byte of every sector of the run, in run order.
+unsigned char cutStatuses[kCutBufferSize / kSectorSize];
+
 // Warns of every sector that the file's bytes came from whose record carries an error status:
 // the bytes are as the dumping tool read them, and may well be wrong.
 void warnOfMarkedSectors(const char* name, int track, int sectorIndex, int skip, int got) {
     int c = track >> 1;
     int h = track & 1;
     int r = sectorIndex + 1;
-    for (int start = 0; start < got; start += kSectorSize) {
-        d88::SectorDetails sector;
-        if (start + kSectorSize > skip && image.findSector(track, c, h, r, kSizeCode, sector)) {
-            const char* kind = markedAs(d88::statusKind(sector.status));
-            if (kind != nullptr) {
-                printProblem("varnop: %s: track %d sector %d is marked in the image as %s\n", name,
-                             track, r, kind);
-            }
+    for (int i = 0; i * kSectorSize < got; ++i) {
+        const char* kind = markedAs(d88::statusKind(cutStatuses[i]));
+        if ((i + 1) * kSectorSize > skip && kind != nullptr) {
+            printProblem("varnop: %s: track %d sector %d is marked in the image as %s\n", name,
+                         track, r, kind);
         }
         image.nextInRun(track, c, h, r);
     }
@@ -76,7 +76,7 @@ void warnOfMarkedSectors(const char* name, int track, int sectorIndex, int skip,
 bool cutFile(const char* name, int track, int sectorIndex, int skip, int length) {
     const int wanted = skip + length;
     const int got = image.readSectors(track, track >> 1, track & 1, sectorIndex + 1, kSizeCode,
-                                      cutBuffer, wanted);
+                                      cutBuffer, wanted, cutStatuses);
     // What the run did not deliver is zeros, never bytes of an earlier file.
     if (got < wanted) std::memset(cutBuffer + got, 0, size_t(wanted - got));
 

@@ -94,11 +94,16 @@ long readAt(D88Image& image, int track, int c, int h, int r, int n, const Plan& 
     check(got >= 0 && got <= lengthFor(plan.maxLen));
     const int delivered = image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total);
     check(delivered >= 0 && delivered <= lengthFor(plan.total));
+    // With statuses, exactly one per sector the run reaches.
+    if (n >= 0 && n <= 23 && plan.total > 0) {
+        Buffer statuses(std::size_t((plan.total + (128 << n) - 1) / (128 << n)));
+        check(image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total,
+                                statuses.data()) == delivered);
+    }
     return long(got) + delivered;
 }
 
-// Walks `track` record by record into exactly `room` records, and looks up every record it
-// describes. Returns the records described.
+// Walks `track` record by record into exactly `room` records. Returns the records described.
 long walkRecords(D88Image& image, int track, int room) {
     std::vector<d88::SectorDetails> records(std::size_t(room > 0 ? room : 0));
     d88::TrackWalk walk;
@@ -113,12 +118,6 @@ long walkRecords(D88Image& image, int track, int room) {
         check(record.dataOffset == (i == 0 ? walk.start : records[std::size_t(i) - 1].dataOffset +
                                                               records[std::size_t(i) - 1].dataSize) +
                                        d88::kSectorRecordSize);
-        d88::SectorDetails found;
-        // The first record of that ID, which a count of 0 before it may hide.
-        if (image.findSector(track, record.id.c, record.id.h, record.id.r, record.id.n, found)) {
-            check(found.dataOffset <= record.dataOffset);
-            check(d88::packId(found.id) == d88::packId(record.id));
-        }
     }
     return written;
 }

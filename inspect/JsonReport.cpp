@@ -10,7 +10,7 @@ namespace {
 
 // The most one sector's fields take, before its problems: the two cached pieces as copied
 // whole, and the numbers between them.
-constexpr std::size_t kMaxSectorText = 1 + 32 + 4 + 160 + put::kMaxDecimal + 16;
+constexpr std::size_t kMaxSectorText = 1 + 24 + 4 + 104 + 24 + 4 + 16;
 
 // The length of the well-formed UTF-8 sequence at `s` (at most `left` bytes), 0 if there is
 // none: overlong forms, surrogates and code points above U+10FFFF do not count.
@@ -39,7 +39,7 @@ int utf8Length(const unsigned char* s, std::size_t left) {
 
 }  // namespace
 
-char* JsonReport::CylinderAndHead::write(char* at, const d88::SectorDetails& s) {
+inline char* JsonReport::CylinderAndHead::write(char* at, const d88::SectorDetails& s) {
     const std::uint32_t now = std::uint32_t(s.id.c) << 8 | s.id.h;
     if (length == 0 || key != now) {
         key = now;
@@ -54,7 +54,7 @@ char* JsonReport::CylinderAndHead::write(char* at, const d88::SectorDetails& s) 
     return at + length;
 }
 
-char* JsonReport::SizeAndMarks::write(char* at, const d88::SectorDetails& s) {
+inline char* JsonReport::SizeAndMarks::write(char* at, const d88::SectorDetails& s) {
     const std::uint64_t now = std::uint64_t(s.id.n) << 56 | std::uint64_t(s.sectorCount) << 40 |
                               std::uint64_t(s.density) << 32 | std::uint64_t(s.deletedMark) << 24 |
                               std::uint64_t(s.status) << 16 | std::uint64_t(s.dataSize);
@@ -77,6 +77,17 @@ char* JsonReport::SizeAndMarks::write(char* at, const d88::SectorDetails& s) {
     }
     std::memcpy(at, text, sizeof text);
     return at + length;
+}
+
+inline char* JsonReport::DataOffset::write(char* at, std::int64_t offset) {
+    constexpr std::int64_t kLow = 10000;
+    if (offset < kLow) return put::decimal(at, offset);
+    if (offset / kLow != high) {
+        high = offset / kLow;
+        length = std::size_t(put::decimal(text, high) - text);
+    }
+    std::memcpy(at, text, sizeof text);
+    return put::fourDigits(at + length, unsigned(offset % kLow));
 }
 
 // A string from outside (the path): well-formed UTF-8 passes, control characters are
@@ -207,7 +218,7 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
         at = cylinderAndHead_.write(at, s);
         at = put::byteDecimal(at, s.id.r);
         at = sizeAndMarks_.write(at, s);
-        at = put::decimal(at, s.dataOffset);
+        at = dataOffset_.write(at, s.dataOffset);
         if (next < track.problemCount && list[next].record == i) {
             *at++ = ',';
             out_.advance(at);

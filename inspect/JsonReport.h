@@ -39,13 +39,23 @@ private:
         char* write(char* at, const d88::SectorDetails& s);
         std::uint32_t key = 0;
         std::size_t length = 0;
-        char text[32];
+        char text[24];  // {"c":255,"h":255,"r":
     };
     struct SizeAndMarks {
         char* write(char* at, const d88::SectorDetails& s);
         std::uint64_t key = 0;
         std::size_t length = 0;
-        char text[160];
+        // ,"n":255,"count":65535,"density":255,"deleted":255,"status":255,"dataSize":65535,
+        // "dataOffset": and the 4 bytes the last number's copy may write
+        char text[104];
+    };
+
+    // Data offsets grow by a sector at a time: the digits above the last four are kept.
+    struct DataOffset {
+        char* write(char* at, std::int64_t offset);
+        std::int64_t high = -1;
+        std::size_t length = 0;
+        char text[24];
     };
 
     Output& out_;
@@ -53,6 +63,7 @@ private:
     bool firstDisk_ = true;
     CylinderAndHead cylinderAndHead_;
     SizeAndMarks sizeAndMarks_;
+    DataOffset dataOffset_;
 };
 
 }  // namespace d88info

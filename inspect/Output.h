@@ -30,6 +30,15 @@ inline char* smallDecimal(char* at, unsigned value) {
 // 0 to 255, the size of every ID field.
 inline char* byteDecimal(char* at, unsigned value) { return smallDecimal(at, value & 0xFF); }
 
+// "00" to "99", for writing two digits at a time.
+extern const char kDigitPairs[];
+// Exactly four digits, 0000 to 9999.
+inline char* fourDigits(char* at, unsigned value) {
+    std::memcpy(at, kDigitPairs + 2 * (value / 100), 2);
+    std::memcpy(at + 2, kDigitPairs + 2 * (value % 100), 2);
+    return at + 4;
+}
+
 // Any value, at most kMaxDecimal bytes; most are small, as sector counts and sizes are.
 constexpr std::size_t kMaxDecimal = 20;
 char* largeDecimal(char* at, std::int64_t value);
