@@ -66,7 +66,8 @@ private:
         const int count = kept() > 0 ? record(0).sectorCount : 0;
         for (int i = 0; i < kept(); ++i) {
             const SectorDetails& r = record(i);
-            dataCutByFile_ = dataCutByFile_ || r.dataCutByFile;
+            // Data that runs past a file ending where the disk does is the disk's problem.
+            dataCutByFile_ = dataCutByFile_ || (r.dataCutByFile && fileSize_ < diskEnd());
             if (dataCutByDisk_ < 0 && r.dataCutByDisk) dataCutByDisk_ = i;
             if (!isSector(r)) continue;
             ++sectors_;
@@ -222,7 +223,10 @@ void checkOverlaps(DiskReport& report) {
     std::int64_t ends[kTrackCount];
     for (int i = 0; i < report.trackCount; ++i) {
         const TrackWalk& walk = report.tracks[i].walk;
-        ends[i] = walk.cutInsideRecord || walk.stop > diskEnd ? diskEnd : walk.stop;
+        // A record that the disk's end cuts reaches that end; a walk the file's end stopped
+        // reaches no further than it read.
+        const bool reachesDiskEnd = walk.end == WalkEnd::kDiskEnd && walk.cutInsideRecord;
+        ends[i] = reachesDiskEnd || walk.stop > diskEnd ? diskEnd : walk.stop;
         int at = i;
         while (at > 0 && report.tracks[order[at - 1]].walk.start > walk.start) {
             order[at] = order[at - 1];

@@ -163,6 +163,18 @@ std::vector<Row> rows() {
     dataCrosses.tracks[3].sectors[3].dataSize = 300;
     dataCrosses.diskSize = std::int32_t(sizeOf(dataCrosses));
     dataCrosses.trailingBytes = Bytes(100, 0);
+    Disk dataPastBoth = standard();
+    dataPastBoth.tracks[3].sectors[3].dataSize = 300;
+    dataPastBoth.diskSize = std::int32_t(sizeOf(dataPastBoth));
+    rows.push_back({"data that runs past a disk ending with the file",
+                    d88test::buildImage(dataPastBoth),
+                    {"disk 0 track 3 past-disk-end", "disk 0 track 3 sector 4 size-mismatch"}});
+    Bytes cutInRecord = d88test::buildImage(standard());
+    cutInRecord.resize(d88::kDiskHeaderSize + 9);
+    rows.push_back({"a file cut inside the first record: no overlap",
+                    cutInRecord,
+                    {"disk 0 past-file-end", "disk 0 track 0 cut-short", "disk 0 track 1 cut-short",
+                     "disk 0 track 2 cut-short", "disk 0 track 3 cut-short"}});
     rows.push_back({"the last sector's data size runs past the disk's end",
                     d88test::buildImage(dataCrosses),
                     {"file trailing-bytes", "disk 0 track 3 past-disk-end",
