@@ -4,6 +4,10 @@
 // The reader never prints. Failures travel as results: false from open and selectDisk, a byte
 // count from the reads, where 0 means nothing was found and a short count that a run stopped.
 // Every read seeks the one image stream, so an object serves one thread at a time.
+//
+// No walk of a track leaves the selected disk: a record that does not lie whole before the
+// disk's end ends it. A track is absent when its table entry is 0, points inside the header
+// (0x2A0 of the older 160-entry table aside) or lies beyond the disk size.
 #pragma once
 
 #include <cstdint>
@@ -90,7 +94,8 @@ public:
 
     // Finds in `track` of the selected disk the first stored sector with ID (c, h, r, n) and
     // copies at most `maxLen` of its data bytes to `dest`. Returns the bytes copied; 0 when the
-    // track or sector is missing. Fewer than the sector holds when the file ends inside it.
+    // track or sector is missing. Fewer than the sector holds when the file's or the disk's
+    // end falls inside it: no byte beyond the selected disk is delivered.
     int readSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen);
 
     // Reads `total` bytes of consecutive sectors of size code `n`, starting at (c, h, r, n) of
@@ -108,7 +113,8 @@ public:
     void nextInRun(int& track, int& c, int& h, int& r) const;
 
     // Writes the ID of every sector of `track` in stored order, 4 bytes (C, H, R, N) each, into
-    // `out` of `len` bytes, as many whole entries as fit. Returns the bytes written.
+    // `out` of `len` bytes, as many whole entries as fit; unlike the lookup, a sector count of 0
+    // does not end the listing, which runs on to the disk's end. Returns the bytes written.
     int listSectorIds(int track, unsigned char* out, int len);
 
     // Disk images found by the last scan; 0 after close.
