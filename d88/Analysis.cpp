@@ -60,29 +60,57 @@ private:
         return r.id.n > kLargestMatchableSizeCode || r.dataSize != (128 << r.id.n);
     }
 
+    // Gathered in locals, then kept: the records read could otherwise be taken to alias the
+    // members, which would then be stored at every record.
     void survey() {
         const int cylinder = track_.track >> 1;
         const int head = track_.track & 1;
-        const int count = kept() > 0 ? record(0).sectorCount : 0;
-        for (int i = 0; i < kept(); ++i) {
-            const SectorDetails& r = record(i);
+        const int kept = this->kept();
+        const SectorDetails* records = report_.sectors + track_.firstSector;
+        const int count = kept > 0 ? records[0].sectorCount : 0;
+        const bool fileEndsFirst = fileSize_ < diskEnd();
+        bool dataCutByFile = false;
+        int dataCutByDisk = -1;
+        int countDisagrees = -1;
+        int sectors = 0;
+        int mismatched = 0;
+        int firstMismatch = -1;
+        std::uint64_t numbers[4] = {};
+        bool numberRepeats = false;
+        int lowest = 256;
+        int highest = -1;
+        bool sectorProblems = false;
+        for (int i = 0; i < kept; ++i) {
+            const SectorDetails& r = records[i];
             // Data that runs past a file ending where the disk does is the disk's problem.
-            dataCutByFile_ = dataCutByFile_ || (r.dataCutByFile && fileSize_ < diskEnd());
-            if (dataCutByDisk_ < 0 && r.dataCutByDisk) dataCutByDisk_ = i;
+            dataCutByFile = dataCutByFile || (r.dataCutByFile && fileEndsFirst);
+            if (dataCutByDisk < 0 && r.dataCutByDisk) dataCutByDisk = i;
             if (!isSector(r)) continue;
-            ++sectors_;
-            if (countDisagrees_ < 0 && r.sectorCount != count) countDisagrees_ = i;
+            ++sectors;
+            if (countDisagrees < 0 && r.sectorCount != count) countDisagrees = i;
             if (r.id.c != cylinder || r.id.h != head) {
-                if (firstMismatch_ < 0) firstMismatch_ = i;
-                ++mismatched_;
+                if (firstMismatch < 0) firstMismatch = i;
+                ++mismatched;
             }
-            numberRepeats_ = numberRepeats_ || carried(r.id.r);
-            numbers_[r.id.r >> 6] |= std::uint64_t(1) << (r.id.r & 63);
-            if (r.id.r < lowest_) lowest_ = r.id.r;
-            if (r.id.r > highest_) highest_ = r.id.r;
+            const std::uint64_t bit = std::uint64_t(1) << (r.id.r & 63);
+            numberRepeats = numberRepeats || (numbers[r.id.r >> 6] & bit) != 0;
+            numbers[r.id.r >> 6] |= bit;
+            if (r.id.r < lowest) lowest = r.id.r;
+            if (r.id.r > highest) highest = r.id.r;
             ProblemCode code;
-            sectorProblems_ = sectorProblems_ || sizeMismatch(r) || statusProblem(r.status, code);
+            sectorProblems = sectorProblems || sizeMismatch(r) || statusProblem(r.status, code);
         }
+        dataCutByFile_ = dataCutByFile;
+        dataCutByDisk_ = dataCutByDisk;
+        countDisagrees_ = countDisagrees;
+        sectors_ = sectors;
+        mismatched_ = mismatched;
+        firstMismatch_ = firstMismatch;
+        for (int i = 0; i < 4; ++i) numbers_[i] = numbers[i];
+        numberRepeats_ = numberRepeats;
+        lowest_ = lowest;
+        highest_ = highest;
+        sectorProblems_ = sectorProblems;
     }
 
     void checkEnd() {

@@ -224,16 +224,21 @@ int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWal
     walk = TrackWalk{};
     if (trackEntryKind(track) != TrackEntry::kPresent) return 0;
     walk.start = std::int64_t(diskBase_) + trackOffsets_[track];
+    // Counted in locals: the records written could otherwise be taken to alias them.
     int written = 0;
+    int records = 0;
+    std::int64_t stop = 0;
     const WalkResult result = walkTrack(track, [&](const SectorRecord& record,
                                                    std::int64_t dataOffset) {
-        ++walk.records;
+        ++records;
         if (written < room) out[written++] = describe(record, dataOffset);
-        walk.stop = dataOffset + record.dataSize();
+        stop = dataOffset + record.dataSize();
         return record.sectorCount() != 0;
     });
+    walk.records = records;
     if (result.stoppedByVisitor) {
         walk.end = WalkEnd::kCountZero;
+        walk.stop = stop;
     } else {
         walk.end = result.end;
         walk.stop = result.stop;
