@@ -80,14 +80,16 @@ inline char* JsonReport::SizeAndMarks::write(char* at, const d88::SectorDetails&
 }
 
 inline char* JsonReport::DataOffset::write(char* at, std::int64_t offset) {
-    constexpr std::int64_t kLow = 10000;
+    constexpr std::int64_t kLow = put::kFourDigitValues;
     if (offset < kLow) return put::decimal(at, offset);
-    if (offset / kLow != high) {
-        high = offset / kLow;
-        length = std::size_t(put::decimal(text, high) - text);
+    std::int64_t low = offset - base;
+    if (length == 0 || low < 0 || low >= kLow) {
+        base = offset - offset % kLow;
+        low = offset - base;
+        length = std::size_t(put::decimal(text, base / kLow) - text);
     }
     std::memcpy(at, text, sizeof text);
-    return put::fourDigits(at + length, unsigned(offset % kLow));
+    return put::fourDigits(at + length, unsigned(low));
 }
 
 // A string from outside (the path): well-formed UTF-8 passes, control characters are

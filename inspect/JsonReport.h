@@ -53,7 +53,7 @@ private:
     // Data offsets grow by a sector at a time: the digits above the last four are kept.
     struct DataOffset {
         char* write(char* at, std::int64_t offset);
-        std::int64_t high = -1;
+        std::int64_t base = 0;  // the offset the kept digits stand for, its last four zero
         std::size_t length = 0;
         char text[24];
     };

@@ -20,9 +20,22 @@ constexpr SmallDigits makeSmallDigits() {
     return table;
 }
 
+constexpr FourDigits makeFourDigits() {
+    FourDigits table{};
+    for (unsigned v = 0; v < kFourDigitValues; ++v) {
+        table.digits[v][0] = char('0' + v / 1000);
+        table.digits[v][1] = char('0' + v / 100 % 10);
+        table.digits[v][2] = char('0' + v / 10 % 10);
+        table.digits[v][3] = char('0' + v % 10);
+    }
+    return table;
+}
+
 }  // namespace
 
 constexpr SmallDigits kSmallDigits = makeSmallDigits();
+
+constexpr FourDigits kFourDigits = makeFourDigits();
 
 extern const char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"

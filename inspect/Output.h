@@ -32,10 +32,15 @@ inline char* byteDecimal(char* at, unsigned value) { return smallDecimal(at, val
 
 // "00" to "99", for writing two digits at a time.
 extern const char kDigitPairs[];
+// "0000" to "9999".
+constexpr unsigned kFourDigitValues = 10000;
+struct FourDigits {
+    char digits[kFourDigitValues][4];
+};
+extern const FourDigits kFourDigits;
 // Exactly four digits, 0000 to 9999.
 inline char* fourDigits(char* at, unsigned value) {
-    std::memcpy(at, kDigitPairs + 2 * (value / 100), 2);
-    std::memcpy(at + 2, kDigitPairs + 2 * (value % 100), 2);
+    std::memcpy(at, kFourDigits.digits[value], 4);
     return at + 4;
 }
 
@@ -71,7 +76,8 @@ public:
     void bytes(const char* s, std::size_t count);
     template <std::size_t Size>
     void literal(const char (&s)[Size]) {
-        bytes(s, Size - 1);
+        static_assert(Size - 1 <= kMaxRoom, "a literal fits the room handed out");
+        advance(put::literal(room(Size - 1), s));
     }
     void put(char c) {
         if (used_ == sizeof buffer_) flush();
