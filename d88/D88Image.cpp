@@ -10,6 +10,21 @@ namespace {
 // Largest size code whose nominal length 128 << n still fits an int.
 constexpr int kMaxSizeCode = 23;
 
+SectorDetails describe(const SectorRecord& record, std::int64_t dataOffset,
+                       std::int64_t diskEnd, std::int64_t fileSize) {
+    SectorDetails details;
+    details.id = record.id();
+    details.sectorCount = record.sectorCount();
+    details.density = record.density();
+    details.deletedMark = record.deletedMark();
+    details.status = record.status();
+    details.dataSize = record.dataSize();
+    details.dataOffset = dataOffset;
+    details.dataCutByDisk = dataOffset + record.dataSize() > diskEnd;
+    details.dataCutByFile = dataOffset + record.dataSize() > fileSize;
+    return details;
+}
+
 }  // namespace
 
 bool D88Image::open(const char* path) {
@@ -206,32 +221,22 @@ int D88Image::listSectorIds(int track, unsigned char* out, int len) {
     return written;
 }
 
-SectorDetails D88Image::describe(const SectorRecord& record, std::int64_t dataOffset) const {
-    SectorDetails details;
-    details.id = record.id();
-    details.sectorCount = record.sectorCount();
-    details.density = record.density();
-    details.deletedMark = record.deletedMark();
-    details.status = record.status();
-    details.dataSize = record.dataSize();
-    details.dataOffset = dataOffset;
-    details.dataCutByDisk = dataOffset + record.dataSize() > diskEnd();
-    details.dataCutByFile = dataOffset + record.dataSize() > fileSize_;
-    return details;
-}
 
 int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk) {
     walk = TrackWalk{};
     if (trackEntryKind(track) != TrackEntry::kPresent) return 0;
     walk.start = std::int64_t(diskBase_) + trackOffsets_[track];
-    // Counted in locals: the records written could otherwise be taken to alias them.
+    // Counted in locals: the records written could otherwise be taken to alias them, or the
+    // object's fields.
+    const std::int64_t end = diskEnd();
+    const std::int64_t fileSize = fileSize_;
     int written = 0;
     int records = 0;
     std::int64_t stop = 0;
     const WalkResult result = walkTrack(track, [&](const SectorRecord& record,
                                                    std::int64_t dataOffset) {
         ++records;
-        if (written < room) out[written++] = describe(record, dataOffset);
+        if (written < room) out[written++] = describe(record, dataOffset, end, fileSize);
         stop = dataOffset + record.dataSize();
         return record.sectorCount() != 0;
     });

@@ -173,7 +173,6 @@ private:
     // there is none.
     template <typename Found>
     bool findRecord(int track, int c, int h, int r, int n, Found found);
-    SectorDetails describe(const SectorRecord& record, std::int64_t dataOffset) const;
     // readSector, which also stores the sector's status byte in `status` unless it is null.
     int readSectorMarked(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen,
                          unsigned char* status);
