@@ -80,11 +80,16 @@ private:
         int lowest = 256;
         int highest = -1;
         bool sectorProblems = false;
+        // Data cut short by the disk's or the file's end leaves no room for a next record, so
+        // only the last record walked can have it.
+        if (kept > 0 && kept == track_.walk.records) {
+            const SectorDetails& last = records[kept - 1];
+            // Data that runs past a file ending where the disk does is the disk's problem.
+            dataCutByFile = last.dataCutByFile && fileEndsFirst;
+            if (last.dataCutByDisk) dataCutByDisk = kept - 1;
+        }
         for (int i = 0; i < kept; ++i) {
             const SectorDetails& r = records[i];
-            // Data that runs past a file ending where the disk does is the disk's problem.
-            dataCutByFile = dataCutByFile || (r.dataCutByFile && fileEndsFirst);
-            if (dataCutByDisk < 0 && r.dataCutByDisk) dataCutByDisk = i;
             if (!isSector(r)) continue;
             ++sectors;
             if (countDisagrees < 0 && r.sectorCount != count) countDisagrees = i;

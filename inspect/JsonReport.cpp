@@ -213,9 +213,7 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.literal(",\"sectors\":[");
     const d88::SectorDetails* sectors = disk.sectorsOf(track);
     for (int i = 0; i < track.sectorCount; ++i) {
-        // A copy: the text written through char pointers could otherwise be taken to alias
-        // the sector's fields, which would be read again after every store.
-        const d88::SectorDetails s = sectors[i];
+        const d88::SectorDetails& s = sectors[i];
         // One sector is written straight into the buffer: there are tens of thousands.
         char* at = out_.room(kMaxSectorText);
         if (i > 0) *at++ = ',';
