@@ -113,11 +113,12 @@ long walkRecords(D88Image& image, int track, int room) {
     check(present == (walk.end != d88::WalkEnd::kNoTrack));
     check(present || walk.records == 0);
     check(walk.records == 0 || walk.stop > walk.start);
+    // Each record follows the one before and its data directly.
+    std::int64_t next = walk.start;
     for (int i = 0; i < written; ++i) {
         const d88::SectorDetails& record = records[std::size_t(i)];
-        check(record.dataOffset == (i == 0 ? walk.start : records[std::size_t(i) - 1].dataOffset +
-                                                              records[std::size_t(i) - 1].dataSize) +
-                                       d88::kSectorRecordSize);
+        check(record.dataOffset == next + d88::kSectorRecordSize);
+        next = record.dataOffset + record.dataSize;
     }
     return written;
 }

@@ -60,7 +60,9 @@ std::vector<std::string> problemsOf(const Bytes& bytes) {
     return found;
 }
 
-Disk standard(int tracks = 4, int disk = 0) { return d88test::standardDisk(tracks, 4, 1, 0, disk); }
+Disk standard(int tracks = 4, int disk = 0) {
+    return d88test::standardDisk(tracks, 4, 1, 0, disk);
+}
 std::size_t sizeOf(const Disk& disk) { return d88test::buildImage(disk).size(); }
 Bytes concat(Bytes a, const Bytes& b) {
     a.insert(a.end(), b.begin(), b.end());
@@ -86,7 +88,8 @@ std::vector<Row> rows() {
     facts.tracks[1].sectors[0].density = d88::kSingleDensity;
     facts.tracks[1].sectors[1].deletedMark = 0x10;
     facts.tracks[1].sectors[1].status = d88::kStatusDeletedData;
-    rows.push_back({"write protect, FM and deleted data are facts", d88test::buildImage(facts), {}});
+    rows.push_back({"write protect, FM and deleted data are facts", d88test::buildImage(facts),
+                    {}});
 
     // File.
     Disk trailing = standard();
@@ -139,8 +142,9 @@ std::vector<Row> rows() {
     joined.trailingBytes = Bytes{0x00};
     rows.push_back({"a stray byte between two disks",
                     concat(d88test::buildImage(joined), d88test::buildImage(standard(4, 1))),
-                    {"disk 1 past-file-end", "disk 1 track 0 cut-short", "disk 1 track 1 cut-short",
-                     "disk 1 track 2 cut-short", "disk 1 track 3 cut-short"}});
+                    {"disk 1 past-file-end", "disk 1 track 0 cut-short",
+                     "disk 1 track 1 cut-short", "disk 1 track 2 cut-short",
+                     "disk 1 track 3 cut-short"}});
 
     // Tracks.
     Disk emptyDisk = standard();
@@ -173,8 +177,9 @@ std::vector<Row> rows() {
     cutInRecord.resize(d88::kDiskHeaderSize + 9);
     rows.push_back({"a file cut inside the first record: no overlap",
                     cutInRecord,
-                    {"disk 0 past-file-end", "disk 0 track 0 cut-short", "disk 0 track 1 cut-short",
-                     "disk 0 track 2 cut-short", "disk 0 track 3 cut-short"}});
+                    {"disk 0 past-file-end", "disk 0 track 0 cut-short",
+                     "disk 0 track 1 cut-short", "disk 0 track 2 cut-short",
+                     "disk 0 track 3 cut-short"}});
     rows.push_back({"the last sector's data size runs past the disk's end",
                     d88test::buildImage(dataCrosses),
                     {"file trailing-bytes", "disk 0 track 3 past-disk-end",
@@ -213,8 +218,10 @@ std::vector<Row> rows() {
     statuses.tracks[1].sectors[1].data.resize(128);
     rows.push_back({"error statuses and a size that is not 128 << N",
                     d88test::buildImage(statuses),
-                    {"disk 0 track 0 sector 1 id-crc-error", "disk 0 track 0 sector 2 data-crc-error",
-                     "disk 0 track 0 sector 3 no-address-mark", "disk 0 track 0 sector 4 no-data-mark",
+                    {"disk 0 track 0 sector 1 id-crc-error",
+                     "disk 0 track 0 sector 2 data-crc-error",
+                     "disk 0 track 0 sector 3 no-address-mark",
+                     "disk 0 track 0 sector 4 no-data-mark",
                      "disk 0 track 1 sector 1 unknown-status",
                      "disk 0 track 1 sector 2 size-mismatch"}});
     return rows;
