@@ -76,7 +76,10 @@ struct Buffers {
     explicit Buffers(const Plan& plan)
         : listLengths{-1, 0, 3, kIdSize, 7, 2 * kIdSize, plan.listLen, kMaxListedIds * kIdSize},
           sector(std::size_t(lengthFor(plan.maxLen))),
-          run(std::size_t(lengthFor(plan.total))) {
+          run(std::size_t(lengthFor(plan.total))),
+          statuses(plan.n >= 0 && plan.n <= 23 && plan.total > 0
+                       ? std::size_t((plan.total + (128 << plan.n) - 1) / (128 << plan.n))
+                       : 0) {
         for (int i = 0; i < kListLengthCount; ++i) {
             lists[i].resize(std::size_t(lengthFor(listLengths[i])));
         }
@@ -85,6 +88,7 @@ struct Buffers {
     Buffer lists[kListLengthCount];
     Buffer sector;
     Buffer run;
+    Buffer statuses;  // one status a sector of the run, for the input's size code
 };
 
 // Reads sector (c, h, r, n) of `track` alone and as the start of a run; returns the bytes got.
@@ -94,11 +98,11 @@ long readAt(D88Image& image, int track, int c, int h, int r, int n, const Plan& 
     check(got >= 0 && got <= lengthFor(plan.maxLen));
     const int delivered = image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total);
     check(delivered >= 0 && delivered <= lengthFor(plan.total));
-    // With statuses, exactly one per sector the run reaches.
-    if (n >= 0 && n <= 23 && plan.total > 0) {
-        Buffer statuses(std::size_t((plan.total + (128 << n) - 1) / (128 << n)));
+    // With statuses, at most one per sector the run reaches: the buffer holds exactly that
+    // many for the input's size code.
+    if (n == plan.n && !buffers.statuses.empty()) {
         check(image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total,
-                                statuses.data()) == delivered);
+                                buffers.statuses.data()) == delivered);
     }
     return long(got) + delivered;
 }
