@@ -1,5 +1,7 @@
 #include "d88/Analysis.h"
 
+#include <bitset>
+
 namespace d88 {
 
 namespace {
@@ -76,7 +78,7 @@ private:
         int mismatched = 0;
         int firstMismatch = -1;
         std::uint64_t numbers[4] = {};
-        bool numberRepeats = false;
+        std::uint64_t repeated = 0;
         int lowest = 256;
         int highest = -1;
         bool sectorProblems = false;
@@ -98,8 +100,9 @@ private:
                 ++mismatched;
             }
             const std::uint64_t bit = std::uint64_t(1) << (r.id.r & 63);
-            numberRepeats = numberRepeats || (numbers[r.id.r >> 6] & bit) != 0;
-            numbers[r.id.r >> 6] |= bit;
+            std::uint64_t& word = numbers[r.id.r >> 6];
+            repeated |= word & bit;
+            word |= bit;
             if (r.id.r < lowest) lowest = r.id.r;
             if (r.id.r > highest) highest = r.id.r;
             ProblemCode code;
@@ -112,7 +115,7 @@ private:
         mismatched_ = mismatched;
         firstMismatch_ = firstMismatch;
         for (int i = 0; i < 4; ++i) numbers_[i] = numbers[i];
-        numberRepeats_ = numberRepeats;
+        numberRepeats_ = repeated != 0;
         lowest_ = lowest;
         highest_ = highest;
         sectorProblems_ = sectorProblems;
@@ -162,6 +165,11 @@ private:
             add(ProblemCode::kIdMismatch, -1, mismatched_, sectors_,
                 packId(record(firstMismatch_).id));
         }
+        // Every number from the lowest to the highest is there when there are as many
+        // distinct ones as that span holds.
+        int distinct = 0;
+        for (std::uint64_t word : numbers_) distinct += int(std::bitset<64>(word).count());
+        if (distinct == highest_ - lowest_ + 1) return;
         for (int r = lowest_; r <= highest_; ++r) {
             if (carried(r)) continue;
             int last = r;
