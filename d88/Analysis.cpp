@@ -6,23 +6,27 @@ namespace d88 {
 
 namespace {
 
+// In the order of ProblemCode.
 constexpr const char* kProblemCodeNames[kProblemCodeCount] = {
-    "trailing-bytes",  "more-disks",     "size-below-header", "past-file-end",
-    "entry-in-header", "entry-past-disk-end", "tracks-overlap", "count-zero",
-    "count-mismatch",  "cut-short",      "past-disk-end",     "duplicate-id",
-    "id-mismatch",     "missing-sector", "size-mismatch",     "id-crc-error",
-    "data-crc-error",  "no-address-mark", "no-data-mark",     "unknown-status",
+    "trailing-bytes", "more-disks",
+    "size-below-header", "past-file-end", "entry-in-header", "entry-past-disk-end",
+    "tracks-overlap",
+    "count-zero", "count-mismatch", "cut-short", "past-disk-end", "duplicate-id", "id-mismatch",
+    "missing-sector",
+    "size-mismatch", "id-crc-error", "data-crc-error", "no-address-mark", "no-data-mark",
+    "unknown-status",
 };
 
 // Size codes above this give a nominal length that no 16-bit data size can match.
 constexpr int kLargestMatchableSizeCode = 9;
 
 template <int Capacity>
-void addProblem(Problem (&problems)[Capacity], int& count, ProblemCode code, int record,
+bool addProblem(Problem (&problems)[Capacity], int& count, ProblemCode code, int record,
                 std::int64_t v0, std::int64_t v1 = 0, std::int64_t v2 = 0, std::int64_t v3 = 0) {
     // The capacities hold every problem the checks can find; this only guards them.
-    if (count >= Capacity) return;
+    if (count >= Capacity) return false;
     problems[count++] = Problem{code, record, {v0, v1, v2, v3}};
+    return true;
 }
 
 // A record whose sector count is 0 marks a track that holds no sectors: its ID and size are
@@ -47,8 +51,10 @@ public:
 private:
     void add(ProblemCode code, int record, std::int64_t v0, std::int64_t v1 = 0,
              std::int64_t v2 = 0, std::int64_t v3 = 0) {
-        addProblem(report_.trackProblems, report_.trackProblemCount, code, record, v0, v1, v2, v3);
-        ++track_.problemCount;
+        if (addProblem(report_.trackProblems, report_.trackProblemCount, code, record, v0, v1,
+                       v2, v3)) {
+            ++track_.problemCount;
+        }
     }
     const SectorDetails& record(int i) const { return report_.sectors[track_.firstSector + i]; }
     int kept() const { return track_.sectorCount; }
