@@ -120,19 +120,24 @@ D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
     if (trackEntryKind(track) != TrackEntry::kPresent) return {WalkEnd::kNoTrack, 0, false, false};
     std::int64_t position = std::int64_t(diskBase_) + trackOffsets_[track];
     const std::int64_t end = diskEnd();
-    stream_.seek(position);
     for (int i = 0;; ++i) {
         // Records past the disk's end belong to whatever follows it, often the next disk.
         if (position + kSectorRecordSize > end) {
             return {WalkEnd::kDiskEnd, position, position < end, false};
         }
         SectorRecord record;
-        // A record cut short by the end of the file ends the walk: its bytes never arrived.
-        const int got = stream_.read(record.bytes, kSectorRecordSize);
-        if (got < kSectorRecordSize) return {WalkEnd::kFileEnd, position, got > 0, false};
+        // Mostly the window holds the record; else it is read, and moves the window there.
+        if (const unsigned char* held = stream_.peek(position, kSectorRecordSize)) {
+            std::memcpy(record.bytes, held, kSectorRecordSize);
+        } else {
+            stream_.seek(position);
+            // A record cut short by the end of the file ends the walk: its bytes never
+            // arrived.
+            const int got = stream_.read(record.bytes, kSectorRecordSize);
+            if (got < kSectorRecordSize) return {WalkEnd::kFileEnd, position, got > 0, false};
+        }
         position += kSectorRecordSize;
         if (!visit(record, position)) return {WalkEnd::kNoTrack, position, false, true};
-        stream_.skip(record.dataSize());
         position += record.dataSize();
         if (i == record.sectorCount() - 1) return {WalkEnd::kLastRecord, position, false, false};
     }
@@ -163,6 +168,7 @@ int D88Image::readSectorMarked(int track, int c, int h, int r, int n, unsigned c
         // Data is delivered only up to the disk's end.
         std::int64_t len = record.dataSize() < maxLen ? record.dataSize() : maxLen;
         if (len > diskEnd() - dataOffset) len = diskEnd() - dataOffset;
+        stream_.seek(dataOffset);
         copied = stream_.read(dest, int(len));
         if (status != nullptr) *status = static_cast<unsigned char>(record.status());
     });

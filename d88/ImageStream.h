@@ -34,6 +34,13 @@ public:
     void seek(std::int64_t offset) { position_ = offset; }
     void skip(std::int64_t count) { position_ += count; }
 
+    // The `count` bytes at `offset` when the window holds them whole, else null. Moves
+    // nothing: a walk that only looks at small records needs no position kept.
+    const unsigned char* peek(std::int64_t offset, int count) const {
+        const std::int64_t inWindow = offset - windowStart_;
+        return inWindow >= 0 && inWindow <= windowLength_ - count ? window_ + inWindow : nullptr;
+    }
+
     // Copies up to `count` bytes from the position onwards into `dest` and moves past them.
     // Returns the number of bytes copied: fewer than `count` only at the end of the file, on a
     // read error, or for a position before the start of the file.
