@@ -4,10 +4,13 @@
 #
 # Prints for both programs the median wall time over many alternating runs, the read and seek
 # calls and the bytes they read (from strace), and the peak memory (from /usr/bin/time -v),
-# with cat's peak memory on the same image for comparison, then checks the targets:
+# with cat's peak memory on the same image for comparison; then d88info's wall time, text and
+# JSON, on a file of 64 copies of the sample image beside cat's on that file. It checks the
+# targets:
 #   varnop's wall time at most 1.3 x the floor's,
 #   bytes read from the image at most 2 x its size,
-#   peak memory at most 512 KB above cat's.
+#   peak memory at most 512 KB above cat's,
+#   d88info's wall time on the 64-disk file at most 2 x cat's, as text and as JSON.
 # Runnable from a fresh clone: it configures and builds what it needs in build/budget (or
 # BUDGET_BUILD) and works in a scratch folder that it removes. RUNS sets the number of timed
 # runs of each program (default 201). Exit status 0 when every target is met, 2 when one misses.
@@ -36,7 +39,7 @@ fi
 
 echo "building in $build ..."
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" --target varnop varnop_floor sample_image >/dev/null
+cmake --build "$build" --target varnop varnop_floor d88info sample_image >/dev/null
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -106,6 +109,39 @@ peak_varnop=$(peak varnop)
 peak_floor=$(peak floor)
 peak_cat=$(peak cat)
 
+# d88info on 64 full disks: text, JSON and cat take turns, in an order that rotates.
+disks="$scratch/disks64.d88"
+for _ in $(seq 64); do cat "$image"; done >"$disks"
+disks_size=$(stat -c %s "$disks")
+d88info="$build/inspect/d88info"
+times_text=()
+times_json=()
+times_cat=()
+inspect_once() {
+  local start=$EPOCHREALTIME
+  case "$1" in
+    text) "$d88info" "$disks" >/dev/null ;;
+    json) "$d88info" --json "$disks" >/dev/null ;;
+    cat) cat "$disks" >/dev/null ;;
+  esac
+  local end=$EPOCHREALTIME
+  local elapsed=$(( ${end/./} - ${start/./} ))
+  case "$1" in
+    text) times_text+=("$elapsed") ;;
+    json) times_json+=("$elapsed") ;;
+    cat) times_cat+=("$elapsed") ;;
+  esac
+}
+# d88info exits 2 when it shows a problem; the sample has none, so any other status is a fault.
+"$d88info" "$disks" >/dev/null && "$d88info" --json "$disks" >/dev/null
+order=(text json cat)
+for ((i = 0; i < runs; i++)); do
+  for ((j = 0; j < 3; j++)); do inspect_once "${order[(i + j) % 3]}"; done
+done
+wall_text=$(printf '%s\n' "${times_text[@]}" | median)
+wall_json=$(printf '%s\n' "${times_json[@]}" | median)
+wall_cat=$(printf '%s\n' "${times_cat[@]}" | median)
+
 printf '\nsample image: %d bytes; median of %d timed runs of each program, alternating\n' "$image_size" "$runs"
 printf 'machine: %s CPUs, %s; load average %s\n' "$(nproc)" \
   "$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)" "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -114,6 +150,9 @@ printf '%-8s %12s %12s %12s %12s %14s %12s\n' program "wall (us)" "reads, all" "
 printf '%-8s %12d %12d %12d %12d %14d %12d\n' varnop "$wall_varnop" "$reads_varnop" "$image_reads_varnop" "$seeks_varnop" "$bytes_varnop" "$peak_varnop"
 printf '%-8s %12d %12d %12d %12d %14d %12d\n' floor "$wall_floor" "$reads_floor" "$image_reads_floor" "$seeks_floor" "$bytes_floor" "$peak_floor"
 printf '%-8s %12s %12s %12s %12s %14s %12d\n' cat - - - - - "$peak_cat"
+printf '\n64 disks: %d bytes; median of %d timed runs of each, taking turns\n\n' "$disks_size" "$runs"
+printf '%-14s %12s\n' program "wall (us)"
+printf '%-14s %12d\n' "d88info" "$wall_text" "d88info --json" "$wall_json" cat "$wall_cat"
 echo
 
 status=0
@@ -126,4 +165,8 @@ check "bytes read at most 2 x the image size" "$bytes_varnop <= 2 * $image_size"
   "$(awk "BEGIN { printf \"%.2f x\", $bytes_varnop / $image_size }")"
 check "peak memory at most 512 KB above cat's" "$peak_varnop <= $peak_cat + 512" \
   "$((peak_varnop - peak_cat)) KB above"
+check "d88info on 64 disks at most 2 x cat's wall time" "$wall_text <= 2 * $wall_cat" \
+  "$(awk "BEGIN { printf \"%.2f x\", $wall_text / $wall_cat }")"
+check "d88info --json on 64 disks at most 2 x cat's wall time" "$wall_json <= 2 * $wall_cat" \
+  "$(awk "BEGIN { printf \"%.2f x\", $wall_json / $wall_cat }")"
 exit $status

@@ -10,12 +10,28 @@ namespace {
 // Largest size code whose nominal length 128 << n still fits an int.
 constexpr int kMaxSizeCode = 23;
 
+SectorDetails describe(const SectorRecord& record, std::int64_t dataOffset,
+                       std::int64_t diskEnd, std::int64_t fileSize) {
+    SectorDetails details;
+    details.id = record.id();
+    details.sectorCount = record.sectorCount();
+    details.density = record.density();
+    details.deletedMark = record.deletedMark();
+    details.status = record.status();
+    details.dataSize = record.dataSize();
+    details.dataOffset = dataOffset;
+    details.dataCutByDisk = dataOffset + record.dataSize() > diskEnd;
+    details.dataCutByFile = dataOffset + record.dataSize() > fileSize;
+    return details;
+}
+
 }  // namespace
 
 bool D88Image::open(const char* path) {
     if (path == nullptr) return close();
     close();
     if (!stream_.open(path)) return false;
+    fileSize_ = stream_.size();
 
     // Each header's disk size leads to the next. The offset is stored before the read, so when
     // the scan stops, diskOffsets_[diskCount_] holds where no whole header was found.
@@ -25,6 +41,7 @@ bool D88Image::open(const char* path) {
         DiskHeader header;
         stream_.seek(offset);
         if (stream_.read(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) break;
+        diskSizes_[diskCount_] = header.diskSize();
         ++diskCount_;
         offset += header.diskSize();
         if (offset < 0 || offset > INT32_MAX) break;
@@ -35,6 +52,7 @@ bool D88Image::open(const char* path) {
 bool D88Image::close() {
     stream_.close();
     diskCount_ = 0;
+    fileSize_ = 0;
     // A later open must not read its file through this file's track table.
     forgetSelection();
     return true;
@@ -45,6 +63,7 @@ void D88Image::forgetSelection() {
     mediaType_ = -1;
     diskSize_ = 0;
     std::memset(diskName_, 0, sizeof diskName_);
+    facts_ = DiskFacts{};
 }
 
 bool D88Image::selectDisk(int k) {
@@ -63,6 +82,17 @@ bool D88Image::selectDisk(int k) {
     diskSize_ = header.diskSize();
     const unsigned char* name = header.name();
     for (int i = 0; i < kDiskNameSize && name[i] != 0; ++i) diskName_[i] = char(name[i]);
+
+    facts_.offset = diskBase_;
+    facts_.size = diskSize_;
+    facts_.mediaType = mediaType_;
+    facts_.writeProtect = header.writeProtect();
+    std::memcpy(facts_.name, name, kDiskNameSize);
+    facts_.nameLength = int(std::strlen(diskName_));
+    facts_.trackTableSize = kTrackCount;
+    for (int t = 0; t < kShortTrackCount; ++t) {
+        if (trackOffsets_[t] == kShortTableEnd) facts_.trackTableSize = kShortTrackCount;
+    }
     return true;
 }
 
@@ -71,64 +101,111 @@ void D88Image::setSectorRange(int first, int last) {
     lastSector_ = last;
 }
 
-bool D88Image::seekTrack(int track) {
-    if (!stream_.isOpen()) return false;
-    if (track < 0 || track >= kTrackCount) return false;
+TrackEntry D88Image::trackEntryKind(int track) const {
+    // Nothing selected leaves the table size 0, so every track is absent then.
+    if (!stream_.isOpen()) return TrackEntry::kAbsent;
+    if (track < 0 || track >= facts_.trackTableSize) return TrackEntry::kAbsent;
     const std::int32_t entry = trackOffsets_[track];
-    // A negative entry would pass the bound test and point before the disk image.
-    if (entry <= 0) return false;
-    if (entry > diskSize_) return false;
-    stream_.seek(std::int64_t(diskBase_) + entry);
-    return true;
+    if (entry == 0) return TrackEntry::kAbsent;
+    // Read as an offset, a negative entry lies beyond any disk.
+    if (entry < 0 || entry > diskSize_) return TrackEntry::kPastDiskEnd;
+    const bool startsTheShortTable =
+        facts_.trackTableSize == kShortTrackCount && entry == kShortTableEnd;
+    if (entry < kDiskHeaderSize && !startsTheShortTable) return TrackEntry::kInHeader;
+    return TrackEntry::kPresent;
 }
 
 template <typename Visit>
-void D88Image::walkTrack(int track, Visit visit) {
-    if (!seekTrack(track)) return;
+D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
+    if (trackEntryKind(track) != TrackEntry::kPresent) return {WalkEnd::kNoTrack, 0, false, false};
+    std::int64_t position = std::int64_t(diskBase_) + trackOffsets_[track];
+    const std::int64_t end = diskEnd();
     for (int i = 0;; ++i) {
+        // Records past the disk's end belong to whatever follows it, often the next disk.
+        if (position + kSectorRecordSize > end) {
+            return {WalkEnd::kDiskEnd, position, position < end, false};
+        }
         SectorRecord record;
-        // A record cut short by the end of the file ends the walk: its bytes never arrived.
-        if (stream_.read(record.bytes, kSectorRecordSize) < kSectorRecordSize) return;
-        if (!visit(record)) return;
-        stream_.skip(record.dataSize());
-        if (i == record.sectorCount() - 1) return;
+        // Mostly the window holds the record; else it is read, and moves the window there.
+        if (const unsigned char* held = stream_.peek(position, kSectorRecordSize)) {
+            std::memcpy(record.bytes, held, kSectorRecordSize);
+        } else {
+            stream_.seek(position);
+            // A record cut short by the end of the file ends the walk: its bytes never
+            // arrived.
+            const int got = stream_.read(record.bytes, kSectorRecordSize);
+            if (got < kSectorRecordSize) return {WalkEnd::kFileEnd, position, got > 0, false};
+        }
+        position += kSectorRecordSize;
+        if (!visit(record, position)) return {WalkEnd::kNoTrack, position, false, true};
+        position += record.dataSize();
+        if (i == record.sectorCount() - 1) return {WalkEnd::kLastRecord, position, false, false};
     }
 }
 
-int D88Image::readSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
-    if (maxLen < 0) return 0;
-    int copied = 0;
-    walkTrack(track, [&](const SectorRecord& record) {
+template <typename Found>
+bool D88Image::findRecord(int track, int c, int h, int r, int n, Found found) {
+    bool matched = false;
+    walkTrack(track, [&](const SectorRecord& record, std::int64_t dataOffset) {
         if (record.sectorCount() == 0) return false;
         if (!record.id().matches(c, h, r, n)) return true;
-        const int len = record.dataSize() < maxLen ? record.dataSize() : maxLen;
-        copied = stream_.read(dest, len);
+        matched = true;
+        found(record, dataOffset);
         return false;
+    });
+    return matched;
+}
+
+int D88Image::readSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
+    return readSectorMarked(track, c, h, r, n, dest, maxLen, nullptr);
+}
+
+int D88Image::readSectorMarked(int track, int c, int h, int r, int n, unsigned char* dest,
+                               int maxLen, unsigned char* status) {
+    if (maxLen < 0) return 0;
+    int copied = 0;
+    findRecord(track, c, h, r, n, [&](const SectorRecord& record, std::int64_t dataOffset) {
+        // Data is delivered only up to the disk's end.
+        std::int64_t len = record.dataSize() < maxLen ? record.dataSize() : maxLen;
+        if (len > diskEnd() - dataOffset) len = diskEnd() - dataOffset;
+        stream_.seek(dataOffset);
+        copied = stream_.read(dest, int(len));
+        if (status != nullptr) *status = static_cast<unsigned char>(record.status());
     });
     return copied;
 }
 
+void D88Image::nextInRun(int& track, int& c, int& h, int& r) const {
+    if (r == lastSector_) {
+        ++track;
+        if (h == 0) {
+            h = 1;
+        } else {
+            h = 0;
+            ++c;
+        }
+        r = firstSector_;
+    } else {
+        ++r;
+    }
+}
+
 int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total) {
+    return readSectors(track, c, h, r, n, dest, total, nullptr);
+}
+
+int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total,
+                          unsigned char* statuses) {
     if (total <= 0 || n < 0 || n > kMaxSizeCode) return 0;
     int chunk = 128 << n;
     int done = 0;
     while (done < total) {
         if (chunk > total - done) chunk = total - done;
-        if (readSector(track, c, h, r, n, dest + done, chunk) < chunk) return done;
+        unsigned char* status = statuses != nullptr ? statuses++ : nullptr;
+        if (readSectorMarked(track, c, h, r, n, dest + done, chunk, status) < chunk) return done;
         done += chunk;
         // A sector was found, so c, h and r are byte values here and cannot overflow.
-        if (r == lastSector_) {
-            ++track;
-            if (h == 0) {
-                h = 1;
-            } else {
-                h = 0;
-                ++c;
-            }
-            r = firstSector_;
-        } else {
-            ++r;
-        }
+        nextInRun(track, c, h, r);
     }
     return done;
 }
@@ -138,7 +215,7 @@ int D88Image::listSectorIds(int track, unsigned char* out, int len) {
     if (len < kEntrySize) return 0;
     int written = 0;
     // Unlike readSector, a sector count of 0 does not end the listing.
-    walkTrack(track, [&](const SectorRecord& record) {
+    walkTrack(track, [&](const SectorRecord& record, std::int64_t) {
         const SectorId id = record.id();
         out[written + 0] = id.c;
         out[written + 1] = id.h;
@@ -147,6 +224,37 @@ int D88Image::listSectorIds(int track, unsigned char* out, int len) {
         written += kEntrySize;
         return len - written >= kEntrySize;
     });
+    return written;
+}
+
+
+int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk) {
+    walk = TrackWalk{};
+    if (trackEntryKind(track) != TrackEntry::kPresent) return 0;
+    walk.start = std::int64_t(diskBase_) + trackOffsets_[track];
+    // Counted in locals: the records written could otherwise be taken to alias them, or the
+    // object's fields.
+    const std::int64_t end = diskEnd();
+    const std::int64_t fileSize = fileSize_;
+    int written = 0;
+    int records = 0;
+    std::int64_t stop = 0;
+    const WalkResult result = walkTrack(track, [&](const SectorRecord& record,
+                                                   std::int64_t dataOffset) {
+        ++records;
+        if (written < room) out[written++] = describe(record, dataOffset, end, fileSize);
+        stop = dataOffset + record.dataSize();
+        return record.sectorCount() != 0;
+    });
+    walk.records = records;
+    if (result.stoppedByVisitor) {
+        walk.end = WalkEnd::kCountZero;
+        walk.stop = stop;
+    } else {
+        walk.end = result.end;
+        walk.stop = result.stop;
+        walk.cutInsideRecord = result.cutInsideRecord;
+    }
     return written;
 }
 

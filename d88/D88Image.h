@@ -4,6 +4,10 @@
 // The reader never prints. Failures travel as results: false from open and selectDisk, a byte
 // count from the reads, where 0 means nothing was found and a short count that a run stopped.
 // Every read seeks the one image stream, so an object serves one thread at a time.
+//
+// No walk of a track leaves the selected disk: a record that does not lie whole before the
+// disk's end ends it. A track is absent when its table entry is 0, points inside the header
+// (0x2A0 of the older 160-entry table aside) or lies beyond the disk size.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +19,58 @@
 namespace d88 {
 
 constexpr int kMaxDisks = 64;
+
+// What the header of the selected disk holds, as stored.
+struct DiskFacts {
+    std::int32_t offset;    // where the disk starts in the file
+    std::int32_t size;      // its disk-size field
+    int mediaType;          // 0 to 255
+    int writeProtect;       // 0 to 255; kWriteProtected marks a protected disk
+    unsigned char name[kDiskNameSize];
+    int nameLength;         // name bytes before the first zero byte
+    int trackTableSize;     // kTrackCount, or kShortTrackCount for the older table
+};
+
+// How the selected disk's track-table entry for a track stands.
+enum class TrackEntry {
+    kAbsent,      // 0, or not an entry at all (160 to 163 of the older table)
+    kInHeader,    // points inside the disk header
+    kPastDiskEnd, // beyond the disk size; negative entries read as offsets lie there too
+    kPresent,     // the track starts there
+};
+
+// One sector record of a track, with everything it holds.
+struct SectorDetails {
+    SectorId id;
+    int sectorCount;
+    int density;
+    int deletedMark;
+    int status;
+    int dataSize;
+    std::int64_t dataOffset;  // file offset of its data
+    bool dataCutByDisk;       // the data runs past the disk's end; only the part before counts
+    bool dataCutByFile;       // the data runs past the end of the file
+};
+
+// Why the walk of a track's records ended.
+enum class WalkEnd {
+    kNoTrack,     // the track is not present
+    kLastRecord,  // after the record at position sector count - 1
+    kCountZero,   // at a record whose sector count is 0, which is listed
+    kDiskEnd,     // the next record does not lie whole before the disk's end
+    kFileEnd,     // the next record does not lie whole before the file's end
+};
+
+// The walk of one track as a whole.
+struct TrackWalk {
+    WalkEnd end = WalkEnd::kNoTrack;
+    int records = 0;          // whole records walked, also those beyond the caller's room
+    std::int64_t start = 0;   // file offset of the track's first record
+    // File offset where the walk stopped: past the last record's data, or at the record
+    // that did not fit (kDiskEnd, kFileEnd).
+    std::int64_t stop = 0;
+    bool cutInsideRecord = false;  // kDiskEnd or kFileEnd falls inside the record at `stop`
+};
 
 class D88Image {
 public:
@@ -43,7 +99,8 @@ public:
 
     // Finds in `track` of the selected disk the first stored sector with ID (c, h, r, n) and
     // copies at most `maxLen` of its data bytes to `dest`. Returns the bytes copied; 0 when the
-    // track or sector is missing. Fewer than the sector holds when the file ends inside it.
+    // track or sector is missing. Fewer than the sector holds when the file's or the disk's
+    // end falls inside it: no byte beyond the selected disk is delivered.
     int readSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen);
 
     // Reads `total` bytes of consecutive sectors of size code `n`, starting at (c, h, r, n) of
@@ -52,8 +109,17 @@ public:
     // the bytes delivered before the first missing or short sector, or `total`.
     int readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total);
 
+    // As readSectors, and writes the status byte of every sector it reads from, in run
+    // order, into `statuses` (room for one per 128 << n bytes of `total`, rounded up).
+    int readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total,
+                    unsigned char* statuses);
+
+    // Moves (track, c, h, r) on to the sector that a run read takes after it.
+    void nextInRun(int& track, int& c, int& h, int& r) const;
+
     // Writes the ID of every sector of `track` in stored order, 4 bytes (C, H, R, N) each, into
-    // `out` of `len` bytes, as many whole entries as fit. Returns the bytes written.
+    // `out` of `len` bytes, as many whole entries as fit; unlike the lookup, a sector count of 0
+    // does not end the listing, which runs on to the disk's end. Returns the bytes written.
     int listSectorIds(int track, unsigned char* out, int len);
 
     // Disk images found by the last scan; 0 after close.
@@ -71,15 +137,52 @@ public:
     // Disk-size field of the selected disk; 0 when none is selected.
     std::int32_t diskSize() const { return diskSize_; }
 
+    // Bytes in the file when it was opened; 0 when none is open.
+    std::int64_t fileSize() const { return fileSize_; }
+    // Disk-size field of disk image k as the scan read it (0 <= k < diskCount()), else 0.
+    std::int32_t scannedDiskSize(int k) const {
+        return k >= 0 && k < diskCount_ ? diskSizes_[k] : 0;
+    }
+
+    // The header of the selected disk; meaningful only while one is selected.
+    const DiskFacts& diskFacts() const { return facts_; }
+    // The selected disk's track-table entry for `track` as stored (0 <= track < kTrackCount).
+    std::int32_t trackEntry(int track) const { return trackOffsets_[track]; }
+    // How that entry stands; kAbsent when nothing is selected or `track` is out of range.
+    TrackEntry trackEntryKind(int track) const;
+
+    // Walks `track` of the selected disk as the sector lookup does and describes every whole
+    // record it passes, in stored order, into `out` (room for `room`). The walk ends after the
+    // record at position sector count - 1, at a record whose count is 0 (listed), or where the
+    // next record does not lie whole before the disk's or the file's end. Returns the records
+    // written; `walk` tells how the track ended, also beyond `room`.
+    int walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk);
+
 private:
-    // Positions the stream at the first record of `track`; false when no stream is open or the
-    // track is out of range, absent or beyond the disk's end.
-    bool seekTrack(int track);
-    // Walks the records of `track` in stored order, handing each to `visit` (which returns
-    // whether to go on) and skipping its data, until the record at position sector count - 1
-    // has been passed or a record comes up short.
+    // How a walk ended, unless the visitor stopped it: then `end` is kNoTrack and
+    // `stoppedByVisitor` is set.
+    struct WalkResult {
+        WalkEnd end;
+        std::int64_t stop;
+        bool cutInsideRecord;
+        bool stoppedByVisitor;
+    };
+    // Walks the records of `track` in stored order, handing each with the file offset of its
+    // data to `visit` (which returns whether to go on) and skipping its data, until the record
+    // at position sector count - 1 has been passed, or the next record does not lie whole
+    // before the disk's end or arrive whole from the file.
     template <typename Visit>
-    void walkTrack(int track, Visit visit);
+    WalkResult walkTrack(int track, Visit visit);
+    // Walks `track` to the first stored record with ID (c, h, r, n) and hands it with the file
+    // offset of its data to `found`; a record whose count is 0 ends the search. False when
+    // there is none.
+    template <typename Found>
+    bool findRecord(int track, int c, int h, int r, int n, Found found);
+    // readSector, which also stores the sector's status byte in `status` unless it is null.
+    int readSectorMarked(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen,
+                         unsigned char* status);
+    // File offset where the selected disk ends by its size field.
+    std::int64_t diskEnd() const { return std::int64_t(diskBase_) + diskSize_; }
     void forgetSelection();
 
     ImageStream stream_;
@@ -87,11 +190,14 @@ private:
     int firstSector_ = 1;
     int lastSector_ = 16;
     std::int32_t diskOffsets_[kMaxDisks] = {};
+    std::int32_t diskSizes_[kMaxDisks] = {};
+    std::int64_t fileSize_ = 0;
     std::int32_t diskSize_ = 0;
     std::int32_t diskBase_ = 0;
     std::int32_t trackOffsets_[kTrackCount] = {};
     int mediaType_ = -1;
     char diskName_[kDiskNameSize + 1] = {};
+    DiskFacts facts_ = {};
 };
 
 }  // namespace d88

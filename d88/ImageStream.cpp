@@ -7,6 +7,15 @@
 
 namespace d88 {
 
+namespace {
+
+// How far past where the file stands a window fill still reads on rather than seeks: enough
+// for the data of a few sectors, which a walk skips, and small enough that a lookup that
+// jumps to another track gets a window that starts there.
+constexpr std::int64_t kReadOnLimit = 4096;
+
+}  // namespace
+
 bool ImageStream::open(const char* path) {
     close();
     openError_ = 0;
@@ -31,6 +40,7 @@ void ImageStream::close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
     position_ = 0;
+    filePosition_ = 0;
     windowStart_ = 0;
     windowLength_ = 0;
 }
@@ -38,8 +48,20 @@ void ImageStream::close() {
 bool ImageStream::fillWindow() {
     windowStart_ = position_;
     windowLength_ = 0;
-    if (file_ == nullptr || !seekImageFile(file_, position_)) return false;
+    if (file_ == nullptr) return false;
+    // A walk through the file skips over sector data and so often lands a little beyond the
+    // window's end: the window then goes on from where the file stands, which costs one read
+    // call and no seek, and holds the position.
+    const bool ahead = filePosition_ >= 0 && position_ >= filePosition_ &&
+                       position_ - filePosition_ < kReadOnLimit;
+    if (ahead) {
+        windowStart_ = filePosition_;
+    } else if (!seekImageFile(file_, position_)) {
+        filePosition_ = -1;
+        return false;
+    }
     windowLength_ = int(std::fread(window_, 1, sizeof window_, file_));
+    filePosition_ = std::ferror(file_) ? -1 : windowStart_ + windowLength_;
     return windowLength_ > 0;
 }
 
@@ -58,6 +80,14 @@ int ImageStream::readThroughWindow(unsigned char* dest, int count) {
         position_ += piece;
     }
     return copied;
+}
+
+std::int64_t ImageStream::size() {
+    // The next window fill seeks again.
+    filePosition_ = -1;
+    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return 0;
+    const long end = std::ftell(file_);
+    return end > 0 ? end : 0;
 }
 
 }  // namespace d88

@@ -30,10 +30,19 @@ public:
     int openError() const { return openError_; }
     void close();
     bool isOpen() const { return file_ != nullptr; }
+    // Bytes in the file now; 0 when none is open or its size cannot be told.
+    std::int64_t size();
 
     // Positioning never fails; a position outside the file makes the next read come up short.
     void seek(std::int64_t offset) { position_ = offset; }
     void skip(std::int64_t count) { position_ += count; }
+
+    // The `count` bytes at `offset` when the window holds them whole, else null. Moves
+    // nothing: a walk that only looks at small records needs no position kept.
+    const unsigned char* peek(std::int64_t offset, int count) const {
+        const std::int64_t inWindow = offset - windowStart_;
+        return inWindow >= 0 && inWindow <= windowLength_ - count ? window_ + inWindow : nullptr;
+    }
 
     // Copies up to `count` bytes from the position onwards into `dest` and moves past them.
     // Returns the number of bytes copied: fewer than `count` only at the end of the file, on a
@@ -59,6 +68,7 @@ private:
     std::FILE* file_ = nullptr;
     int openError_ = 0;
     std::int64_t position_ = 0;
+    std::int64_t filePosition_ = 0;  // where the file itself stands; -1 when not known
     std::int64_t windowStart_ = 0;
     int windowLength_ = 0;
     unsigned char window_[kWindowSize];

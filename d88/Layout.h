@@ -7,11 +7,17 @@
 //
 //   offset  size  field
 //   0x00      16  disk name, zero-padded (no terminator when all 16 bytes are used)
-//   0x10      11  (not read)
+//   0x10      10  (not read)
+//   0x1A       1  write protect: 0x10 = protected, 0x00 = not
 //   0x1B       1  media type, unsigned byte, kept as read
 //   0x1C       4  disk size, LE32: bytes in this disk image, header included
 //   0x20     656  TrackTable: 164 LE32 entries, the offset of each track's first
 //                 SectorRecord from the start of this disk image; 0 = track absent
+//
+// Older tools write a table of 160 entries, so that the first track starts at 0x2A0 where
+// entries 160 to 163 would be. A table entry of 0x2A0 on one of tracks 0 to 159 marks that
+// layout; entries 160 to 163 are then the first bytes of that track, not entries. Any other
+// entry below 0x2B0 points inside the header and stands for no track.
 //
 // Track index t = 2 * cylinder + head, so the track after head 1 of cylinder c is head 0 of
 // cylinder c + 1.
@@ -25,7 +31,12 @@
 //   0x02       1  R, sector number of the sector's ID
 //   0x03       1  N, size code of the sector's ID; nominal data length 128 << N
 //   0x04       2  sector count, LE16: sectors in this track (every record repeats it)
-//   0x06       8  (not read)
+//   0x06       1  density: 0x00 double density (MFM), 0x40 single density (FM)
+//   0x07       1  deleted mark: 0x10 = the sector carries a deleted-data address mark
+//   0x08       1  status the dumping tool saw; its high nibble: 0x00 fine, 0x10 deleted
+//                 data, 0xA0 ID CRC error, 0xB0 data CRC error, 0xE0 no address mark,
+//                 0xF0 no data mark
+//   0x09       5  (not read)
 //   0x0E       2  data size, LE16: data bytes that follow this record
 //
 // Multi-byte fields are little-endian whatever the host; offsets and sizes are signed 32-bit.
@@ -41,10 +52,29 @@ constexpr int kMediaTypeOffset = 0x1B;
 constexpr int kDiskSizeOffset = 0x1C;
 constexpr int kTrackTableOffset = 0x20;
 constexpr int kTrackCount = 164;
+constexpr int kWriteProtectOffset = 0x1A;
+constexpr int kWriteProtected = 0x10;
+
+// The older track table of 160 entries, which ends where the first track then starts.
+constexpr int kShortTrackCount = 160;
+constexpr int kShortTableEnd = kTrackTableOffset + 4 * kShortTrackCount;  // 0x2A0
 
 constexpr int kSectorRecordSize = 16;
 constexpr int kSectorCountOffset = 0x04;
+constexpr int kDensityOffset = 0x06;
+constexpr int kDeletedMarkOffset = 0x07;
+constexpr int kStatusOffset = 0x08;
 constexpr int kDataSizeOffset = 0x0E;
+
+constexpr int kSingleDensity = 0x40;
+// The status byte's high nibble, as dumping tools write it.
+constexpr int kStatusKindMask = 0xF0;
+constexpr int kStatusFine = 0x00;
+constexpr int kStatusDeletedData = 0x10;
+constexpr int kStatusIdCrcError = 0xA0;
+constexpr int kStatusDataCrcError = 0xB0;
+constexpr int kStatusNoAddressMark = 0xE0;
+constexpr int kStatusNoDataMark = 0xF0;
 
 // Two bytes, least significant first.
 inline int readLe16(const unsigned char* bytes) {
@@ -58,6 +88,29 @@ inline std::int32_t readLe32(const unsigned char* bytes) {
     // Spelled out so that the conversion does not depend on implementation-defined behaviour.
     return value <= 0x7FFFFFFFu ? std::int32_t(value)
                                 : -std::int32_t(~value) - 1;
+}
+
+// What a record's status byte says, by its high nibble.
+enum class SectorStatus {
+    kFine,
+    kDeletedData,
+    kIdCrcError,
+    kDataCrcError,
+    kNoAddressMark,
+    kNoDataMark,
+    kUnknown,
+};
+
+inline SectorStatus statusKind(int status) {
+    switch (status & kStatusKindMask) {
+        case kStatusFine: return SectorStatus::kFine;
+        case kStatusDeletedData: return SectorStatus::kDeletedData;
+        case kStatusIdCrcError: return SectorStatus::kIdCrcError;
+        case kStatusDataCrcError: return SectorStatus::kDataCrcError;
+        case kStatusNoAddressMark: return SectorStatus::kNoAddressMark;
+        case kStatusNoDataMark: return SectorStatus::kNoDataMark;
+        default: return SectorStatus::kUnknown;
+    }
 }
 
 // The ID that a sector carries: cylinder, head, sector number and size code.
@@ -77,6 +130,9 @@ struct SectorRecord {
 
     SectorId id() const { return SectorId{bytes[0], bytes[1], bytes[2], bytes[3]}; }
     int sectorCount() const { return readLe16(bytes + kSectorCountOffset); }
+    int density() const { return bytes[kDensityOffset]; }
+    int deletedMark() const { return bytes[kDeletedMarkOffset]; }
+    int status() const { return bytes[kStatusOffset]; }
     int dataSize() const { return readLe16(bytes + kDataSizeOffset); }
 };
 
@@ -84,6 +140,7 @@ struct DiskHeader {
     unsigned char bytes[kDiskHeaderSize];
 
     const unsigned char* name() const { return bytes; }
+    int writeProtect() const { return bytes[kWriteProtectOffset]; }
     int mediaType() const { return bytes[kMediaTypeOffset]; }
     std::int32_t diskSize() const { return readLe32(bytes + kDiskSizeOffset); }
     std::int32_t trackOffset(int track) const {

@@ -27,6 +27,20 @@ constexpr int kLastSector = 16;
 d88::D88Image image;
 unsigned char cutBuffer[kCutBufferSize];
 
+constexpr int kSectorSize = 128 << kSizeCode;
+
+// How a warning names what the image marks a sector as; null for a sector it does not warn of.
+// Deleted data and single density are how the disk was written, not damage.
+const char* markedAs(d88::SectorStatus kind) {
+    switch (kind) {
+        case d88::SectorStatus::kIdCrcError: return "an ID CRC error";
+        case d88::SectorStatus::kDataCrcError: return "a data CRC error";
+        case d88::SectorStatus::kNoAddressMark: return "no address mark";
+        case d88::SectorStatus::kNoDataMark: return "no data mark";
+        default: return nullptr;
+    }
+}
+
 // Progress goes to standard output and problems to standard error; flushing first keeps the
 // two in order when they end up in one place.
 void printProblem(const char* format, ...) {
@@ -37,16 +51,36 @@ void printProblem(const char* format, ...) {
     va_end(arguments);
 }
 
+// The status byte of every sector of the run, in run order.
+unsigned char cutStatuses[kCutBufferSize / kSectorSize];
+
+// Warns of every sector that the file's bytes came from whose record carries an error status:
+// the bytes are as the dumping tool read them, and may well be wrong.
+void warnOfMarkedSectors(const char* name, int track, int sectorIndex, int skip, int got) {
+    int c = track >> 1;
+    int h = track & 1;
+    int r = sectorIndex + 1;
+    for (int i = 0; i * kSectorSize < got; ++i) {
+        const char* kind = markedAs(d88::statusKind(cutStatuses[i]));
+        if ((i + 1) * kSectorSize > skip && kind != nullptr) {
+            printProblem("varnop: %s: track %d sector %d is marked in the image as %s\n", name,
+                         track, r, kind);
+        }
+        image.nextInRun(track, c, h, r);
+    }
+}
+
 }  // namespace
 
 bool cutFile(const char* name, int track, int sectorIndex, int skip, int length) {
     const int wanted = skip + length;
     const int got = image.readSectors(track, track >> 1, track & 1, sectorIndex + 1, kSizeCode,
-                                      cutBuffer, wanted);
+                                      cutBuffer, wanted, cutStatuses);
     // What the run did not deliver is zeros, never bytes of an earlier file.
     if (got < wanted) std::memset(cutBuffer + got, 0, size_t(wanted - got));
 
     std::printf("cutting ... %s\n", name);
+    warnOfMarkedSectors(name, track, sectorIndex, skip, got);
 
     const int held = got <= skip ? 0 : got - skip;
     if (held < length) {

@@ -1,7 +1,7 @@
 // Fuzzes the D88 reader: the input is the image file. It is opened, every disk the scan finds
-// and one past it is selected, and every track is listed and read with the IDs it lists and
-// with an ID, a sector range and lengths taken from the input; then the image is closed and
-// opened again on the same object.
+// and one past it is selected, and every track is listed, walked record by record and read
+// with the IDs it lists and with an ID, a sector range and lengths taken from the input; the
+// whole file is analyzed; then the image is closed and opened again on the same object.
 //
 // Besides the sanitizers, the target checks what the reader promises whatever the bytes:
 // counts within what was asked, nothing read while no disk is selected, and the same scan twice.
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/Analysis.h"
 #include "d88/D88Image.h"
 #include "fuzz/FuzzScratch.h"
 
@@ -75,7 +76,10 @@ struct Buffers {
     explicit Buffers(const Plan& plan)
         : listLengths{-1, 0, 3, kIdSize, 7, 2 * kIdSize, plan.listLen, kMaxListedIds * kIdSize},
           sector(std::size_t(lengthFor(plan.maxLen))),
-          run(std::size_t(lengthFor(plan.total))) {
+          run(std::size_t(lengthFor(plan.total))),
+          statuses(plan.n >= 0 && plan.n <= 23 && plan.total > 0
+                       ? std::size_t((plan.total + (128 << plan.n) - 1) / (128 << plan.n))
+                       : 0) {
         for (int i = 0; i < kListLengthCount; ++i) {
             lists[i].resize(std::size_t(lengthFor(listLengths[i])));
         }
@@ -84,6 +88,7 @@ struct Buffers {
     Buffer lists[kListLengthCount];
     Buffer sector;
     Buffer run;
+    Buffer statuses;  // one status a sector of the run, for the input's size code
 };
 
 // Reads sector (c, h, r, n) of `track` alone and as the start of a run; returns the bytes got.
@@ -93,7 +98,65 @@ long readAt(D88Image& image, int track, int c, int h, int r, int n, const Plan& 
     check(got >= 0 && got <= lengthFor(plan.maxLen));
     const int delivered = image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total);
     check(delivered >= 0 && delivered <= lengthFor(plan.total));
+    // With statuses, at most one per sector the run reaches: the buffer holds exactly that
+    // many for the input's size code.
+    if (n == plan.n && !buffers.statuses.empty()) {
+        check(image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total,
+                                buffers.statuses.data()) == delivered);
+    }
     return long(got) + delivered;
+}
+
+// Walks `track` record by record into exactly `room` records. Returns the records described.
+long walkRecords(D88Image& image, int track, int room) {
+    std::vector<d88::SectorDetails> records(std::size_t(room > 0 ? room : 0));
+    d88::TrackWalk walk;
+    const int written = image.walkTrackRecords(track, records.data(), room, walk);
+    check(written >= 0 && written <= (room > 0 ? room : 0) && written <= walk.records);
+    const bool present = image.trackEntryKind(track) == d88::TrackEntry::kPresent;
+    check(present == (walk.end != d88::WalkEnd::kNoTrack));
+    check(present || walk.records == 0);
+    check(walk.records == 0 || walk.stop > walk.start);
+    // Each record follows the one before and its data directly.
+    std::int64_t next = walk.start;
+    for (int i = 0; i < written; ++i) {
+        const d88::SectorDetails& record = records[std::size_t(i)];
+        check(record.dataOffset == next + d88::kSectorRecordSize);
+        next = record.dataOffset + record.dataSize;
+    }
+    return written;
+}
+
+// Analyzes the whole file and checks that every report keeps within its storage.
+void analyzeAll(D88Image& image) {
+    static d88::FileReport file;
+    static d88::DiskReport disk;
+    d88::analyzeFile(image, file);
+    check(file.diskCount >= 0 && file.diskCount <= image.diskCount());
+    check(file.problemCount >= 0 && file.problemCount <= 2);
+    for (int k = 0; k < file.diskCount; ++k) {
+        check(d88::analyzeDisk(image, k, disk));
+        check(disk.problemCount <= d88::kMaxDiskProblems);
+        check(disk.trackCount <= d88::kTrackCount);
+        check(disk.sectorCount <= d88::kMaxDiskSectors);
+        check(disk.trackProblemCount < d88::kMaxTrackProblemsTotal);
+        int problems = 0;
+        for (int t = 0; t < disk.trackCount; ++t) {
+            const d88::TrackReport& track = disk.tracks[t];
+            check(track.sectorCount <= d88::kMaxTrackSectors);
+            check(track.listingFull == (track.walk.records > track.sectorCount));
+            check(track.firstProblem == problems);
+            problems += track.problemCount;
+            int lastRecord = -1;
+            for (int i = 0; i < track.problemCount; ++i) {
+                const d88::Problem& p = disk.problemsOf(track)[i];
+                check(p.record >= lastRecord && p.record < track.sectorCount);
+                lastRecord = p.record;
+                check(int(p.code) < d88::kProblemCodeCount);
+            }
+        }
+        check(problems == disk.trackProblemCount);
+    }
 }
 
 // Lists `track` with several buffer lengths and reads it by the IDs listed and the input's ID.
@@ -113,6 +176,8 @@ long driveTrack(D88Image& image, int track, const Plan& plan, Buffers& buffers) 
                        buffers);
     }
     seen += readAt(image, track, plan.c, plan.h, plan.r, plan.n, plan, buffers);
+    seen += walkRecords(image, track, kMaxListedIds);
+    seen += walkRecords(image, track, plan.listLen / kIdSize);
     return seen;
 }
 
@@ -156,6 +221,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         check(image.mediaType() >= 0 && image.mediaType() <= 255);
         check(image.diskOffset(k) >= 0);
+        const d88::DiskFacts& facts = image.diskFacts();
+        check(facts.offset == image.diskOffset(k) && facts.size == image.diskSize());
+        check(facts.trackTableSize == d88::kTrackCount ||
+              facts.trackTableSize == d88::kShortTrackCount);
+        check(facts.nameLength == int(std::strlen(image.diskName())));
         // A disk found at the same offset as an earlier one reads the same; one pass will do.
         bool seenBefore = false;
         for (int j = 0; j < k; ++j) seenBefore = seenBefore || image.diskOffset(j) == image.diskOffset(k);
@@ -163,6 +233,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         image.setSectorRange(plan.firstSector, plan.lastSector);
         driveTracks(image, plan, buffers);
     }
+
+    analyzeAll(image);
 
     check(image.close());
     check(image.diskCount() == 0);

@@ -91,6 +91,30 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
     sizes.tracks[1].sectors[0].dataSize = 65535;
     sizes.tracks[1].sectors[1].id = sizes.tracks[1].sectors[2].id;
     out.emplace_back("size-codes-and-duplicates", d88test::buildImage(sizes));
+
+    // What real images show: the older 160-entry table, an emulator's empty tracks, a last
+    // track that runs short before a second disk, entries inside the header, marked sectors,
+    // write protect and bytes after the disk.
+    Disk older = tiny;
+    older.shortTrackTable = true;
+    out.emplace_back("short-track-table", d88test::buildImage(older));
+    Disk empty = tiny;
+    for (int t = 80; t < 84; ++t) empty.tracks[t] = d88test::unformattedTrack(4352);
+    out.emplace_back("empty-tracks", d88test::buildImage(empty));
+    Disk shortLast = tiny;
+    shortLast.tracks[1].sectors.resize(1);
+    shortLast.tracks[1].sectors[0].sectorCount = 16;
+    out.emplace_back("short-last-track", d88test::buildImage({shortLast, tiny}));
+    Disk marked = tiny;
+    marked.writeProtect = d88::kWriteProtected;
+    marked.trackEntryOverrides[5] = 0x100;
+    marked.trackEntryOverrides[6] = 0x2A0;
+    marked.tracks[0].sectors[0].status = d88::kStatusDataCrcError;
+    marked.tracks[0].sectors[1].status = d88::kStatusDeletedData;
+    marked.tracks[0].sectors[1].deletedMark = 0x10;
+    marked.tracks[0].sectors[2].density = d88::kSingleDensity;
+    marked.trailingBytes = Bytes(3, 0xFF);
+    out.emplace_back("marked-sectors", d88test::buildImage(marked));
     return out;
 }
 

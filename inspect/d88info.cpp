@@ -1,5 +1,6 @@
 // d88info: shows what a D88 file holds, one record a line: every disk image the scan finds,
-// and for each the sector IDs of every track in the order they are stored.
+// and for each the sector IDs of every track in the order they are stored, with the problems
+// found on the way; or all of it as one JSON document.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -7,19 +8,20 @@
 #include "cli/ProgramMain.h"
 #include "cli/StandardStreams.h"
 #include "d88/D88Image.h"
+#include "inspect/JsonReport.h"
+#include "inspect/Report.h"
+#include "inspect/TextReport.h"
 
 namespace {
 
-constexpr int kIdSize = 4;  // C, H, R, N
-// Room for 256 IDs, far more than any real track holds; a listing that fills it is marked.
-constexpr int kMaxListedIds = 256;
+constexpr char kUsage[] = "usage: d88info [--json] IMAGE\n";
 
 d88::D88Image image;
-unsigned char idBuffer[kMaxListedIds * kIdSize];
+d88info::Output output;
+const char* imagePath = nullptr;
 
-// Disk names and paths come from outside: control bytes are shown escaped so that they can
-// neither forge a line nor drive the terminal. Other bytes pass through, since names are often
-// Shift_JIS and paths UTF-8.
+// Paths come from outside: control bytes are shown escaped so that a path can neither forge
+// a line nor drive the terminal, as in disk names. Other bytes pass through (UTF-8).
 void printEscaped(std::FILE* stream, const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
         const unsigned char byte = static_cast<unsigned char>(*p);
@@ -31,33 +33,7 @@ void printEscaped(std::FILE* stream, const char* text) {
     }
 }
 
-void printDisk(int k) {
-    std::printf("disk %d offset %ld size %ld media 0x%02X name \"", k, long(image.diskOffset(k)),
-                long(image.diskSize()), image.mediaType());
-    printEscaped(stdout, image.diskName());
-    std::fputs("\"\n", stdout);
-}
-
-// Tracks that list nothing (absent, pointing outside the disk or past the end of the file)
-// print nothing.
-void printTracks() {
-    for (int track = 0; track < d88::kTrackCount; ++track) {
-        const int listed = image.listSectorIds(track, idBuffer, sizeof idBuffer);
-        if (listed == 0) continue;
-        std::printf("track %d cylinder %d head %d ids %d:", track, track >> 1, track & 1,
-                    listed / kIdSize);
-        for (int i = 0; i < listed; i += kIdSize) {
-            std::printf(" %d,%d,%d,%d", idBuffer[i], idBuffer[i + 1], idBuffer[i + 2],
-                        idBuffer[i + 3]);
-        }
-        if (listed == int(sizeof idBuffer)) {
-            std::printf(" (listing full at %d ids, more may follow)", kMaxListedIds);
-        }
-        std::putchar('\n');
-    }
-}
-
-// "d88info: PATH: " and what follows, on standard error.
+// "d88info: PATH: " on standard error, for the reason that follows.
 void printProblemStart(const char* path) {
     std::fflush(stdout);
     std::fputs("d88info: ", stderr);
@@ -75,7 +51,12 @@ const char* openFailureReason(int error) {
     return std::strerror(error != 0 ? error : EIO);
 }
 
-// The report is the product: true when all of it reached standard output.
+void reportUnreadableDisk(int k) {
+    printProblemStart(imagePath);
+    std::fprintf(stderr, "disk %d: header no longer readable\n", k);
+}
+
+// What d88info prints is its product: true when all of it reached standard output.
 bool finishStandardOutput() {
     errno = 0;
     const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
@@ -88,15 +69,8 @@ bool finishStandardOutput() {
     return false;
 }
 
-}  // namespace
-
-int programMain(int argc, char** argv) {
-    cli::reserveStandardStreams();
-    if (argc != 2) {
-        std::fputs("usage: d88info IMAGE\n", stderr);
-        return 1;
-    }
-    const char* path = argv[1];
+// 0: shown, no problem; 2: shown with a problem; 1: something could not be shown.
+int show(const char* path, bool json) {
     if (!image.open(path)) {
         printProblem(path, openFailureReason(image.openError()));
         return 1;
@@ -105,19 +79,49 @@ int programMain(int argc, char** argv) {
         printProblem(path, "no disk image found");
         return 1;
     }
-    int status = 0;
-    for (int k = 0; k < image.diskCount(); ++k) {
-        // The scan read every header whole, so this fails only if the file shrank since.
-        if (!image.selectDisk(k)) {
-            printProblemStart(path);
-            std::fprintf(stderr, "disk %d: header no longer readable\n", k);
-            status = 1;
-            continue;
-        }
-        printDisk(k);
-        printTracks();
+    d88info::Shown shown;
+    if (json) {
+        d88info::JsonReport report(output, path);
+        shown = d88info::showImage(image, report, reportUnreadableDisk);
+    } else {
+        d88info::TextReport report(output);
+        shown = d88info::showImage(image, report, reportUnreadableDisk);
     }
     image.close();
+    if (shown.unreadable) return 1;
+    return shown.problem ? 2 : 0;
+}
+
+}  // namespace
+
+int programMain(int argc, char** argv) {
+    cli::reserveStandardStreams();
+    // d88info [--json] IMAGE; --help and --version stand alone.
+    int status = 0;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+    } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::puts("d88info " D88INFO_VERSION);
+    } else {
+        bool json = false;
+        int at = 1;
+        if (at < argc && std::strcmp(argv[at], "--json") == 0) {
+            json = true;
+            ++at;
+        }
+        bool optionsEnded = false;
+        if (at < argc && std::strcmp(argv[at], "--") == 0) {
+            optionsEnded = true;
+            ++at;
+        }
+        // An unknown option is a usage error; after "--" a path may start with '-'.
+        if (argc - at != 1 || (!optionsEnded && argv[at][0] == '-' && argv[at][1] != '\0')) {
+            std::fputs(kUsage, stderr);
+            return 1;
+        }
+        imagePath = argv[at];
+        status = show(imagePath, json);
+    }
     if (!finishStandardOutput()) return 1;
     return status;
 }

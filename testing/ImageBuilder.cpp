@@ -30,27 +30,40 @@ Bytes buildTrack(const Track& track) {
                 sector.sectorCount.value_or(static_cast<int>(track.sectors.size())));
         putLe16(bytes, at + d88::kDataSizeOffset,
                 sector.dataSize.value_or(static_cast<int>(sector.data.size())));
+        bytes[at + d88::kDensityOffset] = sector.density;
+        bytes[at + d88::kDeletedMarkOffset] = sector.deletedMark;
+        bytes[at + d88::kStatusOffset] = sector.status;
         bytes.insert(bytes.end(), sector.data.begin(), sector.data.end());
     }
     return bytes;
 }
 
 Bytes buildDisk(const Disk& disk) {
-    Bytes bytes(d88::kDiskHeaderSize, 0);
+    Bytes bytes(disk.shortTrackTable ? d88::kShortTableEnd : d88::kDiskHeaderSize, 0);
     for (std::size_t i = 0; i < disk.name.size() && i < d88::kDiskNameSize; ++i) {
         bytes[i] = static_cast<unsigned char>(disk.name[i]);
     }
+    bytes[d88::kWriteProtectOffset] = disk.writeProtect;
     bytes[d88::kMediaTypeOffset] = disk.mediaType;
+    // With the short table, entries 160 to 163 are the first track's first bytes: the entries
+    // are written once all tracks are in place.
+    std::map<int, std::int32_t> entries;
     for (const auto& [index, track] : disk.tracks) {
-        putLe32(bytes, d88::kTrackTableOffset + 4 * index, static_cast<std::int32_t>(bytes.size()));
+        entries[index] = static_cast<std::int32_t>(bytes.size());
         const Bytes trackBytes = buildTrack(track);
         bytes.insert(bytes.end(), trackBytes.begin(), trackBytes.end());
     }
-    for (const auto& [index, entry] : disk.trackEntryOverrides) {
+    for (const auto& [index, entry] : disk.trackEntryOverrides) entries[index] = entry;
+    if (!entries.empty()) {
+        const std::size_t tableEnd = d88::kTrackTableOffset + 4 * (entries.rbegin()->first + 1);
+        if (bytes.size() < tableEnd) bytes.resize(tableEnd, 0);
+    }
+    for (const auto& [index, entry] : entries) {
         putLe32(bytes, d88::kTrackTableOffset + 4 * index, entry);
     }
     putLe32(bytes, d88::kDiskSizeOffset,
             disk.diskSize.value_or(static_cast<std::int32_t>(bytes.size())));
+    bytes.insert(bytes.end(), disk.trailingBytes.begin(), disk.trailingBytes.end());
     return bytes;
 }
 
@@ -74,6 +87,17 @@ Bytes buildImage(const std::vector<Disk>& disks) {
 }
 
 Bytes buildImage(const Disk& disk) { return buildDisk(disk); }
+
+Track unformattedTrack(int size) {
+    Sector zeros;
+    zeros.id = d88::SectorId{0, 0, 0, 0};
+    zeros.data = Bytes(static_cast<std::size_t>(size - d88::kSectorRecordSize), 0);
+    zeros.sectorCount = 0;
+    zeros.dataSize = 0;
+    Track track;
+    track.sectors.push_back(zeros);
+    return track;
+}
 
 unsigned char patternByte(int disk, int track, int sector, int offset) {
     switch (offset) {

@@ -24,6 +24,9 @@ struct Sector {
     Bytes data;
     std::optional<int> sectorCount;  // the sector-count field; default: sectors in the track
     std::optional<int> dataSize;     // the data-size field; default: data.size()
+    unsigned char density = 0;       // 0x40: single density (FM)
+    unsigned char deletedMark = 0;
+    unsigned char status = 0;        // as a dumping tool writes it, e.g. 0xB0 data CRC error
 };
 
 struct Track {
@@ -33,10 +36,19 @@ struct Track {
 struct Disk {
     std::string name;  // raw bytes; the first 16 are stored
     unsigned char mediaType = 0x10;
+    unsigned char writeProtect = 0;  // 0x10: protected
+    // The older header of 0x2A0 bytes with a table of 160 entries: the first track starts
+    // where entries 160 to 163 would be, and tracks 160 to 163 cannot be given.
+    bool shortTrackTable = false;
     std::map<int, Track> tracks;  // by track index; a missing index is an absent track
     std::optional<std::int32_t> diskSize;              // default: the disk image's real size
     std::map<int, std::int32_t> trackEntryOverrides;   // raw track-table entries
+    Bytes trailingBytes;  // written after the disk image, outside its size
 };
+
+// A track as emulators write an unformatted one: `size` bytes of zeros, whose first 16 read
+// as a record of sector count 0 and data size 0.
+Track unformattedTrack(int size);
 
 // The bytes of the disks, back to back, each with its header.
 Bytes buildImage(const std::vector<Disk>& disks);

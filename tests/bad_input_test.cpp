@@ -145,13 +145,12 @@ std::vector<Row> rows() {
     rows.push_back({"track entry equal to the disk size, last disk: accepted, nothing there",
                     d88test::buildImage(entryAtEnd), 1, 0, true,
                     {standardSector(1, 1, {}), list(1, 64, {})}});
-    // Then the walk starts at the next disk's header and takes its name for a record: C, H, R, N
-    // are the first four name bytes and the sector count (name bytes 4 and 5) is 0.
+    // The walk would start at the next disk's header; it never leaves the selected disk.
     Disk next = smallDisk(1);
     next.name = "ABCD";
-    rows.push_back({"track entry equal to the disk size, another disk follows: read as records",
+    rows.push_back({"track entry equal to the disk size, another disk follows: nothing there",
                     d88test::buildImage({entryAtEnd, next}), 2, 0, true,
-                    {list(1, 4, {'A', 'B', 'C', 'D'}), sector(1, 'A', 'B', 'C', 'D', 256, {})}});
+                    {list(1, 4, {}), sector(1, 'A', 'B', 'C', 'D', 256, {})}});
 
     // Disk sizes.
     Disk zeroSize = smallDisk();
@@ -193,7 +192,7 @@ std::vector<Row> rows() {
     for (Track* track : {&fullCount.tracks[0], &fullCount.tracks[1]}) {
         for (Sector& s : track->sectors) s.sectorCount = 65535;
     }
-    rows.push_back({"sector count 65535: the search runs on to the end of the file",
+    rows.push_back({"sector count 65535: the search runs on to the end of the disk",
                     d88test::buildImage(fullCount), 1, 0, true,
                     {standardSector(1, 4, data(0, 1, 4)), standardSector(1, 9, {}),
                      sector(0, 0, 1, 2, 1, 256, data(0, 1, 2)),

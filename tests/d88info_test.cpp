@@ -63,12 +63,13 @@ TEST(D88info, ListsEveryDiskAndPresentTrackInStoredOrder) {
     second.name = "SECOND";
     second.mediaType = 0x00;
     second.tracks[0] = trackOf({{0, 0, 1, 0}, {0, 0, 2, 0}, {0, 0, 3, 0}, {0, 0, 4, 0}});
-    // IDs are shown as stored, even when they do not follow the track they sit on.
+    // IDs are shown as stored, even when they do not follow the track they sit on; each
+    // problem follows the track's line.
     second.tracks[9] = trackOf({{40, 0, 255, 3}, {4, 1, 1, 0}, {4, 1, 1, 0}, {0, 0, 0, 0}});
 
     ScratchDir dir;
     const testsupport::RunResult result = runOn(dir, d88test::buildImage({first, second}));
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 2);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out,
               "disk 0 offset 0 size 2416 media 0x20 name \"FIRST DISK\"\n"
@@ -77,7 +78,13 @@ TEST(D88info, ListsEveryDiskAndPresentTrackInStoredOrder) {
               "track 3 cylinder 1 head 1 ids 4: 1,1,4,0 1,1,3,0 1,1,2,0 1,1,1,0\n"
               "disk 1 offset 2416 size 1840 media 0x00 name \"SECOND\"\n"
               "track 0 cylinder 0 head 0 ids 4: 0,0,1,0 0,0,2,0 0,0,3,0 0,0,4,0\n"
-              "track 9 cylinder 4 head 1 ids 4: 40,0,255,3 4,1,1,0 4,1,1,0 0,0,0,0\n");
+              "track 9 cylinder 4 head 1 ids 4: 40,0,255,3 4,1,1,0 4,1,1,0 0,0,0,0\n"
+              "track 9 problem duplicate-id: sector 1: ID 4,1,1,0 is carried by 2 records\n"
+              "track 9 problem id-mismatch: 2 of 4 records carry another cylinder or head than "
+              "4,1; the first, sector 255, carries 40,0\n"
+              "track 9 problem missing-sector: sectors 2 to 254 missing\n"
+              "track 9 problem size-mismatch: sector 255: data size 128, but size code 3 means "
+              "1024 bytes\n");
 }
 
 TEST(D88info, EscapesControlBytesInNamesAndPassesOthersThrough) {
@@ -93,24 +100,23 @@ TEST(D88info, EscapesControlBytesInNamesAndPassesOthersThrough) {
 }
 
 TEST(D88info, MarksATrackWhoseListingFillsTheBuffer) {
-    // Track 0: 300 records that carry a sector count of 0, so the listing runs until the buffer
-    // of 256 IDs is full. Track 1: 255 sectors, which fit.
+    // Track 0: 300 records that all say so, more than the 256 kept of a track. Track 1: 255,
+    // which fit.
     Disk disk;
-    std::vector<Id> many(300, Id{0, 0, 7, 0});
-    disk.tracks[0] = trackOf(many);
-    for (Sector& sector : disk.tracks[0].sectors) sector.sectorCount = 0;
+    disk.tracks[0] = trackOf(std::vector<Id>(300, Id{0, 0, 7, 0}));
     disk.tracks[1] = trackOf(std::vector<Id>(255, Id{0, 1, 9, 0}));
 
     std::string full = "track 0 cylinder 0 head 0 ids 256:";
     for (int i = 0; i < 256; ++i) full += " 0,0,7,0";
-    full += " (listing full at 256 ids, more may follow)\n";
+    full += " (listing full at 256 ids, 44 more records not listed)\n"
+            "track 0 problem duplicate-id: sector 7: ID 0,0,7,0 is carried by 256 records\n";
     std::string fits = "track 1 cylinder 0 head 1 ids 255:";
     for (int i = 0; i < 255; ++i) fits += " 0,1,9,0";
-    fits += "\n";
+    fits += "\ntrack 1 problem duplicate-id: sector 9: ID 0,1,9,0 is carried by 255 records\n";
 
     ScratchDir dir;
     const testsupport::RunResult result = runOn(dir, d88test::buildImage(disk));
-    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.exitStatus, 2);
     const std::size_t firstLineEnd = result.out.find('\n');
     ASSERT_NE(firstLineEnd, std::string::npos);
     EXPECT_EQ(result.out.substr(firstLineEnd + 1), full + fits);
@@ -123,7 +129,7 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
     const std::string missing = dir.file("missing.d88");
     const std::string missingJapanese = dir.file(u8"\u7121\u3044.d88");
     const std::string forged = dir.file("forged\nd88info: ok\x1B[2J.d88");
-    const std::string usage = "usage: d88info IMAGE\n";
+    const std::string usage = "usage: d88info [--json] IMAGE\n";
 
     struct Case {
         const char* what;
@@ -133,6 +139,11 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
     const std::vector<Case> cases = {
         {"no argument", {}, usage},
         {"two arguments", {dir.file("empty.d88"), dir.file("empty.d88")}, usage},
+        {"--json alone", {"--json"}, usage},
+        {"an unknown option", {"--xml", dir.file("empty.d88")}, usage},
+        {"an option where the image goes", {"-j"}, usage},
+        {"--json twice", {"--json", "--json", dir.file("empty.d88")}, usage},
+        {"--help with an image", {"--help", dir.file("empty.d88")}, usage},
         {"missing file", {missing}, "d88info: " + missing + ": " + std::strerror(ENOENT) + "\n"},
         // Named as given, in any script: on Windows the name travels in UTF-16.
         {"missing file named in Japanese", {missingJapanese},
@@ -146,6 +157,8 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
         {"empty file", {dir.file("empty.d88")},
          "d88info: " + dir.file("empty.d88") + ": no disk image found\n"},
         {"header one byte short", {dir.file("short.d88")},
+         "d88info: " + dir.file("short.d88") + ": no disk image found\n"},
+        {"JSON of a file without a disk", {"--json", dir.file("short.d88")},
          "d88info: " + dir.file("short.d88") + ": no disk image found\n"},
     };
     for (const Case& c : cases) {
@@ -217,7 +230,7 @@ TEST(D88info, AReportThatDoesNotReachStandardOutputIsAFailure) {
     };
     const Case cases[] = {
         {testsupport::Stdout::deviceFull, ENOSPC},
-        {testsupport::Stdout::closed, testsupport::kClosedStreamError},
+        {testsupport::Stdout::closed, EBADF},
     };
     testsupport::CasesNotHere notHere;
     for (const Case& c : cases) {
@@ -231,6 +244,112 @@ TEST(D88info, AReportThatDoesNotReachStandardOutputIsAFailure) {
         EXPECT_EQ(result.err, std::string("d88info: write error: ") + std::strerror(c.error) + "\n");
     }
     if (notHere.any()) GTEST_SKIP() << notHere.list();
+}
+
+TEST(D88info, HelpVersionAndPathsThatLookLikeOptions) {
+    ScratchDir dir;
+    const testsupport::RunResult help = runProgram(D88INFO_PROGRAM, {"--help"});
+    EXPECT_EQ(help.exitStatus, 0);
+    EXPECT_EQ(help.out, "usage: d88info [--json] IMAGE\n");
+    EXPECT_EQ(help.err, "");
+    const testsupport::RunResult version = runProgram(D88INFO_PROGRAM, {"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out.rfind("d88info ", 0), 0u) << version.out;
+    EXPECT_EQ(version.err, "");
+
+    Disk disk;
+    disk.tracks[0] = trackOf({{0, 0, 1, 0}});
+    ASSERT_TRUE(d88test::writeFile(dir.file("-x.d88"), d88test::buildImage(disk)));
+    testsupport::RunOptions inDir;
+    inDir.workDir = dir.path();
+    const testsupport::RunResult text = runProgram(D88INFO_PROGRAM, {"--", "-x.d88"}, inDir);
+    EXPECT_EQ(text.exitStatus, 0) << text.err;
+    EXPECT_NE(text.out.find(" ids 1: 0,0,1,0\n"), std::string::npos);
+    const testsupport::RunResult json =
+        runProgram(D88INFO_PROGRAM, {"--json", "--", "-x.d88"}, inDir);
+    EXPECT_EQ(json.exitStatus, 0) << json.err;
+    EXPECT_EQ(json.out.rfind("{\"file\":\"-x.d88\"", 0), 0u) << json.out;
+}
+
+// The images real tools write, and what d88info says of them, line for line.
+TEST(D88info, ProblemLinesFollowTheLineTheyBelongTo) {
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::string out;
+    };
+    std::vector<Case> cases;
+
+    Disk damaged = d88test::standardDisk(2, 2, 1, 0, 0);
+    damaged.trackEntryOverrides[5] = 0x100;
+    damaged.tracks[1].sectors[1].status = d88::kStatusDataCrcError;
+    damaged.trailingBytes = Bytes(10, 0);
+    cases.push_back({"file, disk, track and sector problems", d88test::buildImage(damaged),
+                     "file problem trailing-bytes: 10 bytes after the last disk, from offset 1776\n"
+                     "disk 0 offset 0 size 1776 media 0x10 name \"DISK0\"\n"
+                     "disk 0 problem entry-in-header: track 5 entry 256 points inside the header\n"
+                     "track 0 cylinder 0 head 0 ids 2: 0,0,1,1 0,0,2,1\n"
+                     "track 1 cylinder 0 head 1 ids 2: 0,1,1,1 0,1,2,1\n"
+                     "track 1 problem data-crc-error: sector 2: status 0xB0, data CRC error\n"});
+
+    // An emulator's empty disk: tracks 80 to 83 point at 4352 zero bytes each.
+    Disk empty;
+    empty.name = "EMPTY";
+    for (int t = 80; t < 84; ++t) empty.tracks[t] = d88test::unformattedTrack(4352);
+    std::string emptyOut = "disk 0 offset 0 size 18096 media 0x10 name \"EMPTY\"\n";
+    for (int t = 80; t < 84; ++t) {
+        const std::string track = "track " + std::to_string(t);
+        emptyOut += track + " cylinder " + std::to_string(t / 2) + " head " +
+                    std::to_string(t % 2) + " ids 1: 0,0,0,0\n" + track +
+                    " problem count-zero: the record at position 0 (sector 0) has a sector "
+                    "count of 0\n";
+    }
+    cases.push_back({"an empty disk", d88test::buildImage(empty), emptyOut});
+
+    // The last track keeps 1 of its 16 sectors; a second disk follows.
+    Disk shortLast = d88test::standardDisk(1, 2, 1, 0, 0);
+    shortLast.tracks[0].sectors.resize(1);
+    shortLast.tracks[0].sectors[0].sectorCount = 16;
+    Disk next = d88test::standardDisk(1, 1, 1, 0, 1);
+    cases.push_back({"a last track that runs short", d88test::buildImage({shortLast, next}),
+                     "disk 0 offset 0 size 960 media 0x10 name \"DISK0\"\n"
+                     "track 0 cylinder 0 head 0 ids 1: 0,0,1,1\n"
+                     "track 0 problem count-mismatch: 1 record before the disk's end, the sector "
+                     "count says 16\n"
+                     "disk 1 offset 960 size 960 media 0x10 name \"DISK1\"\n"
+                     "track 0 cylinder 0 head 0 ids 1: 0,0,1,1\n"});
+
+    Disk older = d88test::standardDisk(1, 2, 1, 0, 0);
+    older.shortTrackTable = true;
+    cases.push_back({"the older 160-entry table", d88test::buildImage(older),
+                     "disk 0 offset 0 size 1216 media 0x10 name \"DISK0\"\n"
+                     "track 0 cylinder 0 head 0 ids 2: 0,0,1,1 0,0,2,1\n"});
+
+    Disk zeroSize = d88test::standardDisk(1, 2, 1, 0, 0);
+    zeroSize.diskSize = 0;
+    cases.push_back({"a disk size of 0", d88test::buildImage(zeroSize),
+                     "disk 0 offset 0 size 0 media 0x10 name \"DISK0\"\n"
+                     "disk 0 problem size-below-header: disk size 0 is below the header's 688 "
+                     "bytes; the disks the scan finds after it are not shown\n"});
+
+    Bytes cut = d88test::buildImage(d88test::standardDisk(1, 2, 1, 0, 0));
+    cut.resize(cut.size() - 100);
+    cases.push_back({"a file cut inside a track", cut,
+                     "disk 0 offset 0 size 1232 media 0x10 name \"DISK0\"\n"
+                     "disk 0 problem past-file-end: the disk ends 100 bytes past the end of the "
+                     "file (1132 bytes)\n"
+                     "track 0 cylinder 0 head 0 ids 2: 0,0,1,1 0,0,2,1\n"
+                     "track 0 problem cut-short: the file ends inside the track, at offset "
+                     "1132\n"});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const testsupport::RunResult result = runOn(dir, c.image);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, c.out.find(" problem ") == std::string::npos ? 0 : 2);
+    }
 }
 
 }  // namespace

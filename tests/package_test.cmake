@@ -36,7 +36,8 @@ if(KIND STREQUAL "deb")
     usr/bin/varnop usr/bin/d88info
     usr/share/man/man1/varnop.1 usr/share/man/man1/d88info.1
     usr/share/doc/varnop/README.md usr/share/doc/varnop/copyright
-    usr/include/d88/D88Image.h usr/include/d88/ImageFile.h usr/include/d88/ImageStream.h
+    usr/include/d88/Analysis.h usr/include/d88/D88Image.h usr/include/d88/ImageFile.h
+    usr/include/d88/ImageStream.h
     usr/include/d88/Layout.h usr/lib/libd88.a
     usr/lib/cmake/d88/d88Config.cmake usr/lib/cmake/d88/d88ConfigVersion.cmake
     usr/lib/cmake/d88/d88Targets.cmake usr/lib/cmake/d88/d88Targets-${configuration}.cmake)

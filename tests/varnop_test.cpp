@@ -347,4 +347,36 @@ TEST_F(VarnopRun, StandardOutputFaultsChangeNeitherTheFilesNorTheStatus) {
     if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
+TEST_F(VarnopRun, WarnsOfSectorsMarkedAsErrorsAndCutsThemUnchanged) {
+    d88test::Disk disk = d88test::standardDisk(160, 16, 1, 0xA5A5u);
+    // Sets the status byte (and density) of sector r of `track`, wherever it is stored.
+    auto mark = [&disk](int track, int r, unsigned char status, unsigned char density = 0) {
+        for (d88test::Sector& sector : disk.tracks[track].sectors) {
+            if (sector.id.r != r) continue;
+            sector.status = status;
+            sector.density = density;
+        }
+    };
+    mark(4, 3, d88::kStatusDataCrcError);
+    mark(5, 16, d88::kStatusIdCrcError | 0x01);
+    mark(55, 1, d88::kStatusNoAddressMark);
+    mark(56, 2, d88::kStatusNoDataMark);
+    mark(40, 1, d88::kStatusDeletedData, d88::kSingleDensity);  // facts, no warning
+    mark(41, 5, 0x30);                                         // not an error status
+    mark(60, 1, d88::kStatusDataCrcError);                     // no file is cut from it
+    const std::string image = writeImage(d88test::buildImage(disk));
+
+    const auto result = run({image});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, allProgressLines());
+    EXPECT_EQ(result.err,
+              "varnop: DRIVER: track 4 sector 3 is marked in the image as a data CRC error\n"
+              "varnop: DRIVER: track 5 sector 16 is marked in the image as an ID CRC error\n"
+              "varnop: MUS04: track 55 sector 1 is marked in the image as no address mark\n"
+              "varnop: MUS04: track 56 sector 2 is marked in the image as no data mark\n");
+    for (const Row& row : kRows) {
+        EXPECT_EQ(readFile(work.file(row.name)), expectedFile(row)) << row.name;
+    }
+}
+
 }  // namespace

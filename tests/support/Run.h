@@ -66,9 +66,9 @@ const char* makeFifo(const std::string& path);
 const char* makeSymbolicLink(const std::string& target, const std::string& link);
 // The path under which a program opens its own standard input as a file (/dev/stdin).
 const char* standardInputPath(std::string& path);
-// The errno value with which a write to a closed standard stream fails: EBADF. The Windows C
-// runtime sets none, and the programs then report EIO.
-extern const int kClosedStreamError;
+// Why a path cannot hold bytes that are not UTF-8, or control bytes, here (Windows names are
+// UTF-16 and refuse control characters); nullptr where a path is any bytes but '/' and NUL.
+const char* rawBytePathsUnsupported();
 // A character device, which opens like a file but cannot be read by position (/dev/zero, NUL).
 std::string characterDevicePath();
 

@@ -137,7 +137,7 @@ const char* standardInputPath(std::string& path) {
     return nullptr;
 }
 
-const int kClosedStreamError = EBADF;
+const char* rawBytePathsUnsupported() { return nullptr; }
 
 std::string characterDevicePath() { return "/dev/zero"; }
 

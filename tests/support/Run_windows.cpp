@@ -192,7 +192,9 @@ const char* standardInputPath(std::string&) {
     return "Windows has no path for a program's standard input";
 }
 
-const int kClosedStreamError = EIO;
+const char* rawBytePathsUnsupported() {
+    return "Windows names are UTF-16 and hold no control characters";
+}
 
 std::string characterDevicePath() { return "NUL"; }
 

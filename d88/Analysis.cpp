@@ -1,0 +1,361 @@
+#include "d88/Analysis.h"
+
+#include <bitset>
+
+namespace d88 {
+
+namespace {
+
+// In the order of ProblemCode.
+constexpr const char* kProblemCodeNames[kProblemCodeCount] = {
+    "trailing-bytes", "more-disks",
+    "size-below-header", "past-file-end", "entry-in-header", "entry-past-disk-end",
+    "tracks-overlap",
+    "count-zero", "count-mismatch", "cut-short", "past-disk-end", "duplicate-id", "id-mismatch",
+    "missing-sector",
+    "size-mismatch", "id-crc-error", "data-crc-error", "no-address-mark", "no-data-mark",
+    "unknown-status",
+};
+
+// Size codes above this give a nominal length that no 16-bit data size can match.
+constexpr int kLargestMatchableSizeCode = 9;
+
+template <int Capacity>
+bool addProblem(Problem (&problems)[Capacity], int& count, ProblemCode code, int record,
+                std::int64_t v0, std::int64_t v1 = 0, std::int64_t v2 = 0, std::int64_t v3 = 0) {
+    // The capacities hold every problem the checks can find; this only guards them.
+    if (count >= Capacity) return false;
+    problems[count++] = Problem{code, record, {v0, v1, v2, v3}};
+    return true;
+}
+
+// A record whose sector count is 0 marks a track that holds no sectors: its ID and size are
+// zero bytes, not a sector's, and it shows as count-zero alone.
+bool isSector(const SectorDetails& record) { return record.sectorCount != 0; }
+
+// A track's checks: one pass over its records gathers what they show, then the problems are
+// added in a fixed order, the track's own before its sectors'.
+class TrackChecks {
+public:
+    TrackChecks(DiskReport& report, TrackReport& track, std::int64_t fileSize)
+        : report_(report), track_(track), fileSize_(fileSize) {}
+
+    void run() {
+        survey();
+        checkEnd();
+        checkCounts();
+        checkIds();
+        if (sectorProblems_) checkSectors();
+    }
+
+private:
+    void add(ProblemCode code, int record, std::int64_t v0, std::int64_t v1 = 0,
+             std::int64_t v2 = 0, std::int64_t v3 = 0) {
+        if (addProblem(report_.trackProblems, report_.trackProblemCount, code, record, v0, v1,
+                       v2, v3)) {
+            ++track_.problemCount;
+        }
+    }
+    const SectorDetails& record(int i) const { return report_.sectors[track_.firstSector + i]; }
+    int kept() const { return track_.sectorCount; }
+    std::int64_t diskEnd() const {
+        return std::int64_t(report_.facts.offset) + report_.facts.size;
+    }
+
+    bool carried(int r) const { return (numbers_[r >> 6] >> (r & 63)) & 1; }
+
+    static bool sizeMismatch(const SectorDetails& r) {
+        return r.id.n > kLargestMatchableSizeCode || r.dataSize != (128 << r.id.n);
+    }
+
+    // Gathered in locals, then kept: the records read could otherwise be taken to alias the
+    // members, which would then be stored at every record.
+    void survey() {
+        const int cylinder = track_.track >> 1;
+        const int head = track_.track & 1;
+        const int kept = this->kept();
+        const SectorDetails* records = report_.sectors + track_.firstSector;
+        const int count = kept > 0 ? records[0].sectorCount : 0;
+        const bool fileEndsFirst = fileSize_ < diskEnd();
+        bool dataCutByFile = false;
+        int dataCutByDisk = -1;
+        int countDisagrees = -1;
+        int sectors = 0;
+        int mismatched = 0;
+        int firstMismatch = -1;
+        std::uint64_t numbers[4] = {};
+        std::uint64_t repeated = 0;
+        int lowest = 256;
+        int highest = -1;
+        bool sectorProblems = false;
+        // Data cut short by the disk's or the file's end leaves no room for a next record, so
+        // only the last record walked can have it.
+        if (kept > 0 && kept == track_.walk.records) {
+            const SectorDetails& last = records[kept - 1];
+            // Data that runs past a file ending where the disk does is the disk's problem.
+            dataCutByFile = last.dataCutByFile && fileEndsFirst;
+            if (last.dataCutByDisk) dataCutByDisk = kept - 1;
+        }
+        for (int i = 0; i < kept; ++i) {
+            const SectorDetails& r = records[i];
+            if (!isSector(r)) continue;
+            ++sectors;
+            if (countDisagrees < 0 && r.sectorCount != count) countDisagrees = i;
+            if (r.id.c != cylinder || r.id.h != head) {
+                if (firstMismatch < 0) firstMismatch = i;
+                ++mismatched;
+            }
+            const std::uint64_t bit = std::uint64_t(1) << (r.id.r & 63);
+            std::uint64_t& word = numbers[r.id.r >> 6];
+            repeated |= word & bit;
+            word |= bit;
+            if (r.id.r < lowest) lowest = r.id.r;
+            if (r.id.r > highest) highest = r.id.r;
+            ProblemCode code;
+            sectorProblems = sectorProblems || sizeMismatch(r) || statusProblem(r.status, code);
+        }
+        dataCutByFile_ = dataCutByFile;
+        dataCutByDisk_ = dataCutByDisk;
+        countDisagrees_ = countDisagrees;
+        sectors_ = sectors;
+        mismatched_ = mismatched;
+        firstMismatch_ = firstMismatch;
+        for (int i = 0; i < 4; ++i) numbers_[i] = numbers[i];
+        numberRepeats_ = repeated != 0;
+        lowest_ = lowest;
+        highest_ = highest;
+        sectorProblems_ = sectorProblems;
+    }
+
+    void checkEnd() {
+        const TrackWalk& walk = track_.walk;
+        if (walk.end == WalkEnd::kCountZero) {
+            const int last = walk.records - 1;
+            add(ProblemCode::kCountZero, -1, last, last < kept() ? record(last).id.r : -1);
+        }
+        if (walk.end == WalkEnd::kFileEnd || dataCutByFile_) {
+            const bool before = walk.records == 0 && walk.start >= fileSize_;
+            add(ProblemCode::kCutShort, -1, before ? kCutBeforeTrack : kCutInsideTrack, fileSize_);
+        }
+        if (walk.end == WalkEnd::kDiskEnd && walk.records == 0) {
+            add(ProblemCode::kPastDiskEnd, -1, kNoRecordFits, 0, 0, report_.facts.size);
+        } else if (walk.end == WalkEnd::kDiskEnd && walk.cutInsideRecord) {
+            add(ProblemCode::kPastDiskEnd, -1, kRecordCrosses, 0, 0, report_.facts.size);
+        } else if (dataCutByDisk_ >= 0) {
+            const SectorDetails& cut = record(dataCutByDisk_);
+            add(ProblemCode::kPastDiskEnd, -1, kDataCrosses, cut.id.r,
+                cut.dataOffset + cut.dataSize - diskEnd(), report_.facts.size);
+        }
+    }
+
+    void checkCounts() {
+        if (kept() == 0) return;
+        const int count = record(0).sectorCount;
+        if (countDisagrees_ >= 0) {
+            const SectorDetails& r = record(countDisagrees_);
+            add(ProblemCode::kCountMismatch, -1, kCountDisagrees, r.id.r, r.sectorCount, count);
+        }
+        const WalkEnd end = track_.walk.end;
+        if ((end == WalkEnd::kDiskEnd || end == WalkEnd::kFileEnd) &&
+            track_.walk.records < count) {
+            add(ProblemCode::kCountMismatch, -1,
+                end == WalkEnd::kDiskEnd ? kFewerBeforeDiskEnd : kFewerBeforeFileEnd,
+                track_.walk.records, count);
+        }
+    }
+
+    void checkIds() {
+        // Only a sector number that repeats can be a duplicate ID.
+        if (numberRepeats_) checkDuplicates();
+        if (mismatched_ > 0) {
+            add(ProblemCode::kIdMismatch, -1, mismatched_, sectors_,
+                packId(record(firstMismatch_).id));
+        }
+        // Every number from the lowest to the highest is there when there are as many
+        // distinct ones as that span holds.
+        int distinct = 0;
+        for (std::uint64_t word : numbers_) distinct += int(std::bitset<64>(word).count());
+        if (distinct == highest_ - lowest_ + 1) return;
+        for (int r = lowest_; r <= highest_; ++r) {
+            if (carried(r)) continue;
+            int last = r;
+            while (last + 1 <= highest_ && !carried(last + 1)) ++last;
+            add(ProblemCode::kMissingSector, -1, r, last);
+            r = last;
+        }
+    }
+
+    // Each ID that more than one record carries, once, with how many carry it.
+    void checkDuplicates() {
+        bool counted[kMaxTrackSectors] = {};
+        for (int i = 0; i < kept(); ++i) {
+            if (counted[i] || !isSector(record(i))) continue;
+            int carriers = 1;
+            for (int j = i + 1; j < kept(); ++j) {
+                if (!counted[j] && isSector(record(j)) &&
+                    packId(record(j).id) == packId(record(i).id)) {
+                    counted[j] = true;
+                    ++carriers;
+                }
+            }
+            if (carriers > 1) add(ProblemCode::kDuplicateId, -1, packId(record(i).id), carriers);
+        }
+    }
+
+    void checkSectors() {
+        for (int i = 0; i < kept(); ++i) {
+            const SectorDetails& r = record(i);
+            if (!isSector(r)) continue;
+            if (sizeMismatch(r)) add(ProblemCode::kSizeMismatch, i, r.id.r, r.dataSize, r.id.n);
+            ProblemCode code;
+            if (statusProblem(r.status, code)) add(code, i, r.id.r, r.status);
+        }
+    }
+
+    DiskReport& report_;
+    TrackReport& track_;
+    const std::int64_t fileSize_;
+
+    // What the survey found.
+    bool dataCutByFile_ = false;
+    int dataCutByDisk_ = -1;    // the first record whose data the disk's end cuts
+    int countDisagrees_ = -1;   // the first record whose count is not the first record's
+    int sectors_ = 0;
+    int mismatched_ = 0;
+    int firstMismatch_ = -1;
+    std::uint64_t numbers_[4] = {};  // a bit for every sector number a record carries
+    bool numberRepeats_ = false;
+    int lowest_ = 256;
+    int highest_ = -1;
+    bool sectorProblems_ = false;
+};
+
+void analyzeTracks(D88Image& image, DiskReport& report) {
+    for (int t = 0; t < kTrackCount; ++t) {
+        if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
+        TrackReport& track = report.tracks[report.trackCount++];
+        track.track = t;
+        track.firstSector = report.sectorCount;
+        int room = kMaxDiskSectors - report.sectorCount;
+        if (room > kMaxTrackSectors) room = kMaxTrackSectors;
+        track.sectorCount =
+            image.walkTrackRecords(t, report.sectors + report.sectorCount, room, track.walk);
+        report.sectorCount += track.sectorCount;
+        track.listingFull = track.walk.records > track.sectorCount;
+        track.firstProblem = report.trackProblemCount;
+        track.problemCount = 0;
+        TrackChecks(report, track, image.fileSize()).run();
+    }
+}
+
+void checkEntries(const D88Image& image, DiskReport& report, bool sizeBelowHeader) {
+    for (int t = 0; t < report.facts.trackTableSize; ++t) {
+        const TrackEntry kind = image.trackEntryKind(t);
+        const std::int32_t entry = image.trackEntry(t);
+        if (kind == TrackEntry::kInHeader) {
+            addProblem(report.problems, report.problemCount, ProblemCode::kEntryInHeader, -1, t,
+                       entry);
+        } else if (kind == TrackEntry::kPastDiskEnd && !sizeBelowHeader) {
+            // With a size below the header every entry lies past it; the size says it all.
+            addProblem(report.problems, report.problemCount, ProblemCode::kEntryPastDiskEnd, -1,
+                       t, std::uint32_t(entry), report.facts.size);
+        }
+    }
+}
+
+// Tracks in order of where they start; each must end before the next one starts.
+void checkOverlaps(DiskReport& report) {
+    const std::int64_t diskEnd = std::int64_t(report.facts.offset) + report.facts.size;
+    int order[kTrackCount];
+    std::int64_t ends[kTrackCount];
+    for (int i = 0; i < report.trackCount; ++i) {
+        const TrackWalk& walk = report.tracks[i].walk;
+        // A record that the disk's end cuts reaches that end; a walk the file's end stopped
+        // reaches no further than it read.
+        const bool reachesDiskEnd = walk.end == WalkEnd::kDiskEnd && walk.cutInsideRecord;
+        ends[i] = reachesDiskEnd || walk.stop > diskEnd ? diskEnd : walk.stop;
+        int at = i;
+        while (at > 0 && report.tracks[order[at - 1]].walk.start > walk.start) {
+            order[at] = order[at - 1];
+            --at;
+        }
+        order[at] = i;
+    }
+    for (int i = 0; i + 1 < report.trackCount; ++i) {
+        const TrackReport& track = report.tracks[order[i]];
+        const TrackReport& next = report.tracks[order[i + 1]];
+        const std::int64_t overlap = ends[order[i]] - next.walk.start;
+        if (overlap > 0 || track.walk.start == next.walk.start) {
+            addProblem(report.problems, report.problemCount, ProblemCode::kTracksOverlap, -1,
+                       track.track, next.track, overlap > 0 ? overlap : 0);
+        }
+    }
+}
+
+}  // namespace
+
+const char* problemCodeName(ProblemCode code) { return kProblemCodeNames[int(code)]; }
+
+bool statusProblem(int status, ProblemCode& code) {
+    switch (statusKind(status)) {
+        case SectorStatus::kFine:
+        case SectorStatus::kDeletedData: return false;
+        case SectorStatus::kIdCrcError: code = ProblemCode::kIdCrcError; return true;
+        case SectorStatus::kDataCrcError: code = ProblemCode::kDataCrcError; return true;
+        case SectorStatus::kNoAddressMark: code = ProblemCode::kNoAddressMark; return true;
+        case SectorStatus::kNoDataMark: code = ProblemCode::kNoDataMark; return true;
+        case SectorStatus::kUnknown: break;
+    }
+    code = ProblemCode::kUnknownStatus;
+    return true;
+}
+
+void analyzeFile(const D88Image& image, FileReport& report) {
+    report.fileSize = image.fileSize();
+    report.problemCount = 0;
+    report.diskCount = image.diskCount();
+    for (int k = 0; k < image.diskCount(); ++k) {
+        // A size below the header makes the scan find the same disk again, or phantoms inside
+        // it: they are not disks.
+        if (image.scannedDiskSize(k) < kDiskHeaderSize) {
+            report.diskCount = k + 1;
+            return;
+        }
+    }
+    if (report.diskCount == 0) return;
+    const int last = report.diskCount - 1;
+    const std::int64_t end = std::int64_t(image.diskOffset(last)) + image.scannedDiskSize(last);
+    if (report.diskCount == kMaxDisks && end + kDiskHeaderSize <= report.fileSize) {
+        addProblem(report.problems, report.problemCount, ProblemCode::kMoreDisks, -1, end);
+    } else if (end < report.fileSize) {
+        addProblem(report.problems, report.problemCount, ProblemCode::kTrailingBytes, -1,
+                   report.fileSize - end, end);
+    }
+}
+
+bool analyzeDisk(D88Image& image, int k, DiskReport& report) {
+    report.index = k;
+    report.problemCount = 0;
+    report.trackCount = 0;
+    report.sectorCount = 0;
+    report.trackProblemCount = 0;
+    if (!image.selectDisk(k)) return false;
+    report.facts = image.diskFacts();
+
+    const std::int64_t end = std::int64_t(report.facts.offset) + report.facts.size;
+    const bool sizeBelowHeader = report.facts.size < kDiskHeaderSize;
+    if (sizeBelowHeader) {
+        addProblem(report.problems, report.problemCount, ProblemCode::kSizeBelowHeader, -1,
+                   report.facts.size);
+    }
+    if (end > image.fileSize()) {
+        addProblem(report.problems, report.problemCount, ProblemCode::kPastFileEnd, -1,
+                   end - image.fileSize(), image.fileSize());
+    }
+    checkEntries(image, report, sizeBelowHeader);
+    analyzeTracks(image, report);
+    checkOverlaps(report);
+    return true;
+}
+
+}  // namespace d88

@@ -1,0 +1,241 @@
+#include "inspect/JsonReport.h"
+
+#include <cstring>
+
+#include "inspect/ProblemText.h"
+
+namespace d88info {
+
+namespace {
+
+// The most one sector's fields take, before its problems: the two cached pieces as copied
+// whole, and the numbers between them.
+constexpr std::size_t kMaxSectorText = 1 + 24 + 4 + 104 + 24 + 4 + 16;
+
+// The length of the well-formed UTF-8 sequence at `s` (at most `left` bytes), 0 if there is
+// none: overlong forms, surrogates and code points above U+10FFFF do not count.
+int utf8Length(const unsigned char* s, std::size_t left) {
+    const unsigned char lead = s[0];
+    int length;
+    unsigned minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (left < std::size_t(length)) return 0;
+    unsigned code = lead & (0x3F >> (length - 1));
+    for (int i = 1; i < length; ++i) {
+        if ((s[i] & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (s[i] & 0x3F);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+}  // namespace
+
+inline char* JsonReport::CylinderAndHead::write(char* at, const d88::SectorDetails& s) {
+    const std::uint32_t now = std::uint32_t(s.id.c) << 8 | s.id.h;
+    if (length == 0 || key != now) {
+        key = now;
+        char* end = put::literal(text, "{\"c\":");
+        end = put::byteDecimal(end, s.id.c);
+        end = put::literal(end, ",\"h\":");
+        end = put::byteDecimal(end, s.id.h);
+        end = put::literal(end, ",\"r\":");
+        length = std::size_t(end - text);
+    }
+    std::memcpy(at, text, sizeof text);
+    return at + length;
+}
+
+inline char* JsonReport::SizeAndMarks::write(char* at, const d88::SectorDetails& s) {
+    const std::uint64_t now = std::uint64_t(s.id.n) << 56 | std::uint64_t(s.sectorCount) << 40 |
+                              std::uint64_t(s.density) << 32 | std::uint64_t(s.deletedMark) << 24 |
+                              std::uint64_t(s.status) << 16 | std::uint64_t(s.dataSize);
+    if (length == 0 || key != now) {
+        key = now;
+        char* end = put::literal(text, ",\"n\":");
+        end = put::byteDecimal(end, s.id.n);
+        end = put::literal(end, ",\"count\":");
+        end = put::decimal(end, s.sectorCount);
+        end = put::literal(end, ",\"density\":");
+        end = put::byteDecimal(end, unsigned(s.density));
+        end = put::literal(end, ",\"deleted\":");
+        end = put::byteDecimal(end, unsigned(s.deletedMark));
+        end = put::literal(end, ",\"status\":");
+        end = put::byteDecimal(end, unsigned(s.status));
+        end = put::literal(end, ",\"dataSize\":");
+        end = put::decimal(end, s.dataSize);
+        end = put::literal(end, ",\"dataOffset\":");
+        length = std::size_t(end - text);
+    }
+    std::memcpy(at, text, sizeof text);
+    return at + length;
+}
+
+inline char* JsonReport::DataOffset::write(char* at, std::int64_t offset) {
+    constexpr std::int64_t kLow = put::kFourDigitValues;
+    if (offset < kLow) return put::decimal(at, offset);
+    std::int64_t low = offset - base;
+    if (length == 0 || low < 0 || low >= kLow) {
+        base = offset - offset % kLow;
+        low = offset - base;
+        length = std::size_t(put::decimal(text, base / kLow) - text);
+    }
+    std::memcpy(at, text, sizeof text);
+    return put::fourDigits(at + length, unsigned(low));
+}
+
+// A string from outside (the path): well-formed UTF-8 passes, control characters are
+// escaped, and any other byte becomes U+FFFD, since JSON text must be UTF-8.
+void JsonReport::string(const char* s) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(s);
+    const std::size_t size = std::strlen(s);
+    out_.put('"');
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char byte = bytes[i];
+        if (byte == '"' || byte == '\\') {
+            out_.put('\\');
+            out_.put(char(byte));
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out_.literal("\\u00");
+            out_.hex2(byte);
+            ++i;
+        } else if (byte < 0x80) {
+            out_.put(char(byte));
+            ++i;
+        } else if (const int length = utf8Length(bytes + i, size - i)) {
+            out_.bytes(s + i, std::size_t(length));
+            i += std::size_t(length);
+        } else {
+            out_.literal("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    out_.put('"');
+}
+
+int JsonReport::problems(const d88::Problem* list, int count, int first, int record,
+                         int track) {
+    out_.literal("\"problems\":[");
+    bool any = false;
+    int i = first;
+    for (; i < count && list[i].record == record; ++i) {
+        if (any) out_.put(',');
+        any = true;
+        out_.literal("{\"code\":\"");
+        out_.text(d88::problemCodeName(list[i].code));
+        out_.literal("\",\"detail\":\"");
+        writeDetail(out_, list[i], track);
+        out_.literal("\"}");
+    }
+    out_.put(']');
+    return i;
+}
+
+void JsonReport::file(const d88::FileReport& file) {
+    out_.literal("{\"file\":");
+    string(path_);
+    out_.literal(",\"fileSize\":");
+    out_.decimal(file.fileSize);
+    out_.put(',');
+    problems(file.problems, file.problemCount, 0, -1, -1);
+    out_.literal(",\"disks\":[");
+}
+
+void JsonReport::disk(const d88::DiskReport& disk) {
+    const d88::DiskFacts& facts = disk.facts;
+    if (!firstDisk_) out_.put(',');
+    firstDisk_ = false;
+    out_.literal("{\"index\":");
+    out_.decimal(disk.index);
+    out_.literal(",\"offset\":");
+    out_.decimal(facts.offset);
+    out_.literal(",\"size\":");
+    out_.decimal(facts.size);
+    out_.literal(",\"media\":");
+    out_.decimal(facts.mediaType);
+    out_.literal(",\"writeProtect\":");
+    out_.decimal(facts.writeProtect);
+    // Printable ASCII as is, every other byte as \xNN text, so the name is always UTF-8;
+    // nameHex holds the bytes themselves.
+    out_.literal(",\"name\":\"");
+    for (int i = 0; i < facts.nameLength; ++i) {
+        const unsigned char byte = facts.name[i];
+        if (byte == '"' || byte == '\\') {
+            out_.put('\\');
+            out_.put(char(byte));
+        } else if (byte >= 0x20 && byte < 0x7F) {
+            out_.put(char(byte));
+        } else {
+            out_.literal("\\\\x");
+            out_.hex2(byte);
+        }
+    }
+    out_.literal("\",\"nameHex\":\"");
+    for (int i = 0; i < facts.nameLength; ++i) out_.hex2(facts.name[i]);
+    out_.literal("\",\"trackTable\":");
+    out_.decimal(facts.trackTableSize);
+    out_.put(',');
+    problems(disk.problems, disk.problemCount, 0, -1, -1);
+    out_.literal(",\"tracks\":[");
+    for (int t = 0; t < disk.trackCount; ++t) {
+        if (t > 0) out_.put(',');
+        track(disk, disk.tracks[t]);
+    }
+    out_.literal("]}");
+}
+
+void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& track) {
+    out_.literal("{\"track\":");
+    out_.decimal(track.track);
+    out_.literal(",\"cylinder\":");
+    out_.decimal(track.track >> 1);
+    out_.literal(",\"head\":");
+    out_.decimal(track.track & 1);
+    out_.literal(",\"offset\":");
+    out_.decimal(track.walk.start);
+    out_.put(',');
+    const d88::Problem* list = disk.problemsOf(track);
+    // The track's own problems come first, then its sectors' in stored order.
+    int next = problems(list, track.problemCount, 0, -1, track.track);
+    if (track.listingFull) {
+        out_.literal(",\"sectorsNotListed\":");
+        out_.decimal(track.walk.records - track.sectorCount);
+    }
+    out_.literal(",\"sectors\":[");
+    const d88::SectorDetails* sectors = disk.sectorsOf(track);
+    for (int i = 0; i < track.sectorCount; ++i) {
+        const d88::SectorDetails& s = sectors[i];
+        // One sector is written straight into the buffer: there are tens of thousands.
+        char* at = out_.room(kMaxSectorText);
+        if (i > 0) *at++ = ',';
+        at = cylinderAndHead_.write(at, s);
+        at = put::byteDecimal(at, s.id.r);
+        at = sizeAndMarks_.write(at, s);
+        at = dataOffset_.write(at, s.dataOffset);
+        if (next < track.problemCount && list[next].record == i) {
+            *at++ = ',';
+            out_.advance(at);
+            next = problems(list, track.problemCount, next, i, track.track);
+            out_.put('}');
+        } else {
+            out_.advance(put::literal(at, ",\"problems\":[]}"));
+        }
+    }
+    out_.literal("]}");
+}
+
+void JsonReport::end() {
+    out_.literal("]}\n");
+    out_.flush();
+}
+
+}  // namespace d88info

@@ -1,0 +1,276 @@
+// The analysis of an image: one row an image built to show one kind of trouble, with every
+// problem it must find and where (file, disk, track, sector), and nothing else.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "d88/Analysis.h"
+#include "testing/ImageBuilder.h"
+#include "tests/support/Run.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::Disk;
+using d88test::Sector;
+using d88test::Track;
+
+struct OpenedImage {
+    explicit OpenedImage(const Bytes& bytes) {
+        EXPECT_TRUE(d88test::writeFile(dir.file("image.d88"), bytes));
+        EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
+    }
+    testsupport::ScratchDir dir;
+    d88::D88Image image;
+};
+
+// "file CODE", "disk K CODE", "disk K track T CODE" or "disk K track T sector R CODE".
+std::vector<std::string> problemsOf(const Bytes& bytes) {
+    OpenedImage opened(bytes);
+    d88::D88Image& image = opened.image;
+    d88::FileReport file;
+    d88::analyzeFile(image, file);
+    std::vector<std::string> found;
+    for (int i = 0; i < file.problemCount; ++i) {
+        found.push_back(std::string("file ") + d88::problemCodeName(file.problems[i].code));
+    }
+    auto disk = std::make_unique<d88::DiskReport>();
+    for (int k = 0; k < file.diskCount; ++k) {
+        EXPECT_TRUE(d88::analyzeDisk(image, k, *disk));
+        const std::string where = "disk " + std::to_string(k) + " ";
+        for (int i = 0; i < disk->problemCount; ++i) {
+            found.push_back(where + d88::problemCodeName(disk->problems[i].code));
+        }
+        for (int t = 0; t < disk->trackCount; ++t) {
+            const d88::TrackReport& track = disk->tracks[t];
+            const d88::Problem* problems = disk->problemsOf(track);
+            for (int i = 0; i < track.problemCount; ++i) {
+                std::string at = where + "track " + std::to_string(track.track) + " ";
+                if (problems[i].record >= 0) {
+                    at += "sector " +
+                          std::to_string(disk->sectorsOf(track)[problems[i].record].id.r) + " ";
+                }
+                found.push_back(at + d88::problemCodeName(problems[i].code));
+            }
+        }
+    }
+    return found;
+}
+
+Disk standard(int tracks = 4, int disk = 0) {
+    return d88test::standardDisk(tracks, 4, 1, 0, disk);
+}
+std::size_t sizeOf(const Disk& disk) { return d88test::buildImage(disk).size(); }
+Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct Row {
+    const char* what;
+    Bytes image;
+    std::vector<std::string> problems;
+};
+
+std::vector<Row> rows() {
+    std::vector<Row> rows;
+    rows.push_back({"a sound image", d88test::buildImage({standard(4, 0), standard(6, 1)}), {}});
+
+    Disk shortTable = standard();
+    shortTable.shortTrackTable = true;
+    rows.push_back({"the older 160-entry table", d88test::buildImage(shortTable), {}});
+
+    Disk facts = standard();
+    facts.writeProtect = d88::kWriteProtected;
+    facts.tracks[1].sectors[0].density = d88::kSingleDensity;
+    facts.tracks[1].sectors[1].deletedMark = 0x10;
+    facts.tracks[1].sectors[1].status = d88::kStatusDeletedData;
+    rows.push_back({"write protect, FM and deleted data are facts", d88test::buildImage(facts),
+                    {}});
+
+    // File.
+    Disk trailing = standard();
+    trailing.trailingBytes = Bytes(100, 0xFF);
+    rows.push_back({"bytes after the last disk", d88test::buildImage(trailing),
+                    {"file trailing-bytes"}});
+    std::vector<Disk> many;
+    for (int k = 0; k < 65; ++k) many.push_back(d88test::standardDisk(1, 1, 0, 0, k));
+    rows.push_back({"a whole header after the 64th disk", d88test::buildImage(many),
+                    {"file more-disks"}});
+
+    // Disks.
+    Disk zeroSize = standard();
+    zeroSize.diskSize = 0;
+    rows.push_back({"disk size 0: shown once", d88test::buildImage(zeroSize),
+                    {"disk 0 size-below-header"}});
+    Disk smallSize = standard();
+    smallSize.diskSize = 300;
+    rows.push_back({"disk size below the header: no phantoms", d88test::buildImage(smallSize),
+                    {"disk 0 size-below-header"}});
+    Bytes cut = d88test::buildImage(standard());
+    cut.resize(cut.size() - 300);
+    rows.push_back({"a file cut inside the last track", cut,
+                    {"disk 0 past-file-end", "disk 0 track 3 cut-short",
+                     "disk 0 track 3 count-mismatch"}});
+    Bytes cutBefore = d88test::buildImage(standard());
+    cutBefore.resize(cutBefore.size() - 4 * 272 - 5);
+    rows.push_back({"a file cut in a track's last data and before the next track", cutBefore,
+                    {"disk 0 past-file-end", "disk 0 track 2 cut-short",
+                     "disk 0 track 3 cut-short"}});
+    Disk entries = standard();
+    entries.trackEntryOverrides[5] = 0x100;
+    entries.trackEntryOverrides[161] = 16;
+    entries.trackEntryOverrides[7] = 0x7FFFFFFF;
+    entries.trackEntryOverrides[8] = -16;
+    rows.push_back({"entries in the header and past the disk's end", d88test::buildImage(entries),
+                    {"disk 0 entry-in-header", "disk 0 entry-past-disk-end",
+                     "disk 0 entry-past-disk-end", "disk 0 entry-in-header"}});
+    Disk same = standard();
+    same.trackEntryOverrides[1] = d88::kDiskHeaderSize;
+    rows.push_back({"two tracks at one offset", d88test::buildImage(same),
+                    {"disk 0 tracks-overlap", "disk 0 track 1 id-mismatch"}});
+    Disk longCount = standard();
+    for (Sector& s : longCount.tracks[1].sectors) s.sectorCount = 5;
+    rows.push_back({"a count that runs into the next track", d88test::buildImage(longCount),
+                    {"disk 0 tracks-overlap", "disk 0 track 1 count-mismatch",
+                     "disk 0 track 1 id-mismatch"}});
+    // Joined files with one stray byte: the second "disk" is read one byte off.
+    Disk joined = standard();
+    joined.trailingBytes = Bytes{0x00};
+    rows.push_back({"a stray byte between two disks",
+                    concat(d88test::buildImage(joined), d88test::buildImage(standard(4, 1))),
+                    {"disk 1 past-file-end", "disk 1 track 0 cut-short",
+                     "disk 1 track 1 cut-short", "disk 1 track 2 cut-short",
+                     "disk 1 track 3 cut-short"}});
+
+    // Tracks.
+    Disk emptyDisk = standard();
+    for (int t = 80; t < 84; ++t) emptyDisk.tracks[t] = d88test::unformattedTrack(4352);
+    rows.push_back({"an emulator's empty tracks: count 0 and zero bytes",
+                    d88test::buildImage(emptyDisk),
+                    {"disk 0 track 80 count-zero", "disk 0 track 81 count-zero",
+                     "disk 0 track 82 count-zero", "disk 0 track 83 count-zero"}});
+    Disk shortLast = standard();
+    shortLast.tracks[3].sectors.resize(1);
+    shortLast.tracks[3].sectors[0].sectorCount = 16;
+    rows.push_back({"a last track of 1 record that says 16, another disk after it",
+                    d88test::buildImage({shortLast, standard(4, 1)}),
+                    {"disk 0 track 3 count-mismatch"}});
+    Disk atEnd = standard();
+    atEnd.trackEntryOverrides[2] = std::int32_t(sizeOf(atEnd));
+    rows.push_back({"an entry equal to the disk size", d88test::buildImage({atEnd, standard()}),
+                    {"disk 0 track 2 past-disk-end"}});
+    Disk dataCrosses = standard();
+    dataCrosses.tracks[3].sectors[3].dataSize = 300;
+    dataCrosses.diskSize = std::int32_t(sizeOf(dataCrosses));
+    dataCrosses.trailingBytes = Bytes(100, 0);
+    Disk dataPastBoth = standard();
+    dataPastBoth.tracks[3].sectors[3].dataSize = 300;
+    dataPastBoth.diskSize = std::int32_t(sizeOf(dataPastBoth));
+    rows.push_back({"data that runs past a disk ending with the file",
+                    d88test::buildImage(dataPastBoth),
+                    {"disk 0 track 3 past-disk-end", "disk 0 track 3 sector 4 size-mismatch"}});
+    Bytes cutInRecord = d88test::buildImage(standard());
+    cutInRecord.resize(d88::kDiskHeaderSize + 9);
+    rows.push_back({"a file cut inside the first record: no overlap",
+                    cutInRecord,
+                    {"disk 0 past-file-end", "disk 0 track 0 cut-short",
+                     "disk 0 track 1 cut-short", "disk 0 track 2 cut-short",
+                     "disk 0 track 3 cut-short"}});
+    rows.push_back({"the last sector's data size runs past the disk's end",
+                    d88test::buildImage(dataCrosses),
+                    {"file trailing-bytes", "disk 0 track 3 past-disk-end",
+                     "disk 0 track 3 sector 4 size-mismatch"}});
+    Disk recordCrosses = standard();
+    recordCrosses.diskSize = std::int32_t(sizeOf(recordCrosses) - 256 - 8);
+    rows.push_back({"the disk's end inside a record", d88test::buildImage(recordCrosses),
+                    {"file trailing-bytes", "disk 0 track 3 past-disk-end",
+                     "disk 0 track 3 count-mismatch"}});
+    Disk zeroCount = standard();
+    zeroCount.tracks[2].sectors[2].sectorCount = 0;
+    rows.push_back({"a record of count 0 ends its track", d88test::buildImage(zeroCount),
+                    {"disk 0 track 2 count-zero"}});
+    Disk disagree = standard();
+    disagree.tracks[0].sectors[1].sectorCount = 3;
+    rows.push_back({"records disagree on the count", d88test::buildImage(disagree),
+                    {"disk 0 track 0 count-mismatch"}});
+    Disk ids = standard();
+    ids.tracks[0].sectors[2].id.r = 2;
+    ids.tracks[1].sectors[0].id.c = 9;
+    ids.tracks[1].sectors[3].id.h = 0;
+    ids.tracks[2].sectors[1].id.r = 9;
+    rows.push_back({"duplicate, foreign and missing IDs", d88test::buildImage(ids),
+                    {"disk 0 track 0 duplicate-id", "disk 0 track 0 missing-sector",
+                     "disk 0 track 1 id-mismatch", "disk 0 track 2 missing-sector",
+                     "disk 0 track 2 missing-sector"}});
+
+    // Sectors.
+    Disk statuses = standard();
+    statuses.tracks[0].sectors[0].status = d88::kStatusIdCrcError;
+    statuses.tracks[0].sectors[1].status = d88::kStatusDataCrcError | 0x05;
+    statuses.tracks[0].sectors[2].status = d88::kStatusNoAddressMark;
+    statuses.tracks[0].sectors[3].status = d88::kStatusNoDataMark;
+    statuses.tracks[1].sectors[0].status = 0x30;
+    statuses.tracks[1].sectors[1].dataSize = 128;
+    statuses.tracks[1].sectors[1].data.resize(128);
+    rows.push_back({"error statuses and a size that is not 128 << N",
+                    d88test::buildImage(statuses),
+                    {"disk 0 track 0 sector 1 id-crc-error",
+                     "disk 0 track 0 sector 2 data-crc-error",
+                     "disk 0 track 0 sector 3 no-address-mark",
+                     "disk 0 track 0 sector 4 no-data-mark",
+                     "disk 0 track 1 sector 1 unknown-status",
+                     "disk 0 track 1 sector 2 size-mismatch"}});
+    return rows;
+}
+
+TEST(Analysis, FindsEveryProblemWhereItIs) {
+    for (const Row& row : rows()) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(problemsOf(row.image), row.problems);
+    }
+}
+
+TEST(Analysis, ValuesSayHowMuchAndWhere) {
+    Disk disk = standard();
+    disk.trailingBytes = Bytes(100, 0xFF);
+    disk.tracks[1].sectors.resize(2);
+    disk.tracks[1].sectors[0].sectorCount = 4;
+    disk.tracks[1].sectors[1].sectorCount = 4;
+    disk.tracks[1].sectors[1].id.r = 4;
+    const Bytes bytes = d88test::buildImage(disk);
+    OpenedImage opened(bytes);
+    d88::D88Image& image = opened.image;
+
+    d88::FileReport file;
+    d88::analyzeFile(image, file);
+    ASSERT_EQ(file.problemCount, 1);
+    EXPECT_EQ(file.problems[0].v[0], 100);
+    EXPECT_EQ(file.problems[0].v[1], std::int64_t(bytes.size() - 100));
+
+    auto report = std::make_unique<d88::DiskReport>();
+    ASSERT_TRUE(d88::analyzeDisk(image, 0, *report));
+    ASSERT_EQ(report->trackCount, 4);
+    const d88::TrackReport& track = report->tracks[1];
+    // Track 1 walks on into track 2, whose second record ends it at position 3.
+    EXPECT_EQ(track.sectorCount, 4);
+    ASSERT_GE(track.problemCount, 1);
+    const d88::Problem& overlap = report->problems[0];
+    EXPECT_EQ(overlap.code, d88::ProblemCode::kTracksOverlap);
+    EXPECT_EQ(overlap.v[0], 1);
+    EXPECT_EQ(overlap.v[1], 2);
+    EXPECT_EQ(overlap.v[2], 2 * 272);
+    const d88::Problem* problems = report->problemsOf(track);
+    EXPECT_EQ(problems[0].code, d88::ProblemCode::kIdMismatch);
+    EXPECT_EQ(problems[0].v[0], 2);
+    EXPECT_EQ(problems[0].v[1], 4);
+    EXPECT_EQ(d88::unpackId(problems[0].v[2]).h, 0);
+    EXPECT_EQ(problems[1].code, d88::ProblemCode::kMissingSector);
+    EXPECT_EQ(problems[1].v[0], 3) << "sector 2 comes from track 2";
+    EXPECT_EQ(problems[1].v[1], 3);
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+// d88info --json, read back with a real JSON parser: the document's shape, every fact of the
+// image in it, problems where they belong, and valid UTF-8 whatever the name or path hold.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/ImageBuilder.h"
+#include "tests/support/Run.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::Disk;
+using nlohmann::json;
+using testsupport::ScratchDir;
+
+struct JsonRun {
+    int exitStatus;
+    json document;
+};
+
+// Runs d88info --json on `image` saved as `name`; the parser rejects anything not valid JSON
+// in UTF-8.
+JsonRun runJson(const Bytes& image, const std::string& name = "image.d88") {
+    ScratchDir dir;
+    // Named through std::filesystem, which takes the name as UTF-8 on every platform.
+    EXPECT_TRUE(d88test::writeFile(dir.file("written.d88"), image));
+    std::filesystem::rename(std::filesystem::u8path(dir.file("written.d88")),
+                            std::filesystem::u8path(dir.file(name)));
+    const testsupport::RunResult result = testsupport::runProgram(D88INFO_PROGRAM,
+                                                                  {"--json", dir.file(name)});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out.back(), '\n');
+    JsonRun run{result.exitStatus, json()};
+    EXPECT_NO_THROW(run.document = json::parse(result.out)) << result.out;
+    return run;
+}
+
+std::vector<std::string> codesOf(const json& problems) {
+    std::vector<std::string> codes;
+    for (const json& p : problems) {
+        EXPECT_TRUE(p.at("detail").is_string());
+        EXPECT_FALSE(p.at("detail").get<std::string>().empty());
+        codes.push_back(p.at("code").get<std::string>());
+    }
+    return codes;
+}
+
+TEST(D88infoJson, HoldsEveryFactOfTheImage) {
+    Disk first = d88test::standardDisk(2, 2, 1, 0, 0);
+    first.writeProtect = 0x10;
+    first.mediaType = 0x20;
+    first.tracks[1].sectors[0].density = 0x40;
+    first.tracks[1].sectors[1].deletedMark = 0x10;
+    first.tracks[1].sectors[1].status = 0x10;
+    Disk second = d88test::standardDisk(1, 1, 0, 0, 1);
+    second.shortTrackTable = true;
+    const Bytes image = d88test::buildImage({first, second});
+    const JsonRun run = runJson(image);
+    EXPECT_EQ(run.exitStatus, 0) << "deleted data, FM and write protect are facts";
+    const json& doc = run.document;
+
+    EXPECT_EQ(doc.at("fileSize"), image.size());
+    EXPECT_EQ(doc.at("problems"), json::array());
+    ASSERT_EQ(doc.at("disks").size(), 2u);
+    const json& disk = doc["disks"][0];
+    EXPECT_EQ(disk.at("index"), 0);
+    EXPECT_EQ(disk.at("offset"), 0);
+    EXPECT_EQ(disk.at("size"), 688 + 4 * 272);
+    EXPECT_EQ(disk.at("media"), 0x20);
+    EXPECT_EQ(disk.at("writeProtect"), 0x10);
+    EXPECT_EQ(disk.at("name"), "DISK0");
+    EXPECT_EQ(disk.at("nameHex"), "4449534B30");
+    EXPECT_EQ(disk.at("trackTable"), 164);
+    EXPECT_EQ(doc["disks"][1].at("trackTable"), 160);
+    EXPECT_EQ(doc["disks"][1].at("offset"), 688 + 4 * 272);
+
+    ASSERT_EQ(disk.at("tracks").size(), 2u);
+    const json& track = disk["tracks"][1];
+    EXPECT_EQ(track.at("track"), 1);
+    EXPECT_EQ(track.at("cylinder"), 0);
+    EXPECT_EQ(track.at("head"), 1);
+    EXPECT_EQ(track.at("offset"), 688 + 2 * 272);
+    EXPECT_EQ(track.at("problems"), json::array());
+    ASSERT_EQ(track.at("sectors").size(), 2u);
+    const json expectedFirst = {{"c", 0},        {"h", 1},        {"r", 1},
+                                {"n", 1},        {"count", 2},    {"density", 64},
+                                {"deleted", 0},  {"status", 0},   {"dataSize", 256},
+                                {"dataOffset", 688 + 2 * 272 + 16}, {"problems", json::array()}};
+    EXPECT_EQ(track["sectors"][0], expectedFirst);
+    EXPECT_EQ(track["sectors"][1].at("deleted"), 16);
+    EXPECT_EQ(track["sectors"][1].at("status"), 16);
+}
+
+TEST(D88infoJson, PlacesProblemsAndListsTracksWithoutSectors) {
+    Disk disk = d88test::standardDisk(2, 3, 1, 0, 0);
+    disk.tracks[0].sectors[2].status = 0xA0;
+    disk.tracks[0].sectors[1].id.r = 9;
+    disk.trackEntryOverrides[4] = 0x100;
+    const int size = 688 + 6 * 272;
+    disk.trackEntryOverrides[5] = size;  // present, but no record fits
+    disk.trailingBytes = Bytes(3, 0);
+    const JsonRun run = runJson(d88test::buildImage(disk));
+    EXPECT_EQ(run.exitStatus, 2);
+    const json& doc = run.document;
+    EXPECT_EQ(codesOf(doc.at("problems")), std::vector<std::string>{"trailing-bytes"});
+    const json& d = doc["disks"][0];
+    EXPECT_EQ(codesOf(d.at("problems")), std::vector<std::string>{"entry-in-header"});
+    ASSERT_EQ(d.at("tracks").size(), 3u);
+    const json& track0 = d["tracks"][0];
+    EXPECT_EQ(codesOf(track0.at("problems")),
+              (std::vector<std::string>{"missing-sector", "missing-sector"}));
+    EXPECT_EQ(track0["problems"][1]["detail"], "sectors 4 to 8 missing");
+    EXPECT_EQ(codesOf(track0["sectors"][0].at("problems")), std::vector<std::string>{});
+    EXPECT_EQ(codesOf(track0["sectors"][2].at("problems")),
+              std::vector<std::string>{"id-crc-error"});
+    EXPECT_EQ(track0["sectors"][2]["problems"][0]["detail"], "sector 3: status 0xA0, ID CRC error");
+    const json& empty = d["tracks"][2];
+    EXPECT_EQ(empty.at("track"), 5);
+    EXPECT_EQ(empty.at("offset"), size);
+    EXPECT_EQ(empty.at("sectors"), json::array());
+    EXPECT_EQ(codesOf(empty.at("problems")), std::vector<std::string>{"past-disk-end"});
+}
+
+TEST(D88infoJson, IsValidUtf8WhateverTheNameAndPathHold) {
+    Disk disk = d88test::standardDisk(1, 1, 0, 0, 0);
+    disk.name = std::string("A\x01\"\\\x83\x5C\xFF\x7F~", 10);
+    // A stray byte, then UTF-8 and a control byte, where a path may hold any bytes.
+    const char* rawPathsNotHere = testsupport::rawBytePathsUnsupported();
+    const std::string path =
+        rawPathsNotHere == nullptr ? "image-\xFF\xE3\x81\x82\x01.d88" : "image-\xE3\x81\x82.d88";
+    const JsonRun run = runJson(d88test::buildImage(disk), path);
+    EXPECT_EQ(run.exitStatus, 0);
+    const json& d = run.document["disks"][0];
+    // Printable ASCII as is (the backslash of 0x5C too), other bytes as \xNN text.
+    EXPECT_EQ(d.at("name"), "A\\x01\"\\\\x83\\\\xFF\\x7F~");
+    EXPECT_EQ(d.at("nameHex"), "4101225C835CFF7F7E");
+    const std::string file = run.document.at("file");
+    if (rawPathsNotHere != nullptr) {
+        EXPECT_NE(file.find(path), std::string::npos) << file;
+        GTEST_SKIP() << "a path with bytes that are not UTF-8: " << rawPathsNotHere;
+    }
+    EXPECT_NE(file.find("image-\xEF\xBF\xBD\xE3\x81\x82\x01.d88"), std::string::npos) << file;
+}
+
+}  // namespace

@@ -1,0 +1,242 @@
+// The walk of a track's records: it never leaves the selected disk, entries inside the header
+// stand for no track (the older 160-entry table aside), and the record details and disk facts
+// that inspection reads.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d88/D88Image.h"
+#include "testing/ImageBuilder.h"
+#include "tests/support/Run.h"
+
+namespace {
+
+using d88::D88Image;
+using d88::TrackEntry;
+using d88::WalkEnd;
+using d88test::Bytes;
+using d88test::Disk;
+using d88test::Sector;
+using d88test::Track;
+
+constexpr int kRecordAndData = d88::kSectorRecordSize + 256;
+
+struct Opened {
+    explicit Opened(const Bytes& bytes, int disk = 0) {
+        EXPECT_TRUE(d88test::writeFile(dir.file("image.d88"), bytes));
+        EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
+        EXPECT_TRUE(image.selectDisk(disk));
+    }
+    testsupport::ScratchDir dir;
+    D88Image image;
+};
+
+int listedIds(D88Image& image, int track) {
+    unsigned char ids[1024];
+    return image.listSectorIds(track, ids, sizeof ids) / 4;
+}
+
+int foundBytes(D88Image& image, int track, int r) {
+    unsigned char data[512];
+    return image.readSector(track, track >> 1, track & 1, r, 1, data, sizeof data);
+}
+
+std::vector<d88::SectorDetails> walkOf(D88Image& image, int track, d88::TrackWalk& walk,
+                                       int room = 64) {
+    std::vector<d88::SectorDetails> records(static_cast<std::size_t>(room));
+    const int written = image.walkTrackRecords(track, records.data(), room, walk);
+    records.resize(static_cast<std::size_t>(written));
+    return records;
+}
+
+// A disk of four tracks of four sectors; its last track keeps only sector 1, still saying 16,
+// as the last track of a real image does.
+Disk shortLastTrack() {
+    Disk disk = d88test::standardDisk(4, 4, 1, 0, 0);
+    disk.tracks[3].sectors.resize(1);
+    disk.tracks[3].sectors[0].sectorCount = 16;
+    return disk;
+}
+
+TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
+    Disk second = d88test::standardDisk(2, 4, 1, 0, 1);
+    second.name = std::string("\x03\x00\x02\x01\x10\x00", 6);  // would read as a record of count 16
+
+    {
+        SCOPED_TRACE("the last track runs short; a second disk follows");
+        Opened opened(d88test::buildImage({shortLastTrack(), second}));
+        EXPECT_EQ(listedIds(opened.image, 3), 1);
+        EXPECT_EQ(foundBytes(opened.image, 3, 1), 256);
+        EXPECT_EQ(foundBytes(opened.image, 3, 2), 0);
+        d88::TrackWalk walk;
+        EXPECT_EQ(walkOf(opened.image, 3, walk).size(), 1u);
+        EXPECT_EQ(walk.end, WalkEnd::kDiskEnd);
+        EXPECT_FALSE(walk.cutInsideRecord);
+        EXPECT_EQ(walk.stop, opened.image.diskSize());
+    }
+    {
+        SCOPED_TRACE("an entry equal to the disk size; a second disk follows");
+        Disk first = shortLastTrack();
+        first.trackEntryOverrides[2] = std::int32_t(d88test::buildImage(first).size());
+        Opened opened(d88test::buildImage({first, second}));
+        EXPECT_EQ(opened.image.trackEntryKind(2), TrackEntry::kPresent);
+        EXPECT_EQ(listedIds(opened.image, 2), 0);
+        d88::TrackWalk walk;
+        EXPECT_TRUE(walkOf(opened.image, 2, walk).empty());
+        EXPECT_EQ(walk.end, WalkEnd::kDiskEnd);
+    }
+    {
+        SCOPED_TRACE("the last sector's data size runs past the disk's end");
+        Disk first = d88test::standardDisk(1, 2, 1, 0, 0);
+        first.tracks[0].sectors[1].dataSize = 400;
+        first.diskSize = std::int32_t(d88test::buildImage(first).size());
+        first.trailingBytes = Bytes(300, 0xAB);
+        Opened opened(d88test::buildImage(first));
+        EXPECT_EQ(foundBytes(opened.image, 0, 2), 256) << "data ends at the disk's end";
+        d88::TrackWalk walk;
+        const auto records = walkOf(opened.image, 0, walk);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_TRUE(records[1].dataCutByDisk);
+        EXPECT_FALSE(records[1].dataCutByFile);
+        EXPECT_EQ(walk.end, WalkEnd::kLastRecord);
+    }
+    {
+        SCOPED_TRACE("a disk size that runs past the file: the file's end bounds");
+        Disk first = d88test::standardDisk(1, 4, 1, 0, 0);
+        first.diskSize = 100000;
+        Bytes bytes = d88test::buildImage(first);
+        bytes.resize(bytes.size() - 256 - 8);
+        Opened opened(bytes);
+        EXPECT_EQ(listedIds(opened.image, 0), 3);
+        d88::TrackWalk walk;
+        EXPECT_EQ(walkOf(opened.image, 0, walk).size(), 3u);
+        EXPECT_EQ(walk.end, WalkEnd::kFileEnd);
+        EXPECT_TRUE(walk.cutInsideRecord);
+        EXPECT_EQ(walk.stop, d88::kDiskHeaderSize + 3 * kRecordAndData);
+    }
+}
+
+TEST(TrackWalk, EntriesInsideTheHeaderStandForNoTrack) {
+    struct Case {
+        const char* what;
+        bool shortTable;
+        std::map<int, std::int32_t> overrides;
+        std::vector<std::pair<int, TrackEntry>> kinds;
+        int tableSize;
+    };
+    const std::vector<Case> cases = {
+        {"164 entries; one points into the header, one before the disk", false,
+         {{1, 0x100}, {2, 0x2AF}, {3, -16}},
+         {{0, TrackEntry::kPresent}, {1, TrackEntry::kInHeader}, {2, TrackEntry::kInHeader},
+          {3, TrackEntry::kPastDiskEnd}, {4, TrackEntry::kAbsent}},
+         d88::kTrackCount},
+        {"0x2A0 on a track above 159 does not mark the older table", false, {{161, 0x2A0}},
+         {{0, TrackEntry::kPresent}, {161, TrackEntry::kInHeader}}, d88::kTrackCount},
+        {"the older 160-entry table", true, {{1, 0x100}},
+         {{0, TrackEntry::kPresent}, {1, TrackEntry::kInHeader}, {3, TrackEntry::kPresent},
+          {160, TrackEntry::kAbsent}, {161, TrackEntry::kAbsent}, {163, TrackEntry::kAbsent}},
+         d88::kShortTrackCount},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Disk disk = d88test::standardDisk(4, 16, 1, 0, 0);
+        disk.shortTrackTable = c.shortTable;
+        disk.trackEntryOverrides = c.overrides;
+        const Bytes bytes = d88test::buildImage(disk);
+        Opened opened(bytes);
+        EXPECT_EQ(opened.image.diskFacts().trackTableSize, c.tableSize);
+        for (const auto& [track, kind] : c.kinds) {
+            SCOPED_TRACE("track " + std::to_string(track));
+            EXPECT_EQ(opened.image.trackEntryKind(track), kind);
+            const bool present = kind == TrackEntry::kPresent;
+            EXPECT_EQ(listedIds(opened.image, track), present ? 16 : 0);
+            EXPECT_EQ(foundBytes(opened.image, track, 1), present ? 256 : 0);
+        }
+    }
+    // In the older table, entry 161 is track 0's sector count (16) and used to lead into the
+    // header; it is the first record's bytes.
+    Disk old = d88test::standardDisk(2, 16, 1, 0, 0);
+    old.shortTrackTable = true;
+    const Bytes bytes = d88test::buildImage(old);
+    EXPECT_EQ(d88::readLe32(bytes.data() + d88::kTrackTableOffset + 4 * 161), 16);
+    EXPECT_EQ(d88::readLe32(bytes.data() + d88::kTrackTableOffset), 0x2A0);
+}
+
+TEST(TrackWalk, DescribesEveryRecordAndTheDisk) {
+    Disk disk;
+    disk.name = std::string("NAME\x00Z", 6);
+    disk.mediaType = 0x20;
+    disk.writeProtect = d88::kWriteProtected;
+    Track& track = disk.tracks[1];
+    for (int r = 1; r <= 3; ++r) {
+        Sector sector;
+        sector.id = d88::SectorId{0, 1, static_cast<unsigned char>(r), 0};
+        sector.data = d88test::sectorData(0, 1, r, 128);
+        track.sectors.push_back(sector);
+    }
+    track.sectors[0].density = d88::kSingleDensity;
+    track.sectors[1].deletedMark = 0x10;
+    track.sectors[1].status = d88::kStatusDeletedData;
+    track.sectors[2].status = d88::kStatusDataCrcError;
+    track.sectors[2].dataSize = 200;
+    track.sectors[2].sectorCount = 7;
+    Opened opened(d88test::buildImage({d88test::standardDisk(1, 1, 0, 0, 0), disk}), 1);
+
+    const d88::DiskFacts& facts = opened.image.diskFacts();
+    EXPECT_EQ(facts.offset, opened.image.diskOffset(1));
+    EXPECT_EQ(facts.size, opened.image.diskSize());
+    EXPECT_EQ(facts.mediaType, 0x20);
+    EXPECT_EQ(facts.writeProtect, d88::kWriteProtected);
+    EXPECT_EQ(facts.nameLength, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(facts.name), 6), std::string("NAME\0Z", 6));
+    EXPECT_EQ(facts.trackTableSize, d88::kTrackCount);
+
+    d88::TrackWalk walk;
+    const auto records = walkOf(opened.image, 1, walk);
+    ASSERT_EQ(records.size(), 3u);
+    const std::int64_t start = facts.offset + d88::kDiskHeaderSize;
+    EXPECT_EQ(walk.start, start);
+    EXPECT_EQ(walk.records, 3);
+    EXPECT_EQ(walk.end, WalkEnd::kDiskEnd) << "the third record's count of 7 asks for more";
+    EXPECT_FALSE(walk.cutInsideRecord);
+    EXPECT_EQ(records[0].density, d88::kSingleDensity);
+    EXPECT_EQ(records[1].deletedMark, 0x10);
+    EXPECT_EQ(records[1].status, d88::kStatusDeletedData);
+    EXPECT_EQ(records[2].status, d88::kStatusDataCrcError);
+    EXPECT_EQ(records[2].sectorCount, 7);
+    EXPECT_EQ(records[2].dataSize, 200);
+    EXPECT_EQ(records[2].id.r, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(records[i].dataOffset, start + d88::kSectorRecordSize + i * (16 + 128));
+        EXPECT_EQ(records[i].dataCutByFile, i == 2);
+        EXPECT_EQ(records[i].dataCutByDisk, i == 2);
+    }
+
+    // Less room than records: the walk still goes to the track's end.
+    d88::TrackWalk partial;
+    EXPECT_EQ(walkOf(opened.image, 1, partial, 1).size(), 1u);
+    EXPECT_EQ(partial.records, 3);
+    EXPECT_EQ(partial.stop, walk.stop);
+
+    // A record whose count is 0 is listed and ends the track.
+    d88::TrackWalk none;
+    EXPECT_TRUE(walkOf(opened.image, 2, none).empty());
+    EXPECT_EQ(none.end, WalkEnd::kNoTrack);
+}
+
+TEST(TrackWalk, AnEmptyDiskOfZeroTracksListsOneRecordEach) {
+    // An emulator's empty disk: 84 entries, each pointing at 4352 zero bytes.
+    Disk disk;
+    for (int t = 0; t < 84; ++t) disk.tracks[t] = d88test::unformattedTrack(4352);
+    Opened opened(d88test::buildImage(disk));
+    for (int t : {0, 80, 83}) {
+        d88::TrackWalk walk;
+        EXPECT_EQ(walkOf(opened.image, t, walk).size(), 1u);
+        EXPECT_EQ(walk.end, WalkEnd::kCountZero);
+        EXPECT_EQ(walk.stop, walk.start + d88::kSectorRecordSize);
+    }
+}
+
+}  // namespace
