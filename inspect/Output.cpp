@@ -72,6 +72,8 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
+Output::Output() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+
 void Output::text(const char* s) { bytes(s, std::strlen(s)); }
 
 void Output::bytes(const char* s, std::size_t count) {

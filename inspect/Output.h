@@ -63,6 +63,10 @@ inline char* literal(char* at, const char (&s)[Size]) {
 
 class Output {
 public:
+    // Output is standard output's buffer: stdio's own is turned off, since it would only
+    // split every write in two. Construct before anything else writes to standard output.
+    Output();
+
     // Room for `count` bytes at the end of the buffer (count at most kMaxRoom); what is
     // written there counts once advance() is given its end.
     static constexpr std::size_t kMaxRoom = 1024;
