@@ -13,12 +13,7 @@ constexpr int kMaxSizeCode = 23;
 // A record as walked; whether its data is cut short is known once the walk has ended.
 SectorDetails describe(const SectorRecord& record, std::int64_t dataOffset) {
     SectorDetails details;
-    details.id = record.id();
-    details.sectorCount = record.sectorCount();
-    details.density = record.density();
-    details.deletedMark = record.deletedMark();
-    details.status = record.status();
-    details.dataSize = record.dataSize();
+    details.record = record;
     details.dataOffset = dataOffset;
     details.dataCutByDisk = false;
     details.dataCutByFile = false;
