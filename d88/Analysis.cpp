@@ -1,7 +1,6 @@
 #include "d88/Analysis.h"
 
 #include <bitset>
-#include <cstring>
 
 namespace d88 {
 
@@ -21,23 +20,16 @@ constexpr const char* kProblemCodeNames[kProblemCodeCount] = {
 // Size codes above this give a nominal length that no 16-bit data size can match.
 constexpr int kLargestMatchableSizeCode = 9;
 
-// Eight bytes of a record as one value, in the host's order: masks made the same way pick the
-// same bytes whatever that order is.
 constexpr int kSectorNumberOffset = 2;
-std::uint64_t word(const unsigned char* bytes) {
-    std::uint64_t value;
-    std::memcpy(&value, bytes, sizeof value);
-    return value;
-}
 const unsigned char kSharedLowBytes[8] = {0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
 const unsigned char kSharedHighBytes[8] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF};
 const unsigned char kTroubleBytes[8] = {0xE0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
 // What all records of a sound track share: C, H, N and the sector count (record bytes 0 to
 // 7), the data size (bytes 8 to 15); and status bits other than fine and deleted data, which
 // none of them has.
-const std::uint64_t kSharedLow = word(kSharedLowBytes);
-const std::uint64_t kSharedHigh = word(kSharedHighBytes);
-const std::uint64_t kTrouble = word(kTroubleBytes);
+const std::uint64_t kSharedLow = loadWord(kSharedLowBytes);
+const std::uint64_t kSharedHigh = loadWord(kSharedHighBytes);
+const std::uint64_t kTrouble = loadWord(kTroubleBytes);
 static_assert(kSectorCountOffset == 4 && kStatusOffset == 8 && kDataSizeOffset == 14,
               "the masks above follow the record's layout");
 static_assert((kStatusFine & 0xE0) == 0 && (kStatusDeletedData & 0xE0) == 0,
@@ -130,13 +122,13 @@ private:
         // should be: taken in one pass over the records' bytes, with few branches. Anything
         // else takes the pass below, record by record.
         if (kept > 0 && soundFirst(records[0].record, cylinder, head)) {
-            const std::uint64_t low = word(records[0].record.bytes) & kSharedLow;
-            const std::uint64_t high = word(records[0].record.bytes + 8) & kSharedHigh;
+            const std::uint64_t low = loadWord(records[0].record.bytes) & kSharedLow;
+            const std::uint64_t high = loadWord(records[0].record.bytes + 8) & kSharedHigh;
             std::uint64_t odd = 0;
             for (int i = 0; i < kept; ++i) {
                 const unsigned char* bytes = records[i].record.bytes;
-                const std::uint64_t w0 = word(bytes);
-                const std::uint64_t w1 = word(bytes + 8);
+                const std::uint64_t w0 = loadWord(bytes);
+                const std::uint64_t w1 = loadWord(bytes + 8);
                 odd |= ((w0 & kSharedLow) ^ low) | ((w1 & kSharedHigh) ^ high) | (w1 & kTrouble);
                 const int r = bytes[kSectorNumberOffset];
                 const std::uint64_t bit = std::uint64_t(1) << (r & 63);
