@@ -23,9 +23,11 @@ void printProblem(const char* path, const char* reason) {
     std::fprintf(stderr, "d88info: %s: %s\n", path, reason);
 }
 
+// The scan read every header whole, so this happens only if the file shrank since.
 void reportUnreadableDisk(int k) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "d88info: %s: disk %d: header no longer readable\n", imagePath, k);
+    char reason[64];
+    std::snprintf(reason, sizeof reason, "disk %d: header no longer readable", k);
+    printProblem(imagePath, reason);
 }
 
 }  // namespace
