@@ -20,6 +20,21 @@ constexpr const char* kProblemCodeNames[kProblemCodeCount] = {
 // Size codes above this give a nominal length that no 16-bit data size can match.
 constexpr int kLargestMatchableSizeCode = 9;
 
+constexpr int kSectorNumberOffset = 2;
+const unsigned char kSharedLowBytes[8] = {0xFF, 0xFF, 0x00, 0xFF, 0xFF, 0xFF, 0x00, 0x00};
+const unsigned char kSharedHighBytes[8] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF};
+const unsigned char kTroubleBytes[8] = {0xE0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+// What all records of a sound track share: C, H, N and the sector count (record bytes 0 to
+// 7), the data size (bytes 8 to 15); and status bits other than fine and deleted data, which
+// none of them has.
+const std::uint64_t kSharedLow = loadWord(kSharedLowBytes);
+const std::uint64_t kSharedHigh = loadWord(kSharedHighBytes);
+const std::uint64_t kTrouble = loadWord(kTroubleBytes);
+static_assert(kSectorCountOffset == 4 && kStatusOffset == 8 && kDataSizeOffset == 14,
+              "the masks above follow the record's layout");
+static_assert((kStatusFine & 0xE0) == 0 && (kStatusDeletedData & 0xE0) == 0,
+              "fine and deleted data are no trouble");
+
 template <int Capacity>
 bool addProblem(Problem (&problems)[Capacity], int& count, ProblemCode code, int record,
                 std::int64_t v0, std::int64_t v1 = 0, std::int64_t v2 = 0, std::int64_t v3 = 0) {
@@ -31,7 +46,7 @@ bool addProblem(Problem (&problems)[Capacity], int& count, ProblemCode code, int
 
 // A record whose sector count is 0 marks a track that holds no sectors: its ID and size are
 // zero bytes, not a sector's, and it shows as count-zero alone.
-bool isSector(const SectorDetails& record) { return record.sectorCount != 0; }
+bool isSector(const SectorDetails& record) { return record.sectorCount() != 0; }
 
 // A track's checks: one pass over its records gathers what they show, then the problems are
 // added in a fixed order, the track's own before its sectors'.
@@ -64,8 +79,15 @@ private:
 
     bool carried(int r) const { return (numbers_[r >> 6] >> (r & 63)) & 1; }
 
-    static bool sizeMismatch(const SectorDetails& r) {
-        return r.id.n > kLargestMatchableSizeCode || r.dataSize != (128 << r.id.n);
+    static bool sizeMismatch(const SectorDetails& r) { return sizeMismatch(r.record); }
+    static bool sizeMismatch(const SectorRecord& r) {
+        return r.id().n > kLargestMatchableSizeCode || r.dataSize() != (128 << r.id().n);
+    }
+    // The first record of a sound track: a sector of the track's cylinder and head whose
+    // data size fits its size code.
+    static bool soundFirst(const SectorRecord& r, int cylinder, int head) {
+        return r.sectorCount() != 0 && r.id().c == cylinder && r.id().h == head &&
+               !sizeMismatch(r);
     }
 
     // Gathered in locals, then kept: the records read could otherwise be taken to alias the
@@ -73,9 +95,9 @@ private:
     void survey() {
         const int cylinder = track_.track >> 1;
         const int head = track_.track & 1;
-        const int kept = this->kept();
+        int kept = this->kept();
         const SectorDetails* records = report_.sectors + track_.firstSector;
-        const int count = kept > 0 ? records[0].sectorCount : 0;
+        const int count = kept > 0 ? records[0].sectorCount() : 0;
         const bool fileEndsFirst = fileSize_ < diskEnd();
         bool dataCutByFile = false;
         int dataCutByDisk = -1;
@@ -96,23 +118,52 @@ private:
             dataCutByFile = last.dataCutByFile && fileEndsFirst;
             if (last.dataCutByDisk) dataCutByDisk = kept - 1;
         }
+        // A sound track is every record like the first in all but R, and the first as it
+        // should be: taken in one pass over the records' bytes, with few branches. Anything
+        // else takes the pass below, record by record.
+        if (kept > 0 && soundFirst(records[0].record, cylinder, head)) {
+            const std::uint64_t low = loadWord(records[0].record.bytes) & kSharedLow;
+            const std::uint64_t high = loadWord(records[0].record.bytes + 8) & kSharedHigh;
+            std::uint64_t odd = 0;
+            for (int i = 0; i < kept; ++i) {
+                const unsigned char* bytes = records[i].record.bytes;
+                const std::uint64_t w0 = loadWord(bytes);
+                const std::uint64_t w1 = loadWord(bytes + 8);
+                odd |= ((w0 & kSharedLow) ^ low) | ((w1 & kSharedHigh) ^ high) | (w1 & kTrouble);
+                const int r = bytes[kSectorNumberOffset];
+                const std::uint64_t bit = std::uint64_t(1) << (r & 63);
+                repeated |= numbers[r >> 6] & bit;
+                numbers[r >> 6] |= bit;
+                if (r < lowest) lowest = r;
+                if (r > highest) highest = r;
+            }
+            if (odd == 0) {
+                sectors = kept;
+                kept = 0;  // the pass below has nothing left to do
+            } else {
+                for (std::uint64_t& w : numbers) w = 0;
+                repeated = 0;
+                lowest = 256;
+                highest = -1;
+            }
+        }
         for (int i = 0; i < kept; ++i) {
             const SectorDetails& r = records[i];
             if (!isSector(r)) continue;
             ++sectors;
-            if (countDisagrees < 0 && r.sectorCount != count) countDisagrees = i;
-            if (r.id.c != cylinder || r.id.h != head) {
+            if (countDisagrees < 0 && r.sectorCount() != count) countDisagrees = i;
+            if (r.id().c != cylinder || r.id().h != head) {
                 if (firstMismatch < 0) firstMismatch = i;
                 ++mismatched;
             }
-            const std::uint64_t bit = std::uint64_t(1) << (r.id.r & 63);
-            std::uint64_t& word = numbers[r.id.r >> 6];
+            const std::uint64_t bit = std::uint64_t(1) << (r.id().r & 63);
+            std::uint64_t& word = numbers[r.id().r >> 6];
             repeated |= word & bit;
             word |= bit;
-            if (r.id.r < lowest) lowest = r.id.r;
-            if (r.id.r > highest) highest = r.id.r;
+            if (r.id().r < lowest) lowest = r.id().r;
+            if (r.id().r > highest) highest = r.id().r;
             ProblemCode code;
-            sectorProblems = sectorProblems || sizeMismatch(r) || statusProblem(r.status, code);
+            sectorProblems = sectorProblems || sizeMismatch(r) || statusProblem(r.status(), code);
         }
         dataCutByFile_ = dataCutByFile;
         dataCutByDisk_ = dataCutByDisk;
@@ -131,7 +182,7 @@ private:
         const TrackWalk& walk = track_.walk;
         if (walk.end == WalkEnd::kCountZero) {
             const int last = walk.records - 1;
-            add(ProblemCode::kCountZero, -1, last, last < kept() ? record(last).id.r : -1);
+            add(ProblemCode::kCountZero, -1, last, last < kept() ? record(last).id().r : -1);
         }
         if (walk.end == WalkEnd::kFileEnd || dataCutByFile_) {
             const bool before = walk.records == 0 && walk.start >= fileSize_;
@@ -143,17 +194,17 @@ private:
             add(ProblemCode::kPastDiskEnd, -1, kRecordCrosses, 0, 0, report_.facts.size);
         } else if (dataCutByDisk_ >= 0) {
             const SectorDetails& cut = record(dataCutByDisk_);
-            add(ProblemCode::kPastDiskEnd, -1, kDataCrosses, cut.id.r,
-                cut.dataOffset + cut.dataSize - diskEnd(), report_.facts.size);
+            add(ProblemCode::kPastDiskEnd, -1, kDataCrosses, cut.id().r,
+                cut.dataOffset + cut.dataSize() - diskEnd(), report_.facts.size);
         }
     }
 
     void checkCounts() {
         if (kept() == 0) return;
-        const int count = record(0).sectorCount;
+        const int count = record(0).sectorCount();
         if (countDisagrees_ >= 0) {
             const SectorDetails& r = record(countDisagrees_);
-            add(ProblemCode::kCountMismatch, -1, kCountDisagrees, r.id.r, r.sectorCount, count);
+            add(ProblemCode::kCountMismatch, -1, kCountDisagrees, r.id().r, r.sectorCount(), count);
         }
         const WalkEnd end = track_.walk.end;
         if ((end == WalkEnd::kDiskEnd || end == WalkEnd::kFileEnd) &&
@@ -169,7 +220,7 @@ private:
         if (numberRepeats_) checkDuplicates();
         if (mismatched_ > 0) {
             add(ProblemCode::kIdMismatch, -1, mismatched_, sectors_,
-                packId(record(firstMismatch_).id));
+                packId(record(firstMismatch_).id()));
         }
         // Every number from the lowest to the highest is there when there are as many
         // distinct ones as that span holds.
@@ -193,12 +244,12 @@ private:
             int carriers = 1;
             for (int j = i + 1; j < kept(); ++j) {
                 if (!counted[j] && isSector(record(j)) &&
-                    packId(record(j).id) == packId(record(i).id)) {
+                    packId(record(j).id()) == packId(record(i).id())) {
                     counted[j] = true;
                     ++carriers;
                 }
             }
-            if (carriers > 1) add(ProblemCode::kDuplicateId, -1, packId(record(i).id), carriers);
+            if (carriers > 1) add(ProblemCode::kDuplicateId, -1, packId(record(i).id()), carriers);
         }
     }
 
@@ -206,9 +257,9 @@ private:
         for (int i = 0; i < kept(); ++i) {
             const SectorDetails& r = record(i);
             if (!isSector(r)) continue;
-            if (sizeMismatch(r)) add(ProblemCode::kSizeMismatch, i, r.id.r, r.dataSize, r.id.n);
+            if (sizeMismatch(r)) add(ProblemCode::kSizeMismatch, i, r.id().r, r.dataSize(), r.id().n);
             ProblemCode code;
-            if (statusProblem(r.status, code)) add(code, i, r.id.r, r.status);
+            if (statusProblem(r.status(), code)) add(code, i, r.id().r, r.status());
         }
     }
 

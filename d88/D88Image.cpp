@@ -10,18 +10,13 @@ namespace {
 // Largest size code whose nominal length 128 << n still fits an int.
 constexpr int kMaxSizeCode = 23;
 
-SectorDetails describe(const SectorRecord& record, std::int64_t dataOffset,
-                       std::int64_t diskEnd, std::int64_t fileSize) {
+// A record as walked; whether its data is cut short is known once the walk has ended.
+SectorDetails describe(const SectorRecord& record, std::int64_t dataOffset) {
     SectorDetails details;
-    details.id = record.id();
-    details.sectorCount = record.sectorCount();
-    details.density = record.density();
-    details.deletedMark = record.deletedMark();
-    details.status = record.status();
-    details.dataSize = record.dataSize();
+    details.record = record;
     details.dataOffset = dataOffset;
-    details.dataCutByDisk = dataOffset + record.dataSize() > diskEnd;
-    details.dataCutByFile = dataOffset + record.dataSize() > fileSize;
+    details.dataCutByDisk = false;
+    details.dataCutByFile = false;
     return details;
 }
 
@@ -230,22 +225,20 @@ int D88Image::listSectorIds(int track, unsigned char* out, int len) {
 
 int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk) {
     walk = TrackWalk{};
-    if (trackEntryKind(track) != TrackEntry::kPresent) return 0;
-    walk.start = std::int64_t(diskBase_) + trackOffsets_[track];
     // Counted in locals: the records written could otherwise be taken to alias them, or the
     // object's fields.
-    const std::int64_t end = diskEnd();
-    const std::int64_t fileSize = fileSize_;
     int written = 0;
     int records = 0;
     std::int64_t stop = 0;
     const WalkResult result = walkTrack(track, [&](const SectorRecord& record,
                                                    std::int64_t dataOffset) {
         ++records;
-        if (written < room) out[written++] = describe(record, dataOffset, end, fileSize);
+        if (written < room) out[written++] = describe(record, dataOffset);
         stop = dataOffset + record.dataSize();
         return record.sectorCount() != 0;
     });
+    if (result.end == WalkEnd::kNoTrack && !result.stoppedByVisitor) return 0;
+    walk.start = std::int64_t(diskBase_) + trackOffsets_[track];
     walk.records = records;
     if (result.stoppedByVisitor) {
         walk.end = WalkEnd::kCountZero;
@@ -254,6 +247,13 @@ int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWal
         walk.end = result.end;
         walk.stop = result.stop;
         walk.cutInsideRecord = result.cutInsideRecord;
+    }
+    // Data cut short by the disk's or the file's end leaves no room for a next record, so
+    // only the last record walked can have it.
+    if (written > 0 && written == records) {
+        SectorDetails& last = out[written - 1];
+        last.dataCutByDisk = stop > diskEnd();
+        last.dataCutByFile = stop > fileSize_;
     }
     return written;
 }

@@ -39,17 +39,20 @@ enum class TrackEntry {
     kPresent,     // the track starts there
 };
 
-// One sector record of a track, with everything it holds.
+// One sector record of a track, with everything it holds: the record's bytes as stored,
+// read through its decoders, and where its data lies.
 struct SectorDetails {
-    SectorId id;
-    int sectorCount;
-    int density;
-    int deletedMark;
-    int status;
-    int dataSize;
+    SectorRecord record;
     std::int64_t dataOffset;  // file offset of its data
     bool dataCutByDisk;       // the data runs past the disk's end; only the part before counts
     bool dataCutByFile;       // the data runs past the end of the file
+
+    SectorId id() const { return record.id(); }
+    int sectorCount() const { return record.sectorCount(); }
+    int density() const { return record.density(); }
+    int deletedMark() const { return record.deletedMark(); }
+    int status() const { return record.status(); }
+    int dataSize() const { return record.dataSize(); }
 };
 
 // Why the walk of a track's records ended.

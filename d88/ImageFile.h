@@ -21,4 +21,7 @@ std::FILE* openImageFile(const char* path, int& error);
 // Positions `file` at `offset` bytes from its start; false when that cannot be done.
 bool seekImageFile(std::FILE* file, std::int64_t offset);
 
+// The bytes in `file` now; -1 when that cannot be told.
+std::int64_t imageFileSize(std::FILE* file);
+
 }  // namespace d88

@@ -35,6 +35,12 @@ std::FILE* openImageFile(const char* path, int& error) {
     return file;
 }
 
+std::int64_t imageFileSize(std::FILE* file) {
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) != 0) return -1;
+    return std::int64_t(status.st_size);
+}
+
 bool seekImageFile(std::FILE* file, std::int64_t offset) {
     if (offset < 0) return false;
     return ::fseeko(file, off_t(offset), SEEK_SET) == 0;

@@ -42,6 +42,11 @@ std::FILE* openImageFile(const char* path, int& error) {
     return file;
 }
 
+std::int64_t imageFileSize(std::FILE* file) {
+    const __int64 size = _filelengthi64(_fileno(file));
+    return size >= 0 ? std::int64_t(size) : -1;
+}
+
 bool seekImageFile(std::FILE* file, std::int64_t offset) {
     if (offset < 0) return false;
     return _fseeki64(file, offset, SEEK_SET) == 0;

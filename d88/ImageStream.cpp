@@ -83,11 +83,9 @@ int ImageStream::readThroughWindow(unsigned char* dest, int count) {
 }
 
 std::int64_t ImageStream::size() {
-    // The next window fill seeks again.
-    filePosition_ = -1;
-    if (file_ == nullptr || std::fseek(file_, 0, SEEK_END) != 0) return 0;
-    const long end = std::ftell(file_);
-    return end > 0 ? end : 0;
+    if (file_ == nullptr) return 0;
+    const std::int64_t size = imageFileSize(file_);
+    return size > 0 ? size : 0;
 }
 
 }  // namespace d88

@@ -43,6 +43,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace d88 {
 
@@ -79,6 +80,14 @@ constexpr int kStatusNoDataMark = 0xF0;
 // Two bytes, least significant first.
 inline int readLe16(const unsigned char* bytes) {
     return bytes[0] | (bytes[1] << 8);
+}
+
+// Eight bytes as one value in the host's byte order, for comparing records a word at a time:
+// a mask loaded the same way from an array of bytes picks the same bytes on any host.
+inline std::uint64_t loadWord(const unsigned char* bytes) {
+    std::uint64_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
 }
 
 // Four bytes, least significant first, as a signed 32-bit value (two's complement).

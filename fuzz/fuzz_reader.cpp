@@ -122,7 +122,7 @@ long walkRecords(D88Image& image, int track, int room) {
     for (int i = 0; i < written; ++i) {
         const d88::SectorDetails& record = records[std::size_t(i)];
         check(record.dataOffset == next + d88::kSectorRecordSize);
-        next = record.dataOffset + record.dataSize;
+        next = record.dataOffset + record.dataSize();
     }
     return written;
 }

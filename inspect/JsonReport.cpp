@@ -39,14 +39,27 @@ int utf8Length(const unsigned char* s, std::size_t left) {
 
 }  // namespace
 
+// The record bytes each piece of a sector's text comes from: C and H; N, the sector count,
+// density and deleted mark; status and data size.
+const unsigned char kFrontBytes[8] = {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+const unsigned char kMiddleLowBytes[8] = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+const unsigned char kMiddleHighBytes[8] = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF};
+const std::uint64_t kFront = d88::loadWord(kFrontBytes);
+const std::uint64_t kMiddleLow = d88::loadWord(kMiddleLowBytes);
+const std::uint64_t kMiddleHigh = d88::loadWord(kMiddleHighBytes);
+static_assert(d88::kSectorCountOffset == 4 && d88::kDensityOffset == 6 &&
+                  d88::kDeletedMarkOffset == 7 && d88::kStatusOffset == 8 &&
+                  d88::kDataSizeOffset == 14,
+              "the masks above follow the record's layout");
+
 inline char* JsonReport::CylinderAndHead::write(char* at, const d88::SectorDetails& s) {
-    const std::uint32_t now = std::uint32_t(s.id.c) << 8 | s.id.h;
+    const std::uint64_t now = d88::loadWord(s.record.bytes) & kFront;
     if (length == 0 || key != now) {
         key = now;
         char* end = put::literal(text, "{\"c\":");
-        end = put::byteDecimal(end, s.id.c);
+        end = put::byteDecimal(end, s.id().c);
         end = put::literal(end, ",\"h\":");
-        end = put::byteDecimal(end, s.id.h);
+        end = put::byteDecimal(end, s.id().h);
         end = put::literal(end, ",\"r\":");
         length = std::size_t(end - text);
     }
@@ -55,23 +68,23 @@ inline char* JsonReport::CylinderAndHead::write(char* at, const d88::SectorDetai
 }
 
 inline char* JsonReport::SizeAndMarks::write(char* at, const d88::SectorDetails& s) {
-    const std::uint64_t now = std::uint64_t(s.id.n) << 56 | std::uint64_t(s.sectorCount) << 40 |
-                              std::uint64_t(s.density) << 32 | std::uint64_t(s.deletedMark) << 24 |
-                              std::uint64_t(s.status) << 16 | std::uint64_t(s.dataSize);
-    if (length == 0 || key != now) {
-        key = now;
+    const std::uint64_t nowLow = d88::loadWord(s.record.bytes) & kMiddleLow;
+    const std::uint64_t nowHigh = d88::loadWord(s.record.bytes + 8) & kMiddleHigh;
+    if (length == 0 || keyLow != nowLow || keyHigh != nowHigh) {
+        keyLow = nowLow;
+        keyHigh = nowHigh;
         char* end = put::literal(text, ",\"n\":");
-        end = put::byteDecimal(end, s.id.n);
+        end = put::byteDecimal(end, s.id().n);
         end = put::literal(end, ",\"count\":");
-        end = put::decimal(end, s.sectorCount);
+        end = put::decimal(end, s.sectorCount());
         end = put::literal(end, ",\"density\":");
-        end = put::byteDecimal(end, unsigned(s.density));
+        end = put::byteDecimal(end, unsigned(s.density()));
         end = put::literal(end, ",\"deleted\":");
-        end = put::byteDecimal(end, unsigned(s.deletedMark));
+        end = put::byteDecimal(end, unsigned(s.deletedMark()));
         end = put::literal(end, ",\"status\":");
-        end = put::byteDecimal(end, unsigned(s.status));
+        end = put::byteDecimal(end, unsigned(s.status()));
         end = put::literal(end, ",\"dataSize\":");
-        end = put::decimal(end, s.dataSize);
+        end = put::decimal(end, s.dataSize());
         end = put::literal(end, ",\"dataOffset\":");
         length = std::size_t(end - text);
     }
@@ -218,7 +231,7 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
         char* at = out_.room(kMaxSectorText);
         if (i > 0) *at++ = ',';
         at = cylinderAndHead_.write(at, s);
-        at = put::byteDecimal(at, s.id.r);
+        at = put::byteDecimal(at, s.id().r);
         at = sizeAndMarks_.write(at, s);
         at = dataOffset_.write(at, s.dataOffset);
         if (next < track.problemCount && list[next].record == i) {

@@ -37,13 +37,14 @@ private:
     // while they stay the same.
     struct CylinderAndHead {
         char* write(char* at, const d88::SectorDetails& s);
-        std::uint32_t key = 0;
+        std::uint64_t key = 0;
         std::size_t length = 0;
         char text[24];  // {"c":255,"h":255,"r":
     };
     struct SizeAndMarks {
         char* write(char* at, const d88::SectorDetails& s);
-        std::uint64_t key = 0;
+        std::uint64_t keyLow = 0;
+        std::uint64_t keyHigh = 0;
         std::size_t length = 0;
         // ,"n":255,"count":65535,"density":255,"deleted":255,"status":255,"dataSize":65535,
         // "dataOffset": and the 4 bytes the last number's copy may write

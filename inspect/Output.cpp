@@ -1,5 +1,6 @@
 #include "inspect/Output.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace d88info {
@@ -72,13 +73,15 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
+Output::Output() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
+
 void Output::text(const char* s) { bytes(s, std::strlen(s)); }
 
 void Output::bytes(const char* s, std::size_t count) {
     if (count > sizeof buffer_ - used_) {
         flush();
         if (count > sizeof buffer_) {
-            std::fwrite(s, 1, count, stdout);
+            write(s, count);
             return;
         }
     }
@@ -92,8 +95,15 @@ void Output::hex2(unsigned value) {
 }
 
 void Output::flush() {
-    if (used_ > 0) std::fwrite(buffer_, 1, used_, stdout);
+    if (used_ > 0) write(buffer_, used_);
     used_ = 0;
+}
+
+void Output::write(const char* s, std::size_t count) {
+    errno = 0;
+    if (std::fwrite(s, 1, count, stdout) != count && writeError_ == 0) {
+        writeError_ = errno != 0 ? errno : EIO;
+    }
 }
 
 }  // namespace d88info

@@ -63,6 +63,10 @@ inline char* literal(char* at, const char (&s)[Size]) {
 
 class Output {
 public:
+    // Output is standard output's buffer: stdio's own is turned off, since it would only
+    // split every write in two. Construct before anything else writes to standard output.
+    Output();
+
     // Room for `count` bytes at the end of the buffer (count at most kMaxRoom); what is
     // written there counts once advance() is given its end.
     static constexpr std::size_t kMaxRoom = 1024;
@@ -89,8 +93,13 @@ public:
     void hex2(unsigned value);
     // Hands what is buffered to standard output.
     void flush();
+    // The errno value of the first write to standard output that failed; 0 while none has.
+    int writeError() const { return writeError_; }
 
 private:
+    void write(const char* s, std::size_t count);
+
+    int writeError_ = 0;
     std::size_t used_ = 0;
     char buffer_[64 * 1024];
 };

@@ -62,7 +62,7 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     for (int i = 0; i < track.sectorCount; ++i) {
         char* at = out_.room(1 + kMaxIdText);
         *at++ = ' ';
-        out_.advance(putId(at, sectors[i].id));
+        out_.advance(putId(at, sectors[i].id()));
     }
     if (track.listingFull) {
         out_.literal(" (listing full at ");

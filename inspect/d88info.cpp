@@ -51,6 +51,7 @@ const char* openFailureReason(int error) {
     return std::strerror(error != 0 ? error : EIO);
 }
 
+// The scan read every header whole, so this happens only if the file shrank since.
 void reportUnreadableDisk(int k) {
     printProblemStart(imagePath);
     std::fprintf(stderr, "disk %d: header no longer readable\n", k);
@@ -58,14 +59,13 @@ void reportUnreadableDisk(int k) {
 
 // What d88info prints is its product: true when all of it reached standard output.
 bool finishStandardOutput() {
-    errno = 0;
-    const bool flushed = std::fflush(stdout) == 0 && !std::ferror(stdout);
-    const int flushError = errno;
+    output.flush();
+    int error = output.writeError();
     errno = 0;
     const bool closed = std::fclose(stdout) == 0;
-    if (flushed && closed) return true;
-    const int error = !flushed ? flushError : errno;
-    std::fprintf(stderr, "d88info: write error: %s\n", std::strerror(error != 0 ? error : EIO));
+    if (error == 0 && !closed) error = errno != 0 ? errno : EIO;
+    if (error == 0) return true;
+    std::fprintf(stderr, "d88info: write error: %s\n", std::strerror(error));
     return false;
 }
 
@@ -99,9 +99,9 @@ int programMain(int argc, char** argv) {
     // d88info [--json] IMAGE; --help and --version stand alone.
     int status = 0;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
+        output.text(kUsage);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::puts("d88info " D88INFO_VERSION);
+        output.text("d88info " D88INFO_VERSION "\n");
     } else {
         bool json = false;
         int at = 1;

@@ -51,7 +51,7 @@ std::vector<std::string> problemsOf(const Bytes& bytes) {
                 std::string at = where + "track " + std::to_string(track.track) + " ";
                 if (problems[i].record >= 0) {
                     at += "sector " +
-                          std::to_string(disk->sectorsOf(track)[problems[i].record].id.r) + " ";
+                          std::to_string(disk->sectorsOf(track)[problems[i].record].id().r) + " ";
                 }
                 found.push_back(at + d88::problemCodeName(problems[i].code));
             }

@@ -201,13 +201,13 @@ TEST(TrackWalk, DescribesEveryRecordAndTheDisk) {
     EXPECT_EQ(walk.records, 3);
     EXPECT_EQ(walk.end, WalkEnd::kDiskEnd) << "the third record's count of 7 asks for more";
     EXPECT_FALSE(walk.cutInsideRecord);
-    EXPECT_EQ(records[0].density, d88::kSingleDensity);
-    EXPECT_EQ(records[1].deletedMark, 0x10);
-    EXPECT_EQ(records[1].status, d88::kStatusDeletedData);
-    EXPECT_EQ(records[2].status, d88::kStatusDataCrcError);
-    EXPECT_EQ(records[2].sectorCount, 7);
-    EXPECT_EQ(records[2].dataSize, 200);
-    EXPECT_EQ(records[2].id.r, 3);
+    EXPECT_EQ(records[0].density(), d88::kSingleDensity);
+    EXPECT_EQ(records[1].deletedMark(), 0x10);
+    EXPECT_EQ(records[1].status(), d88::kStatusDeletedData);
+    EXPECT_EQ(records[2].status(), d88::kStatusDataCrcError);
+    EXPECT_EQ(records[2].sectorCount(), 7);
+    EXPECT_EQ(records[2].dataSize(), 200);
+    EXPECT_EQ(records[2].id().r, 3);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(records[i].dataOffset, start + d88::kSectorRecordSize + i * (16 + 128));
         EXPECT_EQ(records[i].dataCutByFile, i == 2);
