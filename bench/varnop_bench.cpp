@@ -73,7 +73,7 @@ const ImageFile& multiDiskImage() {
     return file;
 }
 
-// Static like varnop's, so no iteration pays for a fresh 32 KiB window or cut buffer.
+// Static like varnop's, so no iteration pays for a fresh window or cut buffer.
 d88::D88Image image;
 unsigned char cutBuffer[varnop::kCutBufferSize];
 

@@ -15,7 +15,9 @@ namespace d88 {
 
 class ImageStream {
 public:
-    static constexpr int kWindowSize = 32 * 1024;
+    // Some 30 tracks of 16 sectors of 256 bytes; reading a whole file in pieces of this size
+    // costs about what cat's reads cost.
+    static constexpr int kWindowSize = 128 * 1024;
 
     ImageStream() = default;
     ~ImageStream() { close(); }
