@@ -117,7 +117,7 @@ void JsonReport::string(const char* s) {
             out_.put('\\');
             out_.put(char(byte));
             ++i;
-        } else if (byte < 0x20 || byte == 0x7F) {
+        } else if (isControlByte(byte)) {
             out_.literal("\\u00");
             out_.hex2(byte);
             ++i;
@@ -185,7 +185,7 @@ void JsonReport::disk(const d88::DiskReport& disk) {
         if (byte == '"' || byte == '\\') {
             out_.put('\\');
             out_.put(char(byte));
-        } else if (byte >= 0x20 && byte < 0x7F) {
+        } else if (byte < 0x80 && !isControlByte(byte)) {
             out_.put(char(byte));
         } else {
             out_.literal("\\\\x");

@@ -10,6 +10,10 @@
 
 namespace d88info {
 
+// Bytes that would break a line or drive a terminal: 0x00 to 0x1F and 0x7F. Text that comes
+// from the image or the command line shows them as \xNN (JSON: as \u00NN where it escapes).
+inline bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+
 // Writers into room that Output::room has handed out: each returns the end of what it wrote.
 namespace put {
 

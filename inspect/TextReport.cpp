@@ -36,7 +36,7 @@ void TextReport::disk(const d88::DiskReport& disk) {
     // cannot drive the terminal. Other bytes pass through, since names are often Shift_JIS.
     for (int i = 0; i < facts.nameLength; ++i) {
         const unsigned char byte = facts.name[i];
-        if (byte < 0x20 || byte == 0x7F) {
+        if (isControlByte(byte)) {
             out_.literal("\\x");
             out_.hex2(byte);
         } else {

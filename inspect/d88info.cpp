@@ -25,7 +25,7 @@ const char* imagePath = nullptr;
 void printEscaped(std::FILE* stream, const char* text) {
     for (const char* p = text; *p != '\0'; ++p) {
         const unsigned char byte = static_cast<unsigned char>(*p);
-        if (byte < 0x20 || byte == 0x7F) {
+        if (d88info::isControlByte(byte)) {
             std::fprintf(stream, "\\x%02X", byte);
         } else {
             std::putc(byte, stream);
