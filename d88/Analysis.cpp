@@ -44,6 +44,23 @@ bool addProblem(Problem (&problems)[Capacity], int& count, ProblemCode code, int
     return true;
 }
 
+// The sector numbers that a track's records carry, and whether one repeats.
+struct SectorNumbers {
+    std::uint64_t bits[4] = {};  // a bit for every number carried
+    std::uint64_t repeated = 0;  // non-zero when a number was noted twice
+    int lowest = 256;
+    int highest = -1;
+
+    void note(int r) {
+        const std::uint64_t bit = std::uint64_t(1) << (r & 63);
+        repeated |= bits[r >> 6] & bit;
+        bits[r >> 6] |= bit;
+        if (r < lowest) lowest = r;
+        if (r > highest) highest = r;
+    }
+    bool carried(int r) const { return (bits[r >> 6] >> (r & 63)) & 1; }
+};
+
 // A record whose sector count is 0 marks a track that holds no sectors: its ID and size are
 // zero bytes, not a sector's, and it shows as count-zero alone.
 bool isSector(const SectorDetails& record) { return record.sectorCount() != 0; }
@@ -77,8 +94,6 @@ private:
         return std::int64_t(report_.facts.offset) + report_.facts.size;
     }
 
-    bool carried(int r) const { return (numbers_[r >> 6] >> (r & 63)) & 1; }
-
     static bool sizeMismatch(const SectorDetails& r) { return sizeMismatch(r.record); }
     static bool sizeMismatch(const SectorRecord& r) {
         return r.id().n > kLargestMatchableSizeCode || r.dataSize() != (128 << r.id().n);
@@ -105,10 +120,7 @@ private:
         int sectors = 0;
         int mismatched = 0;
         int firstMismatch = -1;
-        std::uint64_t numbers[4] = {};
-        std::uint64_t repeated = 0;
-        int lowest = 256;
-        int highest = -1;
+        SectorNumbers numbers;
         bool sectorProblems = false;
         // Data cut short by the disk's or the file's end leaves no room for a next record, so
         // only the last record walked can have it.
@@ -130,21 +142,13 @@ private:
                 const std::uint64_t w0 = loadWord(bytes);
                 const std::uint64_t w1 = loadWord(bytes + 8);
                 odd |= ((w0 & kSharedLow) ^ low) | ((w1 & kSharedHigh) ^ high) | (w1 & kTrouble);
-                const int r = bytes[kSectorNumberOffset];
-                const std::uint64_t bit = std::uint64_t(1) << (r & 63);
-                repeated |= numbers[r >> 6] & bit;
-                numbers[r >> 6] |= bit;
-                if (r < lowest) lowest = r;
-                if (r > highest) highest = r;
+                numbers.note(bytes[kSectorNumberOffset]);
             }
             if (odd == 0) {
                 sectors = kept;
                 kept = 0;  // the pass below has nothing left to do
             } else {
-                for (std::uint64_t& w : numbers) w = 0;
-                repeated = 0;
-                lowest = 256;
-                highest = -1;
+                numbers = SectorNumbers{};
             }
         }
         for (int i = 0; i < kept; ++i) {
@@ -156,12 +160,7 @@ private:
                 if (firstMismatch < 0) firstMismatch = i;
                 ++mismatched;
             }
-            const std::uint64_t bit = std::uint64_t(1) << (r.id().r & 63);
-            std::uint64_t& word = numbers[r.id().r >> 6];
-            repeated |= word & bit;
-            word |= bit;
-            if (r.id().r < lowest) lowest = r.id().r;
-            if (r.id().r > highest) highest = r.id().r;
+            numbers.note(r.id().r);
             ProblemCode code;
             sectorProblems = sectorProblems || sizeMismatch(r) || statusProblem(r.status(), code);
         }
@@ -171,10 +170,7 @@ private:
         sectors_ = sectors;
         mismatched_ = mismatched;
         firstMismatch_ = firstMismatch;
-        for (int i = 0; i < 4; ++i) numbers_[i] = numbers[i];
-        numberRepeats_ = repeated != 0;
-        lowest_ = lowest;
-        highest_ = highest;
+        numbers_ = numbers;
         sectorProblems_ = sectorProblems;
     }
 
@@ -217,7 +213,7 @@ private:
 
     void checkIds() {
         // Only a sector number that repeats can be a duplicate ID.
-        if (numberRepeats_) checkDuplicates();
+        if (numbers_.repeated != 0) checkDuplicates();
         if (mismatched_ > 0) {
             add(ProblemCode::kIdMismatch, -1, mismatched_, sectors_,
                 packId(record(firstMismatch_).id()));
@@ -225,12 +221,12 @@ private:
         // Every number from the lowest to the highest is there when there are as many
         // distinct ones as that span holds.
         int distinct = 0;
-        for (std::uint64_t word : numbers_) distinct += int(std::bitset<64>(word).count());
-        if (distinct == highest_ - lowest_ + 1) return;
-        for (int r = lowest_; r <= highest_; ++r) {
-            if (carried(r)) continue;
+        for (std::uint64_t word : numbers_.bits) distinct += int(std::bitset<64>(word).count());
+        if (distinct == numbers_.highest - numbers_.lowest + 1) return;
+        for (int r = numbers_.lowest; r <= numbers_.highest; ++r) {
+            if (numbers_.carried(r)) continue;
             int last = r;
-            while (last + 1 <= highest_ && !carried(last + 1)) ++last;
+            while (last + 1 <= numbers_.highest && !numbers_.carried(last + 1)) ++last;
             add(ProblemCode::kMissingSector, -1, r, last);
             r = last;
         }
@@ -274,10 +270,7 @@ private:
     int sectors_ = 0;
     int mismatched_ = 0;
     int firstMismatch_ = -1;
-    std::uint64_t numbers_[4] = {};  // a bit for every sector number a record carries
-    bool numberRepeats_ = false;
-    int lowest_ = 256;
-    int highest_ = -1;
+    SectorNumbers numbers_;
     bool sectorProblems_ = false;
 };
 

@@ -37,7 +37,6 @@ public:
 
     // Positioning never fails; a position outside the file makes the next read come up short.
     void seek(std::int64_t offset) { position_ = offset; }
-    void skip(std::int64_t count) { position_ += count; }
 
     // The `count` bytes at `offset` when the window holds them whole, else null. Moves
     // nothing: a walk that only looks at small records needs no position kept.
