@@ -9,12 +9,13 @@
 #include "cli/StandardStreams.h"
 #include "d88/D88Image.h"
 #include "inspect/JsonReport.h"
+#include "inspect/MapReport.h"
 #include "inspect/Report.h"
 #include "inspect/TextReport.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: d88info [--json] IMAGE\n";
+constexpr char kUsage[] = "usage: d88info [--json | --map] IMAGE\n";
 
 d88::D88Image image;
 d88info::Output output;
@@ -70,7 +71,9 @@ bool finishStandardOutput() {
 }
 
 // 0: shown, no problem; 2: shown with a problem; 1: something could not be shown.
-int show(const char* path, bool json) {
+enum class Form { kText, kJson, kMap };
+
+int show(const char* path, Form form) {
     if (!image.open(path)) {
         printProblem(path, openFailureReason(image.openError()));
         return 1;
@@ -80,8 +83,11 @@ int show(const char* path, bool json) {
         return 1;
     }
     d88info::Shown shown;
-    if (json) {
+    if (form == Form::kJson) {
         d88info::JsonReport report(output, path);
+        shown = d88info::showImage(image, report, reportUnreadableDisk);
+    } else if (form == Form::kMap) {
+        d88info::MapReport report(output, image);
         shown = d88info::showImage(image, report, reportUnreadableDisk);
     } else {
         d88info::TextReport report(output);
@@ -96,17 +102,20 @@ int show(const char* path, bool json) {
 
 int programMain(int argc, char** argv) {
     cli::reserveStandardStreams();
-    // d88info [--json] IMAGE; --help and --version stand alone.
+    // d88info [--json | --map] IMAGE; --help and --version stand alone.
     int status = 0;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         output.text(kUsage);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         output.text("d88info " D88INFO_VERSION "\n");
     } else {
-        bool json = false;
+        Form form = Form::kText;
         int at = 1;
         if (at < argc && std::strcmp(argv[at], "--json") == 0) {
-            json = true;
+            form = Form::kJson;
+            ++at;
+        } else if (at < argc && std::strcmp(argv[at], "--map") == 0) {
+            form = Form::kMap;
             ++at;
         }
         bool optionsEnded = false;
@@ -120,7 +129,7 @@ int programMain(int argc, char** argv) {
             return 1;
         }
         imagePath = argv[at];
-        status = show(imagePath, json);
+        status = show(imagePath, form);
     }
     if (!finishStandardOutput()) return 1;
     return status;
