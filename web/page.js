@@ -78,6 +78,7 @@
 
   // The module, with standard output and standard error caught in the order written.
   let module = null;
+  let readyModule = null;
   let written = [];
   function captureDevice(FS, minor, fd) {
     const device = FS.makedev(64, minor);
@@ -171,7 +172,7 @@
       return;
     }
     const bytes = new Uint8Array(await file.arrayBuffer());
-    if (!module) await startModule();
+    await readyModule();
     const name = storedName(file.name);
     module.FS.writeFile(`/image/${name}`, bytes);
     const json = call('varnopReport', ['string', 'number'], [name, 1]);
@@ -182,9 +183,9 @@
     }
     const report = JSON.parse(utf8.decode(json.out));
     if (call('varnopCheckHeader', ['string'], [name]).status === 1) showMessage(`${file.name}: not a D88 image`);
-    const text = call('varnopReport', ['string', 'number'], [name, 0]);
     const base = file.name.replace(/\.[^.]*$/, '') || file.name;
-    $('download-text').href = blobUrl(text.out, 'text/plain');
+    // The text report is made when asked for: its link gets its address as it is followed.
+    $('download-text').href = '#';
     $('download-text').download = `${base}-d88info.txt`;
     $('download-json').href = blobUrl(json.out, 'application/json');
     $('download-json').download = `${base}-d88info.json`;
@@ -454,6 +455,15 @@
     if (file) await openImage(file);
   }));
   $('cut').addEventListener('click', guarded(cutFiles));
+  $('download-text').addEventListener('click', (event) => {
+    const link = event.currentTarget;
+    if (!shown || link.href.startsWith('blob:')) return;
+    link.href = blobUrl(call('varnopReport', ['string', 'number'], [shown.name, 0]).out, 'text/plain');
+  });
   $('lang').addEventListener('change', () => { lang = $('lang').value === 'ja' ? 'ja' : 'en'; applyLanguage(); });
   applyLanguage();
+  // Ready before the first image arrives.
+  const starting = startModule();
+  starting.catch((error) => showMessage(String(error)));
+  readyModule = () => starting;
 })();

@@ -109,6 +109,12 @@ describe('the page', () => {
       assert.equal(createHash('sha256').update(files[name]).digest('hex'), digest, name);
     }
     assert.equal(await page.locator('#cut-files tbody tr').count(), 15);
+    // d88info's text report, as the native program prints it.
+    const [text] = await Promise.all([page.waitForEvent('download'), page.click('a#download-text')]);
+    const textPath = join(scratch, 'sample.txt');
+    await text.saveAs(textPath);
+    assert.equal(text.suggestedFilename(), 'sample-d88info.txt');
+    assert.deepEqual(readFileSync(textPath), spawnSync(env('D88INFO'), [env('SAMPLE')]).stdout);
     assert.equal(await page.locator('#cut-files a.file-link[download="PCM08"]').count(), 1);
     assert.deepEqual(trouble, []);
     await context.close();
