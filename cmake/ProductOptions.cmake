@@ -1,0 +1,26 @@
+# varnop_product_options: how every part of the product is compiled and linked, the reader
+# library, the two programs and what they share. Link it PRIVATE; a library that is installed
+# links it as $<BUILD_INTERFACE:varnop_product_options>, since the options are the build's own.
+add_library(varnop_product_options INTERFACE)
+
+# The product uses nothing of the C++ runtime, so it is built without exceptions and RTTI and
+# loads only the C library. Stricter warnings than the rest of the tree: CI turns them into
+# errors (CMAKE_COMPILE_WARNING_AS_ERROR).
+target_compile_options(varnop_product_options INTERFACE
+  -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -Wpedantic -Wconversion -Wshadow)
+
+if(NOT WIN32)
+  # Hardened as Debian builds its packages: checked forms of the C library's string and
+  # stream functions where the optimiser can see the sizes (it needs optimisation), canaries
+  # on the stack, a position-independent program, and relocations made read-only once
+  # resolved, all of them at start. The -z flags and --as-needed are for ELF: mingw's linker
+  # refuses -z, and a PE program gets ASLR and NX by default.
+  target_compile_options(varnop_product_options INTERFACE
+    "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
+    -fstack-protector-strong -fPIE)
+  target_link_options(varnop_product_options INTERFACE
+    -pie -Wl,-z,relro,-z,now
+    # Drop the C++ runtime from what is loaded at start: nothing in the product needs it.
+    -Wl,--as-needed)
+endif()
