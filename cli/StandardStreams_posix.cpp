@@ -17,4 +17,6 @@ void reserveStandardStreams() {
     }
 }
 
+int writeErrno(int crtErrno) { return crtErrno; }
+
 }  // namespace cli

@@ -6,8 +6,7 @@ add_library(varnop_product_options INTERFACE)
 # The product uses nothing of the C++ runtime, so it is built without exceptions and RTTI and
 # loads only the C library. Stricter warnings than the rest of the tree: CI turns them into
 # errors (CMAKE_COMPILE_WARNING_AS_ERROR).
-target_compile_options(varnop_product_options INTERFACE
-  -fno-exceptions -fno-rtti -fno-threadsafe-statics
+set(product_options -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -Wpedantic -Wconversion -Wshadow)
 
 if(NOT WIN32)
@@ -16,7 +15,7 @@ if(NOT WIN32)
   # on the stack, a position-independent program, and relocations made read-only once
   # resolved, all of them at start. The -z flags and --as-needed are for ELF: mingw's linker
   # refuses -z, and a PE program gets ASLR and NX by default.
-  target_compile_options(varnop_product_options INTERFACE
+  list(APPEND product_options
     "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
     -fstack-protector-strong -fPIE)
   target_link_options(varnop_product_options INTERFACE
@@ -24,3 +23,6 @@ if(NOT WIN32)
     # Drop the C++ runtime from what is loaded at start: nothing in the product needs it.
     -Wl,--as-needed)
 endif()
+# Only for C++: the programs' Windows resources go through the resource compiler.
+target_compile_options(varnop_product_options INTERFACE
+  "$<$<COMPILE_LANGUAGE:CXX>:${product_options}>")
