@@ -18,6 +18,13 @@ inline bool holdsConsoleOpen(unsigned long processesOnConsole, bool inputIsConso
     return processesOnConsole == 1 && inputIsConsole && outputIsConsole;
 }
 
+// Windows: the line that holdOwnConsole prints, written to `line` (`room` units) and its length
+// returned: `folderIntro` (UTF-8), `folder` and "; press Enter to close this window.", or only
+// "Press Enter to close this window." when `folderIntro` is null or the whole does not fit;
+// then CR LF.
+unsigned long holdLine(const char* folderIntro, const wchar_t* folder, wchar_t* line,
+                       unsigned long room);
+
 // When holdsConsoleOpen says so for this process, prints one line, `folderIntro` followed by
 // the current folder (or without them when `folderIntro` is null), and waits for Enter.
 // Elsewhere, and on every other platform, does nothing.

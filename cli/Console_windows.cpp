@@ -19,11 +19,11 @@ bool isConsole(DWORD which) {
 }
 
 // Appends the UTF-8 `text` to `line` at `used`; false when it does not fit.
-bool appendUtf8(wchar_t* line, DWORD room, DWORD& used, const char* text) {
+bool appendUtf8(wchar_t* line, unsigned long room, unsigned long& used, const char* text) {
     if (*text == '\0') return true;
     const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, line + used, int(room - used));
     if (length <= 0) return false;
-    used += DWORD(length) - 1;  // the terminator is overwritten by what follows
+    used += static_cast<unsigned long>(length) - 1;  // the terminator is overwritten by what follows
     return true;
 }
 
@@ -33,6 +33,24 @@ bool isHelpOption(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "/?") == 0;
 }
 
+unsigned long holdLine(const char* folderIntro, const wchar_t* folder, wchar_t* line,
+                       unsigned long room) {
+    unsigned long used = 0;
+    if (folderIntro != nullptr && appendUtf8(line, room, used, folderIntro)) {
+        const unsigned long length = static_cast<unsigned long>(std::wcslen(folder));
+        if (length < room - used) {
+            std::wmemcpy(line + used, folder, length + 1);
+            used += length;
+            if (appendUtf8(line, room, used, "; press Enter to close this window.\r\n")) {
+                return used;
+            }
+        }
+    }
+    used = 0;
+    if (!appendUtf8(line, room, used, "Press Enter to close this window.\r\n")) used = 0;
+    return used;
+}
+
 void holdOwnConsole(const char* folderIntro) {
     DWORD processes[2];
     const DWORD attached = GetConsoleProcessList(processes, 2);
@@ -40,22 +58,11 @@ void holdOwnConsole(const char* folderIntro) {
         return;
     }
     // Written as UTF-16, so that the folder shows as it is named whatever the code page.
+    static wchar_t folder[kMaxWidePath];
     static wchar_t line[kMaxWidePath + 128];
-    DWORD used = 0;
-    bool fits = true;
-    if (folderIntro != nullptr) {
-        fits = appendUtf8(line, kMaxWidePath, used, folderIntro);
-        const DWORD folder = fits ? GetCurrentDirectoryW(kMaxWidePath - used, line + used) : 0;
-        fits = folder > 0 && folder < kMaxWidePath - used;
-        if (fits) used += folder;
-        fits = fits && appendUtf8(line, DWORD(sizeof line / sizeof line[0]), used,
-                                  "; press Enter to close this window.\r\n");
-    }
-    if (!fits) {
-        used = 0;
-        appendUtf8(line, DWORD(sizeof line / sizeof line[0]), used,
-                   "Press Enter to close this window.\r\n");
-    }
+    const DWORD length = GetCurrentDirectoryW(kMaxWidePath, folder);
+    if (length == 0 || length >= kMaxWidePath) folderIntro = nullptr;
+    const DWORD used = holdLine(folderIntro, folder, line, DWORD(sizeof line / sizeof line[0]));
     std::fflush(stdout);
     std::fflush(stderr);
     DWORD written = 0;

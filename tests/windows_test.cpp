@@ -1,5 +1,5 @@
-// What only the Windows build does: long paths in the \\?\ form, and a pipe whose reader has
-// gone reported as "Broken pipe".
+// What only the Windows build does: long paths in the \\?\ form, the line before a console
+// window of the program's own closes, and a pipe whose reader has gone as "Broken pipe".
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli/Console.h"
 #include "cli/StandardStreams.h"
 #include "d88/LongPath.h"
 #include "testing/ImageBuilder.h"
@@ -54,6 +55,33 @@ TEST(LongPath, FullPathsPastTheLimitTakeTheExtendedForm) {
     wchar_t small[64];
     const std::wstring path = L"C:\\" + name;
     EXPECT_EQ(d88::extendedLengthPath(path.c_str(), small, 64), path.c_str());
+}
+
+TEST(Console, TheLineBeforeTheWaitSaysWhereTheFilesAre) {
+    const std::wstring folder = L"C:\\disks\\\u30c7\u30a3\u30b9\u30af";
+    const std::wstring named =
+        L"varnop wrote the files into " + folder + L"; press Enter to close this window.\r\n";
+    const std::wstring plain = L"Press Enter to close this window.\r\n";
+    struct Case {
+        const char* what;
+        const char* folderIntro;
+        unsigned long room;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"the folder named", "varnop wrote the files into ", 256, named},
+        {"no folder to name", nullptr, 256, plain},
+        {"exactly room for it", "varnop wrote the files into ", (unsigned long)named.size() + 1,
+         named},
+        {"one unit short of it", "varnop wrote the files into ", (unsigned long)named.size(),
+         plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        wchar_t line[256];
+        const unsigned long length = cli::holdLine(c.folderIntro, folder.c_str(), line, c.room);
+        EXPECT_EQ(std::wstring(line, length), c.expected);
+    }
 }
 
 TEST(WriteErrors, APipeWhoseReaderHasGoneIsABrokenPipe) {
