@@ -32,6 +32,7 @@ struct RunOptions {
     Stdout stdoutTo = Stdout::captured;
     std::optional<std::string> stdinBytes;  // fed to standard input through a pipe
     bool stdinClosed = false;                // standard input closed instead
+    std::vector<std::string> environment;    // "NAME=value" entries added for the program
 };
 
 // A program started and not yet waited for, so that several can run at once.

@@ -84,6 +84,9 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
             const rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
+        for (const std::string& entry : options.environment) {
+            if (putenv(const_cast<char*>(entry.c_str())) != 0) _exit(126);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
