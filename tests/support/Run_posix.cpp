@@ -144,6 +144,21 @@ const char* rawBytePathsUnsupported() { return nullptr; }
 
 std::string characterDevicePath() { return "/dev/zero"; }
 
+bool runningAsRoot() { return geteuid() == 0; }
+
+const char* runAsOrdinaryUser(std::string& program, std::vector<std::string>& args,
+                              const std::string& folder) {
+    if (!runningAsRoot()) return nullptr;
+    constexpr char kSetpriv[] = "/usr/bin/setpriv";
+    if (access(kSetpriv, X_OK) != 0) return "running as root, and setpriv is missing";
+    constexpr int kNobody = 65534;
+    if (chown(folder.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << folder;
+    const std::string id = std::to_string(kNobody);
+    args.insert(args.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", program});
+    program = kSetpriv;
+    return nullptr;
+}
+
 ScratchDir::ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "varnop-test-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();

@@ -215,4 +215,11 @@ ScratchDir::ScratchDir() {
     std::abort();
 }
 
+bool runningAsRoot() { return false; }
+
+// No one is above a read-only attribute: the tests' own user will do.
+const char* runAsOrdinaryUser(std::string&, std::vector<std::string>&, const std::string&) {
+    return nullptr;
+}
+
 }  // namespace testsupport
