@@ -362,14 +362,16 @@ TEST(D88info, ProblemLinesFollowTheLineTheyBelongTo) {
 TEST(D88info, AReadErrorIsReportedAndNothingIsDrawnFromIt) {
     // Two disks of 10 tracks of 16 sectors of 1024 bytes: each larger than what one read of
     // the reader takes, so a read inside disk 1's tracks comes only while disk 1 is shown.
-    const Disk first = d88test::standardDisk(10, 16, 3, 0x51u, 0);
+    // A problem shown before the error does not make the status 2.
+    Disk first = d88test::standardDisk(10, 16, 3, 0x51u, 0);
+    first.tracks[0].sectors[0].status = d88::kStatusDataCrcError;
     const Disk second = d88test::standardDisk(10, 16, 3, 0x52u, 1);
     const Bytes image = d88test::buildImage({first, second});
     const std::int64_t secondDisk = std::int64_t(image.size()) / 2;
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"), image));
     const auto clean = runProgram(D88INFO_PROGRAM, {dir.file("image.d88")});
-    ASSERT_EQ(clean.exitStatus, 0);
+    ASSERT_EQ(clean.exitStatus, 2);
     const std::string firstDiskLines = clean.out.substr(0, clean.out.find("disk 1 offset"));
 
     struct Case {
