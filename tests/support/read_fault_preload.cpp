@@ -30,10 +30,10 @@ struct Fault {
 Fault& fault() {
     static Fault chosen = [] {
         Fault parsed;
-        const char* spec = std::getenv("READ_FAULT");
+        const char* setting = std::getenv("READ_FAULT");
         char action[8] = {};
-        parsed.wanted = spec != nullptr &&
-                        std::sscanf(spec, "%lld:%ld:%7s", &parsed.offset, &parsed.nth, action) == 3;
+        parsed.wanted = setting != nullptr &&
+                        std::sscanf(setting, "%lld:%ld:%7s", &parsed.offset, &parsed.nth, action) == 3;
         parsed.kill = std::strcmp(action, "kill") == 0;
         return parsed;
     }();
