@@ -403,7 +403,8 @@ TEST_F(VarnopRun, AReadErrorIsNotTheEndOfTheImage) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir folder;
-        ASSERT_TRUE(d88test::writeFile(folder.file("DRIVER"), Bytes(earlier.begin(), earlier.end())));
+        ASSERT_TRUE(
+            d88test::writeFile(folder.file("DRIVER"), Bytes(earlier.begin(), earlier.end())));
         RunOptions options;
         options.workDir = folder.path();
         if (notHere.note(c.what, addReadFault(options, c.fault, images.file("fired")))) continue;
@@ -450,8 +451,8 @@ TEST_F(VarnopRun, AReadErrorInARunLeavesThatFileAndCutsTheOthers) {
     int failed = 0;
     for (const Row& row : kRows) {
         SCOPED_TRACE(row.name);
-        const std::string message =
-            std::string("varnop: ") + row.name + ": cannot read the image: " + std::strerror(EIO) + "\n";
+        const std::string message = std::string("varnop: ") + row.name +
+                                    ": cannot read the image: " + std::strerror(EIO) + "\n";
         if (result.err == message) {
             ++failed;
             EXPECT_EQ(readFile(work.file(row.name)), std::string("old ") + row.name);

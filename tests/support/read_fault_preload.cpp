@@ -32,8 +32,9 @@ Fault& fault() {
         Fault parsed;
         const char* setting = std::getenv("READ_FAULT");
         char action[8] = {};
-        parsed.wanted = setting != nullptr &&
-                        std::sscanf(setting, "%lld:%ld:%7s", &parsed.offset, &parsed.nth, action) == 3;
+        parsed.wanted =
+            setting != nullptr &&
+            std::sscanf(setting, "%lld:%ld:%7s", &parsed.offset, &parsed.nth, action) == 3;
         parsed.kill = std::strcmp(action, "kill") == 0;
         return parsed;
     }();
