@@ -11,6 +11,8 @@ namespace cli {
 // stream has no handle, so a file the program opens never takes one of them.
 void reserveStandardStreams() {}
 
+void failWritesOverFileSizeLimit() {}
+
 int writeErrnoOf(unsigned long systemError, int crtErrno) {
     switch (systemError) {
         case ERROR_NO_DATA:      // the pipe is being closed
