@@ -9,12 +9,14 @@ add_library(varnop_product_options INTERFACE)
 set(product_options -fno-exceptions -fno-rtti -fno-threadsafe-statics
   -Wpedantic -Wconversion -Wshadow)
 
-if(NOT WIN32)
+# The hardening is for Linux's ELF programs only: mingw's linker refuses the -z flags, a PE
+# program gets ASLR and NX by default, and WebAssembly has neither relocations to protect nor
+# a C library with fortified functions.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
   # Hardened as Debian builds its packages: checked forms of the C library's string and
   # stream functions where the optimiser can see the sizes (it needs optimisation), canaries
   # on the stack, a position-independent program, and relocations made read-only once
-  # resolved, all of them at start. The -z flags and --as-needed are for ELF: mingw's linker
-  # refuses -z, and a PE program gets ASLR and NX by default.
+  # resolved, all of them at start.
   list(APPEND product_options
     "$<$<NOT:$<CONFIG:Debug>>:-U_FORTIFY_SOURCE;-D_FORTIFY_SOURCE=2>"
     -fstack-protector-strong -fPIE)
