@@ -23,7 +23,8 @@ bool appendUtf8(wchar_t* line, unsigned long room, unsigned long& used, const ch
     if (*text == '\0') return true;
     const int length = MultiByteToWideChar(CP_UTF8, 0, text, -1, line + used, int(room - used));
     if (length <= 0) return false;
-    used += static_cast<unsigned long>(length) - 1;  // the terminator is overwritten by what follows
+    // The terminator is not counted: what follows overwrites it.
+    used += static_cast<unsigned long>(length) - 1;
     return true;
 }
 
@@ -46,8 +47,9 @@ unsigned long holdLine(const char* folderIntro, const wchar_t* folder, wchar_t* 
             }
         }
     }
+    // Nothing of the line above counts; no room even for this leaves an empty line.
     used = 0;
-    if (!appendUtf8(line, room, used, "Press Enter to close this window.\r\n")) used = 0;
+    appendUtf8(line, room, used, "Press Enter to close this window.\r\n");
     return used;
 }
 
@@ -71,7 +73,9 @@ void holdOwnConsole(const char* folderIntro) {
     wchar_t typed[64];
     DWORD got = 0;
     while (ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), typed, 64, &got, nullptr) && got > 0) {
-        if (wmemchr(typed, L'\n', got) != nullptr || wmemchr(typed, L'\r', got) != nullptr) break;
+        const bool entered = std::wmemchr(typed, L'\n', got) != nullptr ||
+                             std::wmemchr(typed, L'\r', got) != nullptr;
+        if (entered) break;
     }
 }
 

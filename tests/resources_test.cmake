@@ -22,11 +22,13 @@ foreach(program ${PROGRAMS})
     message(FATAL_ERROR "${OBJDUMP} -p ${name} failed (${status}): ${err}")
   endif()
   # The type table's entries, each followed by its name table: the manifest must be ID 1.
-  string(REGEX MATCH "\n[0-9a-f]+   Entry: ID: 0x000018, [^\n]*\n[^\n]*Name Table[^\n]*\n[^\n]*Entry: ID: 0x000001,"
+  set(entry "\n[0-9a-f]+   Entry: ID: 0x0000")
+  string(REGEX MATCH "${entry}18, [^\n]*\n[^\n]*Name Table[^\n]*\n[^\n]*Entry: ID: 0x000001,"
          manifest "${headers}")
-  string(REGEX MATCH "\n[0-9a-f]+   Entry: ID: 0x000010, " version "${headers}")
+  string(REGEX MATCH "${entry}10, " version "${headers}")
   if(NOT manifest OR NOT version)
-    message(FATAL_ERROR "${name} lacks its manifest (24, ID 1) or version resource (16):\n${headers}")
+    message(FATAL_ERROR
+            "${name} lacks its manifest (24, ID 1) or version resource (16):\n${headers}")
   endif()
   foreach(flag DYNAMIC_BASE NX_COMPAT HIGH_ENTROPY_VA)
     if(NOT headers MATCHES "DllCharacteristics[^\n]*\n(\t+[A-Z_]+\n)*\t+${flag}\n")
@@ -36,7 +38,8 @@ foreach(program ${PROGRAMS})
 
   file(READ ${program} bytes HEX)
   set(wanted)
-  foreach(text "<longPathAware xmlns=\"http://schemas.microsoft.com/SMI/2016/WindowsSettings\">true</longPathAware>"
+  set(settings "http://schemas.microsoft.com/SMI/2016/WindowsSettings")
+  foreach(text "<longPathAware xmlns=\"${settings}\">true</longPathAware>"
           "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>")
     string(HEX "${text}" hex)
     list(APPEND wanted "${text}=${hex}")
