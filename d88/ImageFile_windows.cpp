@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "d88/LongPath.h"
+
 namespace d88 {
 
 namespace {
@@ -23,11 +25,13 @@ std::FILE* openImageFile(const char* path, int& error) {
         error = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ENAMETOOLONG : EILSEQ;
         return nullptr;
     }
+    wchar_t longPath[kMaxWidePath];
+    const wchar_t* openPath = extendedLengthPath(widePath, longPath, kMaxWidePath);
     errno = 0;
-    std::FILE* file = _wfopen(widePath, L"rb");
+    std::FILE* file = _wfopen(openPath, L"rb");
     if (file == nullptr) {
         // Windows refuses to open a folder as a file with "access denied".
-        const DWORD attributes = GetFileAttributesW(widePath);
+        const DWORD attributes = GetFileAttributesW(openPath);
         const bool isFolder =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         error = isFolder ? EISDIR : errno != 0 ? errno : EIO;
@@ -45,6 +49,16 @@ std::FILE* openImageFile(const char* path, int& error) {
 std::int64_t imageFileSize(std::FILE* file) {
     const __int64 size = _filelengthi64(_fileno(file));
     return size >= 0 ? std::int64_t(size) : -1;
+}
+
+bool imageFileIdentity(std::FILE* file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(HANDLE(_get_osfhandle(_fileno(file))), &information)) {
+        return false;
+    }
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.file = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
 }
 
 bool seekImageFile(std::FILE* file, std::int64_t offset) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/Console.h"
 #include "cli/ProgramMain.h"
 #include "cli/StandardStreams.h"
 #include "d88/D88Image.h"
@@ -71,11 +72,21 @@ bool finishStandardOutput() {
 }
 
 // 0: shown, no problem; 2: shown with a problem; 1: something could not be shown.
+// A read of the image failed: not the end of the file, and no problem of the image.
+void reportReadError(const char* path, int error) {
+    printProblemStart(path);
+    std::fprintf(stderr, "read error: %s\n", std::strerror(error));
+}
+
 enum class Form { kText, kJson, kMap };
 
 int show(const char* path, Form form) {
     if (!image.open(path)) {
-        printProblem(path, openFailureReason(image.openError()));
+        if (image.readError() != 0) {
+            reportReadError(path, image.readError());
+        } else {
+            printProblem(path, openFailureReason(image.openError()));
+        }
         return 1;
     }
     if (image.diskCount() == 0) {
@@ -94,6 +105,17 @@ int show(const char* path, Form form) {
         shown = d88info::showImage(image, report, reportUnreadableDisk);
     }
     image.close();
+    if (shown.readError != 0) {
+        // The lines shown so far stay; a JSON or SVG document would be cut short, so none is
+        // shown (of one larger than the output buffer, what was handed over already stays).
+        if (form != Form::kText) {
+            output.discard();
+        } else {
+            output.flush();
+        }
+        reportReadError(path, shown.readError);
+        return 1;
+    }
     if (shown.unreadable) return 1;
     return shown.problem ? 2 : 0;
 }
@@ -102,9 +124,10 @@ int show(const char* path, Form form) {
 
 int programMain(int argc, char** argv) {
     cli::reserveStandardStreams();
-    // d88info [--json | --map] IMAGE; --help and --version stand alone.
+    cli::failWritesOverFileSizeLimit();
+    // d88info [--json | --map] IMAGE; --help (on Windows also /?) and --version stand alone.
     int status = 0;
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && cli::isHelpOption(argv[1])) {
         output.text(kUsage);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         output.text("d88info " D88INFO_VERSION "\n");

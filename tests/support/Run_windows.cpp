@@ -75,6 +75,7 @@ std::string withPortableLineEnds(const std::string& text) {
 const char* unsupportedReason(const RunOptions& options) {
     if (options.fileSizeLimit >= 0) return "Windows has no per-process file-size limit";
     if (options.stdoutTo == Stdout::deviceFull) return "Windows has no device that is always full";
+    if (!options.environment.empty()) return "the helper sets no environment for a program here";
     return nullptr;
 }
 
@@ -196,6 +197,8 @@ const char* rawBytePathsUnsupported() {
     return "Windows names are UTF-16 and hold no control characters";
 }
 
+const char* platformHelpOption() { return "/?"; }
+
 std::string characterDevicePath() { return "NUL"; }
 
 ScratchDir::ScratchDir() {
@@ -212,6 +215,13 @@ ScratchDir::ScratchDir() {
         }
     }
     std::abort();
+}
+
+bool runningAsRoot() { return false; }
+
+// No one is above a read-only attribute: the tests' own user will do.
+const char* runAsOrdinaryUser(std::string&, std::vector<std::string>&, const std::string&) {
+    return nullptr;
 }
 
 }  // namespace testsupport
