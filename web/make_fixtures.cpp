@@ -1,6 +1,7 @@
 // Writes the images the browser page's tests load, into the folder given: a damaged disk
 // beside a sound one, a disk with a name that is markup, random bytes, a file too short for a
-// header, and a file of 64 disks for the benchmark.
+// header, track tables a quarter and just over a quarter wrong, and a file of 64 disks for the
+// benchmark.
 #include <cstdio>
 #include <random>
 #include <string>
@@ -50,6 +51,14 @@ Bytes randomBytes(std::size_t size) {
     return bytes;
 }
 
+// An empty disk whose first `count` track-table entries point inside the header, which no
+// track can: a quarter of the 164 entries is 41.
+Bytes entriesInHeader(int count) {
+    Disk disk;
+    for (int t = 0; t < count; ++t) disk.trackEntryOverrides[t] = 0x100;
+    return d88test::buildImage(disk);
+}
+
 Bytes sixtyFourDisks() {
     std::vector<Disk> disks;
     for (int k = 0; k < 64; ++k) disks.push_back(d88test::standardDisk(160, 16, 1, 0x5EED1234u, k));
@@ -74,6 +83,8 @@ int main(int argc, char** argv) {
         {"short.d88", Bytes(100, 0)},
         {"empty.d88", Bytes()},
         {"unformatted.d88", d88test::buildImage(Disk())},
+        {"quarter-wrong.d88", entriesInHeader(41)},
+        {"over-quarter-wrong.d88", entriesInHeader(42)},
         {"disks64.d88", sixtyFourDisks()},
     };
     for (const auto& file : files) {

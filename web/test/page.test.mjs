@@ -182,6 +182,8 @@ describe('the page', () => {
       [fixture('random.bin'), 'random.bin: not a D88 image'],
       [big, 'big.d88: larger than 512 MiB; not read'],
       [fixture('unformatted.d88'), ''],
+      [fixture('quarter-wrong.d88'), ''],
+      [fixture('over-quarter-wrong.d88'), 'over-quarter-wrong.d88: not a D88 image'],
       [fixture('hostile-name.d88'), ''],
     ];
     const { page, trouble, context } = await openPage();
