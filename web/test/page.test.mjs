@@ -169,6 +169,22 @@ describe('the page', () => {
     await context.close();
   });
 
+  test('draws only disk 0 of a 64-disk file until another is opened', async () => {
+    const { page, trouble, context } = await openPage();
+    const started = Date.now();
+    await choose(page, fixture('disks64.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    assert.equal(await page.locator('section.disk').count(), 64);
+    assert.equal(await page.locator('section.disk details').count(), 63);
+    assert.equal(await page.locator('svg.disk-map:has(rect.sector)').count(), 1);
+    assert.ok(Date.now() - started < 10000, 'shown within ten seconds');
+    await page.click('section.disk[data-disk="63"] summary');
+    await page.waitForSelector('section.disk[data-disk="63"] svg.disk-map rect.sector');
+    assert.equal(await page.locator('svg.disk-map:has(rect.sector)').count(), 2);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('says why an input cannot be shown, and the next file still works', async () => {
     const big = join(scratch, 'big.d88');
     writeFileSync(big, '');
