@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -122,6 +123,33 @@ TEST(D88info, MarksATrackWhoseListingFillsTheBuffer) {
     EXPECT_EQ(result.out.substr(firstLineEnd + 1), full + fits);
 }
 
+TEST(D88info, MarksTheTracksBeyondWhatADiskKeeps) {
+    // 32 tracks of 255 records keep 8,160 of the disk's 8,192: track 32 keeps 32 of its 40,
+    // track 33 none of its 5.
+    Disk disk;
+    for (int t = 0; t < 34; ++t) {
+        std::vector<Id> ids;
+        const int records = t < 32 ? 255 : t == 32 ? 40 : 5;
+        for (int r = 0; r < records; ++r) ids.push_back(Id{t >> 1, t & 1, r, 0});
+        disk.tracks[t] = trackOf(ids);
+    }
+    std::string kept = "track 32 cylinder 16 head 0 ids 32:";
+    for (int r = 0; r < 32; ++r) kept += " 16,0," + std::to_string(r) + ",0";
+    kept += " (listing full at 32 ids, 8 more records not listed)\n";
+    const std::string none =
+        "track 33 cylinder 16 head 1 ids 0: (listing full at 0 ids, 5 more records not listed)\n";
+
+    ScratchDir dir;
+    const testsupport::RunResult result = runOn(dir, d88test::buildImage(disk));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    const std::size_t at = result.out.find("track 32 ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(result.out.substr(at), kept + none);
+    EXPECT_EQ(result.out.find("listing full"), result.out.find("listing full at 32"))
+        << "tracks 0 to 31 are listed whole";
+}
+
 TEST(D88info, ReportsUsageAndImagesItCannotShow) {
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("empty.d88"), {}));
@@ -201,6 +229,50 @@ TEST(D88info, RefusesWhatCannotBeReadByPosition) {
         EXPECT_EQ(result.err, "d88info: " + c.path + ": not a regular file\n");
     }
     if (notHere.any()) GTEST_SKIP() << notHere.list();
+}
+
+TEST(D88info, GoesOnWhenAHeaderCanNoLongerBeRead) {
+    // Disk 0's report, a problem line for each of its 8,160 sectors, is far larger than a
+    // pipe holds, so d88info waits in a write while it shows disk 0; meanwhile the file is
+    // cut short inside disk 1's header. 256 KB of zeros at disk 0's end keep that header out
+    // of what the reader last read of the file.
+    Disk first;
+    for (int t = 0; t < 32; ++t) {
+        std::vector<Id> ids;
+        for (int r = 0; r < 255; ++r) ids.push_back(Id{t >> 1, t & 1, r, 0});
+        first.tracks[t] = trackOf(ids);
+        for (Sector& s : first.tracks[t].sectors) s.status = d88::kStatusDataCrcError;
+    }
+    first.trailingBytes = Bytes(256 * 1024, 0);
+    const std::int32_t firstSize =
+        static_cast<std::int32_t>(d88test::buildImage(first).size());
+    first.diskSize = firstSize;
+    Disk second;
+    second.tracks[0] = trackOf({{0, 0, 1, 0}});
+    ScratchDir dir;
+    const std::string path = dir.file("image.d88");
+    for (const char* option : {"", "--json"}) {
+        SCOPED_TRACE(option);
+        ASSERT_TRUE(d88test::writeFile(path, d88test::buildImage({first, second, second})));
+        testsupport::RunOptions options;
+        options.stdoutTo = testsupport::Stdout::pipe;
+        if (const char* reason = testsupport::unsupportedReason(options)) GTEST_SKIP() << reason;
+        std::vector<std::string> args = {path};
+        if (*option != '\0') args.insert(args.begin(), option);
+        testsupport::StartedProgram program(D88INFO_PROGRAM, args, options);
+        program.readOut(1);
+        std::filesystem::resize_file(std::filesystem::u8path(path), std::uintmax_t(firstSize) + 100);
+        const testsupport::RunResult result = program.finish();
+        EXPECT_EQ(result.exitStatus, 1);
+        // Disk 2 lies wholly past the new end: its header cannot be read either. What was
+        // shown of disk 0 is there whole, and the report is ended.
+        EXPECT_EQ(result.err, "d88info: " + path + ": disk 1: header no longer readable\n" +
+                                  "d88info: " + path + ": disk 2: header no longer readable\n");
+        EXPECT_NE(result.out.find(*option != '\0' ? "\"index\":0" : "disk 0 offset 0"),
+                  std::string::npos);
+        EXPECT_EQ(result.out.find(*option != '\0' ? "\"index\":1" : "disk 1 "), std::string::npos);
+        EXPECT_EQ(result.out.back(), '\n');
+    }
 }
 
 TEST(D88info, ReadsAnImageThroughASymbolicLink) {
