@@ -79,6 +79,7 @@ const char* unsupportedReason(const RunOptions& options) {
         return "a file another program holds open cannot be cut short on Windows, which is what "
                "a paused pipe is for";
     }
+    if (!options.environment.empty()) return "the helper sets no environment for a program here";
     return nullptr;
 }
 
@@ -219,6 +220,13 @@ ScratchDir::ScratchDir() {
         }
     }
     std::abort();
+}
+
+bool runningAsRoot() { return false; }
+
+// No one is above a read-only attribute: the tests' own user will do.
+const char* runAsOrdinaryUser(std::string&, std::vector<std::string>&, const std::string&) {
+    return nullptr;
 }
 
 }  // namespace testsupport
