@@ -127,6 +127,20 @@ TEST(D88infoJson, PlacesProblemsAndListsTracksWithoutSectors) {
     EXPECT_EQ(codesOf(empty.at("problems")), std::vector<std::string>{"past-disk-end"});
 }
 
+TEST(D88infoJson, CarriesAMisalignedDiskAmongTheFilesProblems) {
+    Disk first = d88test::standardDisk(1, 1, 0, 0, 0);
+    first.trailingBytes = Bytes(3, 0xFF);
+    Bytes image = d88test::buildImage(first);
+    const Bytes second = d88test::buildImage(d88test::standardDisk(1, 1, 0, 0, 1));
+    image.insert(image.end(), second.begin(), second.end());
+    const JsonRun run = runJson(image);
+    EXPECT_EQ(run.exitStatus, 2);
+    const json& problems = run.document.at("problems");
+    EXPECT_EQ(codesOf(problems), std::vector<std::string>{"misaligned-disk"});
+    EXPECT_EQ(problems[0].at("detail"),
+              "a sound disk header at file offset 835, 3 bytes after where disk 1 was expected");
+}
+
 TEST(D88infoJson, IsValidUtf8WhateverTheNameAndPathHold) {
     Disk disk = d88test::standardDisk(1, 1, 0, 0, 0);
     disk.name = std::string("A\x01\"\\\x83\x5C\xFF\x7F~\x80", 11);
