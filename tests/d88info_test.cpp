@@ -89,6 +89,20 @@ TEST(D88info, ListsEveryDiskAndPresentTrackInStoredOrder) {
               "1024 bytes\n");
 }
 
+TEST(D88info, ShowsIdFieldsOfEveryLength) {
+    // One, two and three digits in every field, and fields that change from one ID to the next.
+    Disk disk;
+    disk.tracks[0] = trackOf({{0, 0, 1, 0}, {9, 1, 10, 2}, {99, 10, 100, 3}, {255, 255, 255, 255},
+                              {100, 200, 5, 1}, {100, 200, 6, 1}, {0, 0, 7, 0}});
+    ScratchDir dir;
+    const testsupport::RunResult result = runOn(dir, d88test::buildImage(disk));
+    const std::size_t at = result.out.find("track 0 ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(result.out.substr(at, result.out.find('\n', at) - at),
+              "track 0 cylinder 0 head 0 ids 7: 0,0,1,0 9,1,10,2 99,10,100,3 255,255,255,255 "
+              "100,200,5,1 100,200,6,1 0,0,7,0");
+}
+
 TEST(D88info, EscapesControlBytesInNamesAndPassesOthersThrough) {
     Disk disk;
     disk.name = std::string("A\x01\x1B[2J\x7F\x83\x5C\x80 \xFF\x00Z", 14);
