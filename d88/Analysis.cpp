@@ -1,21 +1,17 @@
 #include "d88/Analysis.h"
 
 #include <bitset>
+#include <cstring>
 
 namespace d88 {
 
 namespace {
 
-// In the order of ProblemCode.
-constexpr const char* kProblemCodeNames[kProblemCodeCount] = {
-    "trailing-bytes", "more-disks",
-    "size-below-header", "past-file-end", "entry-in-header", "entry-past-disk-end",
-    "tracks-overlap",
-    "count-zero", "count-mismatch", "cut-short", "past-disk-end", "duplicate-id", "id-mismatch",
-    "missing-sector",
-    "size-mismatch", "id-crc-error", "data-crc-error", "no-address-mark", "no-data-mark",
-    "unknown-status",
-};
+// C, H, R and N in one value, for comparing IDs.
+constexpr std::uint32_t packId(const SectorId& id) {
+    return (std::uint32_t(id.c) << 24) | (std::uint32_t(id.h) << 16) |
+           (std::uint32_t(id.r) << 8) | id.n;
+}
 
 // Size codes above this give a nominal length that no 16-bit data size can match.
 constexpr int kLargestMatchableSizeCode = 9;
@@ -36,11 +32,10 @@ static_assert((kStatusFine & 0xE0) == 0 && (kStatusDeletedData & 0xE0) == 0,
               "fine and deleted data are no trouble");
 
 template <int Capacity>
-bool addProblem(Problem (&problems)[Capacity], int& count, ProblemCode code, int record,
-                std::int64_t v0, std::int64_t v1 = 0, std::int64_t v2 = 0, std::int64_t v3 = 0) {
+bool addProblem(Problem (&problems)[Capacity], int& count, const Problem& problem) {
     // The capacities hold every problem the checks can find; this only guards them.
     if (count >= Capacity) return false;
-    problems[count++] = Problem{code, record, {v0, v1, v2, v3}};
+    problems[count++] = problem;
     return true;
 }
 
@@ -81,10 +76,8 @@ public:
     }
 
 private:
-    void add(ProblemCode code, int record, std::int64_t v0, std::int64_t v1 = 0,
-             std::int64_t v2 = 0, std::int64_t v3 = 0) {
-        if (addProblem(report_.trackProblems, report_.trackProblemCount, code, record, v0, v1,
-                       v2, v3)) {
+    void add(const Problem& problem) {
+        if (addProblem(report_.trackProblems, report_.trackProblemCount, problem)) {
             ++track_.problemCount;
         }
     }
@@ -124,7 +117,7 @@ private:
         bool sectorProblems = false;
         // Data cut short by the disk's or the file's end leaves no room for a next record, so
         // only the last record walked can have it.
-        if (kept > 0 && kept == track_.walk.records) {
+        if (kept > 0 && kept == track_.walk.records && isSector(records[kept - 1])) {
             const SectorDetails& last = records[kept - 1];
             // Data that runs past a file ending where the disk does is the disk's problem.
             dataCutByFile = last.dataCutByFile && fileEndsFirst;
@@ -176,38 +169,44 @@ private:
 
     void checkEnd() {
         const TrackWalk& walk = track_.walk;
-        if (walk.end == WalkEnd::kCountZero) {
-            const int last = walk.records - 1;
-            add(ProblemCode::kCountZero, -1, last, last < kept() ? record(last).id().r : -1);
+        // The checks see the records listed: a count-0 record beyond them shows nothing.
+        const int last = walk.records - 1;
+        if (walk.end == WalkEnd::kCountZero && last < kept()) {
+            add(problem::CountZero{last, record(last).id().r});
         }
         if (walk.end == WalkEnd::kFileEnd || dataCutByFile_) {
+            using Form = problem::CutShort::Form;
             const bool before = walk.records == 0 && walk.start >= fileSize_;
-            add(ProblemCode::kCutShort, -1, before ? kCutBeforeTrack : kCutInsideTrack, fileSize_);
+            add(problem::CutShort{before ? Form::kBeforeTrack : Form::kInsideTrack, fileSize_});
         }
+        using Form = problem::PastDiskEnd::Form;
+        const std::int32_t size = report_.facts.size;
         if (walk.end == WalkEnd::kDiskEnd && walk.records == 0) {
-            add(ProblemCode::kPastDiskEnd, -1, kNoRecordFits, 0, 0, report_.facts.size);
+            add(problem::PastDiskEnd{Form::kNoRecordFits, 0, 0, size});
         } else if (walk.end == WalkEnd::kDiskEnd && walk.cutInsideRecord) {
-            add(ProblemCode::kPastDiskEnd, -1, kRecordCrosses, 0, 0, report_.facts.size);
+            add(problem::PastDiskEnd{Form::kRecordCrosses, 0, 0, size});
         } else if (dataCutByDisk_ >= 0) {
             const SectorDetails& cut = record(dataCutByDisk_);
-            add(ProblemCode::kPastDiskEnd, -1, kDataCrosses, cut.id().r,
-                cut.dataOffset + cut.dataSize() - diskEnd(), report_.facts.size);
+            add(problem::PastDiskEnd{Form::kDataCrosses, cut.id().r,
+                                     cut.dataOffset + cut.dataSize() - diskEnd(), size});
         }
     }
 
     void checkCounts() {
         if (kept() == 0) return;
+        using Form = problem::CountMismatch::Form;
         const int count = record(0).sectorCount();
         if (countDisagrees_ >= 0) {
             const SectorDetails& r = record(countDisagrees_);
-            add(ProblemCode::kCountMismatch, -1, kCountDisagrees, r.id().r, r.sectorCount(), count);
+            add(problem::CountMismatch{Form::kRecordDisagrees, r.id().r, r.sectorCount(), 0,
+                                       count});
         }
         const WalkEnd end = track_.walk.end;
         if ((end == WalkEnd::kDiskEnd || end == WalkEnd::kFileEnd) &&
             track_.walk.records < count) {
-            add(ProblemCode::kCountMismatch, -1,
-                end == WalkEnd::kDiskEnd ? kFewerBeforeDiskEnd : kFewerBeforeFileEnd,
-                track_.walk.records, count);
+            add(problem::CountMismatch{
+                end == WalkEnd::kDiskEnd ? Form::kFewerBeforeDiskEnd : Form::kFewerBeforeFileEnd,
+                0, 0, track_.walk.records, count});
         }
     }
 
@@ -215,8 +214,7 @@ private:
         // Only a sector number that repeats can be a duplicate ID.
         if (numbers_.repeated != 0) checkDuplicates();
         if (mismatched_ > 0) {
-            add(ProblemCode::kIdMismatch, -1, mismatched_, sectors_,
-                packId(record(firstMismatch_).id()));
+            add(problem::IdMismatch{mismatched_, sectors_, record(firstMismatch_).id()});
         }
         // Every number from the lowest to the highest is there when there are as many
         // distinct ones as that span holds.
@@ -227,7 +225,7 @@ private:
             if (numbers_.carried(r)) continue;
             int last = r;
             while (last + 1 <= numbers_.highest && !numbers_.carried(last + 1)) ++last;
-            add(ProblemCode::kMissingSector, -1, r, last);
+            add(problem::MissingSector{r, last});
             r = last;
         }
     }
@@ -245,7 +243,7 @@ private:
                     ++carriers;
                 }
             }
-            if (carriers > 1) add(ProblemCode::kDuplicateId, -1, packId(record(i).id()), carriers);
+            if (carriers > 1) add(problem::DuplicateId{record(i).id(), carriers});
         }
     }
 
@@ -253,9 +251,11 @@ private:
         for (int i = 0; i < kept(); ++i) {
             const SectorDetails& r = record(i);
             if (!isSector(r)) continue;
-            if (sizeMismatch(r)) add(ProblemCode::kSizeMismatch, i, r.id().r, r.dataSize(), r.id().n);
+            if (sizeMismatch(r)) add(Problem(problem::SizeMismatch{r.id().r, r.dataSize(), r.id().n}, i));
             ProblemCode code;
-            if (statusProblem(r.status(), code)) add(code, i, r.id().r, r.status());
+            if (statusProblem(r.status(), code)) {
+                add(Problem(code, problem::MarkedStatus{r.id().r, r.status()}, i));
+            }
         }
     }
 
@@ -292,17 +292,15 @@ void analyzeTracks(D88Image& image, DiskReport& report) {
     }
 }
 
-void checkEntries(const D88Image& image, DiskReport& report, bool sizeBelowHeader) {
+void checkEntries(const D88Image& image, DiskReport& report) {
     for (int t = 0; t < report.facts.trackTableSize; ++t) {
         const TrackEntry kind = image.trackEntryKind(t);
         const std::int32_t entry = image.trackEntry(t);
         if (kind == TrackEntry::kInHeader) {
-            addProblem(report.problems, report.problemCount, ProblemCode::kEntryInHeader, -1, t,
-                       entry);
-        } else if (kind == TrackEntry::kPastDiskEnd && !sizeBelowHeader) {
-            // With a size below the header every entry lies past it; the size says it all.
-            addProblem(report.problems, report.problemCount, ProblemCode::kEntryPastDiskEnd, -1,
-                       t, std::uint32_t(entry), report.facts.size);
+            addProblem(report.problems, report.problemCount, problem::EntryInHeader{t, entry});
+        } else if (kind == TrackEntry::kPastDiskEnd) {
+            addProblem(report.problems, report.problemCount,
+                       problem::EntryPastDiskEnd{t, std::uint32_t(entry), report.facts.size});
         }
     }
 }
@@ -330,15 +328,58 @@ void checkOverlaps(DiskReport& report) {
         const TrackReport& next = report.tracks[order[i + 1]];
         const std::int64_t overlap = ends[order[i]] - next.walk.start;
         if (overlap > 0 || track.walk.start == next.walk.start) {
-            addProblem(report.problems, report.problemCount, ProblemCode::kTracksOverlap, -1,
-                       track.track, next.track, overlap > 0 ? overlap : 0);
+            addProblem(report.problems, report.problemCount,
+                       problem::TracksOverlap{track.track, next.track, overlap > 0 ? overlap : 0});
         }
     }
 }
 
-}  // namespace
+// How far past where a disk was expected a sound header is looked for.
+constexpr int kShiftedHeaderReach = 4096;
 
-const char* problemCodeName(ProblemCode code) { return kProblemCodeNames[int(code)]; }
+// Whether the header at file offset `at` could start a disk: a size from the header's own
+// up to the file's end, and a track table whose every entry is 0 or lies from the first
+// track's start (0x2A0 for the older table of 160 entries, 0x2B0 else) up to the size.
+bool soundHeader(const DiskHeader& header, std::int64_t at, std::int64_t fileSize) {
+    const std::int32_t size = header.diskSize();
+    if (size < kDiskHeaderSize || at + size > fileSize) return false;
+    // Entries 160 to 163 of the older table are the first track's bytes, so the table in
+    // use is told from the first 160.
+    std::uint32_t smallest = 0;
+    for (int t = 0; t < kShortTrackCount; ++t) {
+        const std::uint32_t entry = std::uint32_t(header.trackOffset(t));
+        if (entry != 0 && (smallest == 0 || entry < smallest)) smallest = entry;
+    }
+    const bool shortTable = smallest == std::uint32_t(kShortTableEnd);
+    const std::uint32_t first = shortTable ? std::uint32_t(kShortTableEnd)
+                                           : std::uint32_t(kDiskHeaderSize);
+    const int entries = shortTable ? kShortTrackCount : kTrackCount;
+    for (int t = 0; t < entries; ++t) {
+        const std::uint32_t entry = std::uint32_t(header.trackOffset(t));
+        if (entry != 0 && (entry < first || entry > std::uint32_t(size))) return false;
+    }
+    return true;
+}
+
+// The lowest file offset from expected + 1 to expected + kShiftedHeaderReach at which a
+// sound header lies whole within the file; -1 if there is none.
+std::int64_t findShiftedHeader(D88Image& image, std::int64_t expected) {
+    unsigned char bytes[kShiftedHeaderReach + kDiskHeaderSize - 1];
+    const std::int64_t from = expected + 1;
+    const std::int64_t left = image.fileSize() - from;
+    if (left < kDiskHeaderSize) return -1;
+    const int wanted = left < std::int64_t(sizeof bytes) ? int(left) : int(sizeof bytes);
+    const int got = image.readFileBytes(from, bytes, wanted);
+    DiskHeader header;
+    for (int at = 0; at + kDiskHeaderSize <= got; ++at) {
+        if (readLe32(bytes + at + kDiskSizeOffset) < kDiskHeaderSize) continue;
+        std::memcpy(header.bytes, bytes + at, kDiskHeaderSize);
+        if (soundHeader(header, from + at, image.fileSize())) return from + at;
+    }
+    return -1;
+}
+
+}  // namespace
 
 bool statusProblem(int status, ProblemCode& code) {
     switch (statusKind(status)) {
@@ -354,7 +395,7 @@ bool statusProblem(int status, ProblemCode& code) {
     return true;
 }
 
-void analyzeFile(const D88Image& image, FileReport& report) {
+void analyzeFile(D88Image& image, FileReport& report) {
     report.fileSize = image.fileSize();
     report.problemCount = 0;
     report.diskCount = image.diskCount();
@@ -363,17 +404,31 @@ void analyzeFile(const D88Image& image, FileReport& report) {
         // it: they are not disks.
         if (image.scannedDiskSize(k) < kDiskHeaderSize) {
             report.diskCount = k + 1;
-            return;
+            break;
         }
     }
     if (report.diskCount == 0) return;
     const int last = report.diskCount - 1;
-    const std::int64_t end = std::int64_t(image.diskOffset(last)) + image.scannedDiskSize(last);
-    if (report.diskCount == kMaxDisks && end + kDiskHeaderSize <= report.fileSize) {
-        addProblem(report.problems, report.problemCount, ProblemCode::kMoreDisks, -1, end);
-    } else if (end < report.fileSize) {
-        addProblem(report.problems, report.problemCount, ProblemCode::kTrailingBytes, -1,
-                   report.fileSize - end, end);
+    const std::int64_t start = image.diskOffset(last);
+    const std::int32_t size = image.scannedDiskSize(last);
+    const std::int64_t end = start + size;
+    // After a size below the header the scan's offsets mean nothing: no bytes trail it.
+    if (size >= kDiskHeaderSize) {
+        if (report.diskCount == kMaxDisks && end + kDiskHeaderSize <= report.fileSize) {
+            addProblem(report.problems, report.problemCount, problem::MoreDisks{end});
+        } else if (end < report.fileSize) {
+            addProblem(report.problems, report.problemCount,
+                       problem::TrailingBytes{report.fileSize - end, end});
+        }
+    }
+    // Only the last disk shown can be one that no sound header starts: the scan ends past
+    // the file's end, and no disk after a size below the header is shown.
+    if (size < kDiskHeaderSize || end > report.fileSize) {
+        const std::int64_t found = findShiftedHeader(image, start);
+        if (found >= 0) {
+            addProblem(report.problems, report.problemCount,
+                       problem::MisalignedDisk{found, found - start, last});
+        }
     }
 }
 
@@ -386,17 +441,18 @@ bool analyzeDisk(D88Image& image, int k, DiskReport& report) {
     if (!image.selectDisk(k)) return false;
     report.facts = image.diskFacts();
 
+    if (report.facts.size < kDiskHeaderSize) {
+        // The disk ends inside its own header: no track can be read, and no entry says more.
+        addProblem(report.problems, report.problemCount,
+                   problem::SizeBelowHeader{report.facts.size});
+        return true;
+    }
     const std::int64_t end = std::int64_t(report.facts.offset) + report.facts.size;
-    const bool sizeBelowHeader = report.facts.size < kDiskHeaderSize;
-    if (sizeBelowHeader) {
-        addProblem(report.problems, report.problemCount, ProblemCode::kSizeBelowHeader, -1,
-                   report.facts.size);
-    }
     if (end > image.fileSize()) {
-        addProblem(report.problems, report.problemCount, ProblemCode::kPastFileEnd, -1,
-                   end - image.fileSize(), image.fileSize());
+        addProblem(report.problems, report.problemCount,
+                   problem::PastFileEnd{end - image.fileSize(), image.fileSize()});
     }
-    checkEntries(image, report, sizeBelowHeader);
+    checkEntries(image, report);
     analyzeTracks(image, report);
     checkOverlaps(report);
     return true;

@@ -9,77 +9,285 @@
 
 namespace d88 {
 
-// Stable codes; problemCodeName gives the name programs print. Below each, what the values of
-// a Problem hold (v0 to v3); IDs are packed as packId does.
+// Stable codes; kProblemCodes gives the name programs print for each.
 enum class ProblemCode : unsigned char {
     // The file.
-    kTrailingBytes,    // bytes after the last disk shown: v0 bytes, v1 file offset they start at
-    kMoreDisks,        // a whole header follows the 64th disk: v0 its file offset
+    kTrailingBytes,
+    kMoreDisks,
+    kMisalignedDisk,
     // A disk.
-    kSizeBelowHeader,  // v0 the size field; the disks the scan finds after it are not shown
-    kPastFileEnd,      // the disk ends past the file's end: v0 bytes beyond, v1 file size
-    kEntryInHeader,    // v0 track, v1 entry
-    kEntryPastDiskEnd, // v0 track, v1 entry as an unsigned offset, v2 disk size
-    kTracksOverlap,    // v0 track, v1 the track it runs into, v2 bytes of overlap
+    kSizeBelowHeader,
+    kPastFileEnd,
+    kEntryInHeader,
+    kEntryPastDiskEnd,
+    kTracksOverlap,
     // A track.
-    kCountZero,        // v0 position of the record, v1 its R (-1 if not kept)
-    kCountMismatch,    // v0 kCountDisagrees: v1 R, v2 its count, v3 the first record's count;
-                       // v0 kFewerBeforeDiskEnd or kFewerBeforeFileEnd: v1 records, v2 count
-    kCutShort,         // v0 kCutInsideTrack or kCutBeforeTrack, v1 file size
-    kPastDiskEnd,      // v0 kNoRecordFits, kRecordCrosses or kDataCrosses (v1 R, v2 bytes
-                       // beyond); v3 disk size
-    kDuplicateId,      // v0 the ID, v1 records that carry it
-    kIdMismatch,       // v0 records with another C or H, v1 records, v2 the first one's ID
-    kMissingSector,    // v0 first and v1 last R of a run that no record carries
+    kCountZero,
+    kCountMismatch,
+    kCutShort,
+    kPastDiskEnd,
+    kDuplicateId,
+    kIdMismatch,
+    kMissingSector,
     // A sector: Problem::record is its position in the track.
-    kSizeMismatch,     // v0 R, v1 data size, v2 N
-    kIdCrcError,       // v0 R, v1 status byte (also for the four below)
+    kSizeMismatch,
+    kIdCrcError,
     kDataCrcError,
     kNoAddressMark,
     kNoDataMark,
     kUnknownStatus,
 };
-constexpr int kProblemCodeCount = int(ProblemCode::kUnknownStatus) + 1;
 
-// kCountMismatch's forms.
-constexpr int kCountDisagrees = 0;
-constexpr int kFewerBeforeDiskEnd = 1;
-constexpr int kFewerBeforeFileEnd = 2;
-// kCutShort's forms.
-constexpr int kCutInsideTrack = 0;
-constexpr int kCutBeforeTrack = 1;
-// kPastDiskEnd's forms.
-constexpr int kNoRecordFits = 0;
-constexpr int kRecordCrosses = 1;
-constexpr int kDataCrosses = 2;
+// What a problem is found in.
+enum class ProblemScope : unsigned char { kFile, kDisk, kTrack, kSector };
+
+struct ProblemCodeEntry {
+    ProblemCode code;
+    const char* name;  // as programs print it
+    ProblemScope scope;
+};
+
+// Every code, in the order of ProblemCode, with its stable name.
+constexpr ProblemCodeEntry kProblemCodes[] = {
+    {ProblemCode::kTrailingBytes, "trailing-bytes", ProblemScope::kFile},
+    {ProblemCode::kMoreDisks, "more-disks", ProblemScope::kFile},
+    {ProblemCode::kMisalignedDisk, "misaligned-disk", ProblemScope::kFile},
+    {ProblemCode::kSizeBelowHeader, "size-below-header", ProblemScope::kDisk},
+    {ProblemCode::kPastFileEnd, "past-file-end", ProblemScope::kDisk},
+    {ProblemCode::kEntryInHeader, "entry-in-header", ProblemScope::kDisk},
+    {ProblemCode::kEntryPastDiskEnd, "entry-past-disk-end", ProblemScope::kDisk},
+    {ProblemCode::kTracksOverlap, "tracks-overlap", ProblemScope::kDisk},
+    {ProblemCode::kCountZero, "count-zero", ProblemScope::kTrack},
+    {ProblemCode::kCountMismatch, "count-mismatch", ProblemScope::kTrack},
+    {ProblemCode::kCutShort, "cut-short", ProblemScope::kTrack},
+    {ProblemCode::kPastDiskEnd, "past-disk-end", ProblemScope::kTrack},
+    {ProblemCode::kDuplicateId, "duplicate-id", ProblemScope::kTrack},
+    {ProblemCode::kIdMismatch, "id-mismatch", ProblemScope::kTrack},
+    {ProblemCode::kMissingSector, "missing-sector", ProblemScope::kTrack},
+    {ProblemCode::kSizeMismatch, "size-mismatch", ProblemScope::kSector},
+    {ProblemCode::kIdCrcError, "id-crc-error", ProblemScope::kSector},
+    {ProblemCode::kDataCrcError, "data-crc-error", ProblemScope::kSector},
+    {ProblemCode::kNoAddressMark, "no-address-mark", ProblemScope::kSector},
+    {ProblemCode::kNoDataMark, "no-data-mark", ProblemScope::kSector},
+    {ProblemCode::kUnknownStatus, "unknown-status", ProblemScope::kSector},
+};
+constexpr int kProblemCodeCount = int(sizeof kProblemCodes / sizeof kProblemCodes[0]);
+
+constexpr bool problemCodesInOrder() {
+    for (int i = 0; i < kProblemCodeCount; ++i) {
+        if (int(kProblemCodes[i].code) != i) return false;
+    }
+    return kProblemCodeCount == int(ProblemCode::kUnknownStatus) + 1;
+}
+static_assert(problemCodesInOrder(), "kProblemCodes lists every code once, in order");
 
 // "trailing-bytes", "size-below-header", "data-crc-error", ...
-const char* problemCodeName(ProblemCode code);
+constexpr const char* problemCodeName(ProblemCode code) { return kProblemCodes[int(code)].name; }
 
 // The sector problem that a record's status byte stands for; false when it stands for none
 // (fine or deleted data).
 bool statusProblem(int status, ProblemCode& code);
 
+// The values of each code's problem. Offsets named "file offset" count from the start of the
+// file; "disk offset" from the start of the disk image.
+namespace problem {
+
+// Bytes after the last disk shown.
+struct TrailingBytes {
+    static constexpr ProblemCode kCode = ProblemCode::kTrailingBytes;
+    std::int64_t bytes;
+    std::int64_t fileOffset;  // where they start
+};
+
+// A whole header follows the last disk that can be shown.
+struct MoreDisks {
+    static constexpr ProblemCode kCode = ProblemCode::kMoreDisks;
+    std::int64_t fileOffset;  // of that header
+};
+
+// A sound disk header lies a few bytes after where a disk that cannot be read was expected.
+struct MisalignedDisk {
+    static constexpr ProblemCode kCode = ProblemCode::kMisalignedDisk;
+    std::int64_t fileOffset;  // of the sound header
+    std::int64_t shift;       // bytes after where the disk was expected
+    int disk;                 // the disk expected there
+};
+
+// The disk-size field is below the header; no track can be read.
+struct SizeBelowHeader {
+    static constexpr ProblemCode kCode = ProblemCode::kSizeBelowHeader;
+    std::int32_t size;
+};
+
+struct PastFileEnd {
+    static constexpr ProblemCode kCode = ProblemCode::kPastFileEnd;
+    std::int64_t bytesBeyond;  // between the file's end and the disk's
+    std::int64_t fileSize;
+};
+
+struct EntryInHeader {
+    static constexpr ProblemCode kCode = ProblemCode::kEntryInHeader;
+    int track;
+    std::int32_t entry;
+};
+
+struct EntryPastDiskEnd {
+    static constexpr ProblemCode kCode = ProblemCode::kEntryPastDiskEnd;
+    int track;
+    std::int64_t entry;  // read as an unsigned offset
+    std::int32_t diskSize;
+};
+
+// Tracks in order of where they start: `track`'s records run into `next`'s, or both start at
+// one offset.
+struct TracksOverlap {
+    static constexpr ProblemCode kCode = ProblemCode::kTracksOverlap;
+    int track;
+    int next;
+    std::int64_t bytes;  // of overlap; 0 when both start at one offset and neither has extent
+};
+
+// The record that ends the track says it holds 0 sectors.
+struct CountZero {
+    static constexpr ProblemCode kCode = ProblemCode::kCountZero;
+    int position;  // of the record in the track
+    int r;
+};
+
+struct CountMismatch {
+    static constexpr ProblemCode kCode = ProblemCode::kCountMismatch;
+    enum class Form : unsigned char {
+        kRecordDisagrees,     // sector r's record says `count`
+        kFewerBeforeDiskEnd,  // only `records` lie before the disk's end
+        kFewerBeforeFileEnd,  // only `records` lie before the file's end
+    };
+    Form form;
+    int r;
+    int count;
+    int records;
+    int firstCount;  // the sector count of the track's first record
+};
+
+struct CutShort {
+    static constexpr ProblemCode kCode = ProblemCode::kCutShort;
+    enum class Form : unsigned char {
+        kInsideTrack,  // the file ends inside the track
+        kBeforeTrack,  // the file ends before the track's first record
+    };
+    Form form;
+    std::int64_t fileEnd;  // the file offset where it ends: the file size
+};
+
+struct PastDiskEnd {
+    static constexpr ProblemCode kCode = ProblemCode::kPastDiskEnd;
+    enum class Form : unsigned char {
+        kNoRecordFits,   // no whole record lies before the disk's end
+        kRecordCrosses,  // the disk's end falls inside a record
+        kDataCrosses,    // sector r's data runs `bytesBeyond` past it
+    };
+    Form form;
+    int r;
+    std::int64_t bytesBeyond;
+    std::int32_t diskSize;  // the disk offset of the disk's end
+};
+
+// More than one record carries `id`.
+struct DuplicateId {
+    static constexpr ProblemCode kCode = ProblemCode::kDuplicateId;
+    SectorId id;
+    int records;
+};
+
+// `mismatched` of the track's `records` sectors carry another cylinder or head than the
+// track's; `first` is the first of them.
+struct IdMismatch {
+    static constexpr ProblemCode kCode = ProblemCode::kIdMismatch;
+    int mismatched;
+    int records;
+    SectorId first;
+};
+
+// Sector numbers `first` to `last`, between the track's lowest and highest, that no record
+// carries.
+struct MissingSector {
+    static constexpr ProblemCode kCode = ProblemCode::kMissingSector;
+    int first;
+    int last;
+};
+
+struct SizeMismatch {
+    static constexpr ProblemCode kCode = ProblemCode::kSizeMismatch;
+    int r;
+    int dataSize;
+    int n;
+};
+
+// The status byte of sector r's record, for the codes statusProblem gives.
+struct MarkedStatus {
+    int r;
+    int status;
+};
+
+}  // namespace problem
+
 struct Problem {
     ProblemCode code;
     int record;  // for a sector problem its position in the track, else -1
-    std::int64_t v[4];
-};
+    // The values of the struct in namespace problem that `code` names; one member a code,
+    // MarkedStatus for the five status codes.
+    union Values {
+        Values() = default;
+        Values(const problem::TrailingBytes& v) : trailingBytes(v) {}
+        Values(const problem::MoreDisks& v) : moreDisks(v) {}
+        Values(const problem::MisalignedDisk& v) : misalignedDisk(v) {}
+        Values(const problem::SizeBelowHeader& v) : sizeBelowHeader(v) {}
+        Values(const problem::PastFileEnd& v) : pastFileEnd(v) {}
+        Values(const problem::EntryInHeader& v) : entryInHeader(v) {}
+        Values(const problem::EntryPastDiskEnd& v) : entryPastDiskEnd(v) {}
+        Values(const problem::TracksOverlap& v) : tracksOverlap(v) {}
+        Values(const problem::CountZero& v) : countZero(v) {}
+        Values(const problem::CountMismatch& v) : countMismatch(v) {}
+        Values(const problem::CutShort& v) : cutShort(v) {}
+        Values(const problem::PastDiskEnd& v) : pastDiskEnd(v) {}
+        Values(const problem::DuplicateId& v) : duplicateId(v) {}
+        Values(const problem::IdMismatch& v) : idMismatch(v) {}
+        Values(const problem::MissingSector& v) : missingSector(v) {}
+        Values(const problem::SizeMismatch& v) : sizeMismatch(v) {}
+        Values(const problem::MarkedStatus& v) : markedStatus(v) {}
 
-// C, H, R, N in one value, C highest.
-constexpr std::int64_t packId(const SectorId& id) {
-    return (std::int64_t(id.c) << 24) | (id.h << 16) | (id.r << 8) | id.n;
-}
-constexpr SectorId unpackId(std::int64_t packed) {
-    return SectorId{(unsigned char)(packed >> 24), (unsigned char)(packed >> 16),
-                    (unsigned char)(packed >> 8), (unsigned char)packed};
-}
+        problem::TrailingBytes trailingBytes;
+        problem::MoreDisks moreDisks;
+        problem::MisalignedDisk misalignedDisk;
+        problem::SizeBelowHeader sizeBelowHeader;
+        problem::PastFileEnd pastFileEnd;
+        problem::EntryInHeader entryInHeader;
+        problem::EntryPastDiskEnd entryPastDiskEnd;
+        problem::TracksOverlap tracksOverlap;
+        problem::CountZero countZero;
+        problem::CountMismatch countMismatch;
+        problem::CutShort cutShort;
+        problem::PastDiskEnd pastDiskEnd;
+        problem::DuplicateId duplicateId;
+        problem::IdMismatch idMismatch;
+        problem::MissingSector missingSector;
+        problem::SizeMismatch sizeMismatch;
+        problem::MarkedStatus markedStatus;
+    } values;
+
+    Problem() = default;
+    // The problem that `v`'s struct stands for: its code comes with the values.
+    template <typename V>
+    Problem(const V& v, int inRecord = -1) : code(V::kCode), record(inRecord), values(v) {}
+    // A status problem, of the code statusProblem gives.
+    Problem(ProblemCode statusCode, const problem::MarkedStatus& v, int inRecord)
+        : code(statusCode), record(inRecord), values(v) {}
+};
 
 struct FileReport {
     std::int64_t fileSize;
     int diskCount;  // disks to show: the scan's, up to and including one below header size
     int problemCount;
-    Problem problems[2];
+    Problem problems[2];  // trailing-bytes or more-disks; misaligned-disk
 };
 
 // Records kept of one track, and of one disk; a track beyond either shows as listingFull.
@@ -121,8 +329,9 @@ struct DiskReport {
     }
 };
 
-// The file's own problems and how many disks to show. The image must be open.
-void analyzeFile(const D88Image& image, FileReport& report);
+// The file's own problems and how many disks to show. The image must be open; the search for
+// a misaligned disk reads the file.
+void analyzeFile(D88Image& image, FileReport& report);
 
 // Selects disk k and analyzes its header and every present track. False when the header can
 // no longer be read (the file shrank since it was opened).

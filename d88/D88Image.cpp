@@ -232,6 +232,12 @@ int D88Image::listSectorIds(int track, unsigned char* out, int len) {
 }
 
 
+int D88Image::readFileBytes(std::int64_t offset, unsigned char* dest, int count) {
+    if (!stream_.isOpen() || count <= 0) return 0;
+    stream_.seek(offset);
+    return stream_.read(dest, count);
+}
+
 int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk) {
     walk = TrackWalk{};
     // Counted in locals: the records written could otherwise be taken to alias them, or the
@@ -243,8 +249,12 @@ int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWal
                                                    std::int64_t dataOffset) {
         ++records;
         if (written < room) out[written++] = describe(record, dataOffset);
+        if (record.sectorCount() == 0) {
+            stop = dataOffset;
+            return false;
+        }
         stop = dataOffset + record.dataSize();
-        return record.sectorCount() != 0;
+        return true;
     });
     if (result.end == WalkEnd::kNoTrack && !result.stoppedByVisitor) return 0;
     walk.start = std::int64_t(diskBase_) + trackOffsets_[track];

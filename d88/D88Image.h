@@ -69,7 +69,8 @@ struct TrackWalk {
     WalkEnd end = WalkEnd::kNoTrack;
     int records = 0;          // whole records walked, also those beyond the caller's room
     std::int64_t start = 0;   // file offset of the track's first record
-    // File offset where the walk stopped: past the last record's data, or at the record
+    // File offset where the walk stopped: past the last record's data, past the record itself
+    // when its count is 0 (kCountZero: its data size stands for nothing), or at the record
     // that did not fit (kDiskEnd, kFileEnd).
     std::int64_t stop = 0;
     bool cutInsideRecord = false;  // kDiskEnd or kFileEnd falls inside the record at `stop`
@@ -155,6 +156,10 @@ public:
 
     // Bytes in the file when it was opened; 0 when none is open.
     std::int64_t fileSize() const { return fileSize_; }
+    // Copies up to `count` bytes of the file from file offset `offset` on into `dest`, as
+    // stored, whatever disk they belong to. Returns the bytes copied: fewer at the end of the
+    // file or on a read error (readError() tells); 0 when none is open.
+    int readFileBytes(std::int64_t offset, unsigned char* dest, int count);
     // Disk-size field of disk image k as the scan read it (0 <= k < diskCount()), else 0.
     std::int32_t scannedDiskSize(int k) const {
         return k >= 0 && k < diskCount_ ? diskSizes_[k] : 0;

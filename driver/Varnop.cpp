@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/PrintfLike.h"
 #include "d88/D88Image.h"
 #include "driver/CutTable.h"
 #include "driver/OutputFile.h"
@@ -43,7 +44,7 @@ const char* markedAs(d88::SectorStatus kind) {
 
 // Progress goes to standard output and problems to standard error; flushing first keeps the
 // two in order when they end up in one place.
-__attribute__((format(VARNOP_PRINTF_FORMAT, 1, 2))) void printProblem(const char* format, ...) {
+VARNOP_PRINTF_LIKE(1, 2) void printProblem(const char* format, ...) {
     std::fflush(stdout);
     va_list arguments;
     va_start(arguments, format);

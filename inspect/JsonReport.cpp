@@ -8,9 +8,8 @@ namespace d88info {
 
 namespace {
 
-// The most one sector's fields take, before its problems: the two cached pieces as copied
-// whole, and the numbers between them.
-constexpr std::size_t kMaxSectorText = 1 + 24 + 4 + 104 + 24 + 4 + 16;
+// Where R lies in a record.
+constexpr int kSectorNumberOffset = 2;
 
 // The length of the well-formed UTF-8 sequence at `s` (at most `left` bytes), 0 if there is
 // none: overlong forms, surrogates and code points above U+10FFFF do not count.
@@ -39,70 +38,64 @@ int utf8Length(const unsigned char* s, std::size_t left) {
 
 }  // namespace
 
-// The record bytes each piece of a sector's text comes from: C and H; N, the sector count,
-// density and deleted mark; status and data size.
-const unsigned char kFrontBytes[8] = {0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-const unsigned char kMiddleLowBytes[8] = {0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-const unsigned char kMiddleHighBytes[8] = {0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF};
-const std::uint64_t kFront = d88::loadWord(kFrontBytes);
-const std::uint64_t kMiddleLow = d88::loadWord(kMiddleLowBytes);
-const std::uint64_t kMiddleHigh = d88::loadWord(kMiddleHighBytes);
-static_assert(d88::kSectorCountOffset == 4 && d88::kDensityOffset == 6 &&
-                  d88::kDeletedMarkOffset == 7 && d88::kStatusOffset == 8 &&
-                  d88::kDataSizeOffset == 14,
-              "the masks above follow the record's layout");
-
-inline char* JsonReport::CylinderAndHead::write(char* at, const d88::SectorDetails& s) {
-    const std::uint64_t now = d88::loadWord(s.record.bytes) & kFront;
-    if (length == 0 || key != now) {
-        key = now;
-        char* end = put::literal(text, "{\"c\":");
-        end = put::byteDecimal(end, s.id().c);
-        end = put::literal(end, ",\"h\":");
-        end = put::byteDecimal(end, s.id().h);
-        end = put::literal(end, ",\"r\":");
-        length = std::size_t(end - text);
-    }
-    std::memcpy(at, text, sizeof text);
-    return at + length;
+void JsonReport::SectorText::remake(const d88::SectorDetails& s) {
+    char* end = put::literal(front_, "{\"c\":");
+    end = put::byteDecimal(end, s.id().c);
+    end = put::literal(end, ",\"h\":");
+    end = put::byteDecimal(end, s.id().h);
+    end = put::literal(end, ",\"r\":");
+    frontLength_ = std::size_t(end - front_);
+    end = put::literal(middle_, ",\"n\":");
+    end = put::byteDecimal(end, s.id().n);
+    end = put::literal(end, ",\"count\":");
+    end = put::decimal(end, s.sectorCount());
+    end = put::literal(end, ",\"density\":");
+    end = put::byteDecimal(end, unsigned(s.density()));
+    end = put::literal(end, ",\"deleted\":");
+    end = put::byteDecimal(end, unsigned(s.deletedMark()));
+    end = put::literal(end, ",\"status\":");
+    end = put::byteDecimal(end, unsigned(s.status()));
+    end = put::literal(end, ",\"dataSize\":");
+    end = put::decimal(end, s.dataSize());
+    end = put::literal(end, ",\"dataOffset\":");
+    middleLength_ = std::size_t(end - middle_);
 }
 
-inline char* JsonReport::SizeAndMarks::write(char* at, const d88::SectorDetails& s) {
-    const std::uint64_t nowLow = d88::loadWord(s.record.bytes) & kMiddleLow;
-    const std::uint64_t nowHigh = d88::loadWord(s.record.bytes + 8) & kMiddleHigh;
-    if (length == 0 || keyLow != nowLow || keyHigh != nowHigh) {
-        keyLow = nowLow;
-        keyHigh = nowHigh;
-        char* end = put::literal(text, ",\"n\":");
-        end = put::byteDecimal(end, s.id().n);
-        end = put::literal(end, ",\"count\":");
-        end = put::decimal(end, s.sectorCount());
-        end = put::literal(end, ",\"density\":");
-        end = put::byteDecimal(end, unsigned(s.density()));
-        end = put::literal(end, ",\"deleted\":");
-        end = put::byteDecimal(end, unsigned(s.deletedMark()));
-        end = put::literal(end, ",\"status\":");
-        end = put::byteDecimal(end, unsigned(s.status()));
-        end = put::literal(end, ",\"dataSize\":");
-        end = put::decimal(end, s.dataSize());
-        end = put::literal(end, ",\"dataOffset\":");
-        length = std::size_t(end - text);
-    }
-    std::memcpy(at, text, sizeof text);
-    return at + length;
-}
-
-inline char* JsonReport::DataOffset::write(char* at, std::int64_t offset) {
-    constexpr std::int64_t kLow = put::kFourDigitValues;
+inline char* JsonReport::SectorText::writeOffset(char* at, std::int64_t offset) {
+    constexpr std::int64_t kLow = 10000;
     if (offset < kLow) return put::decimal(at, offset);
-    std::int64_t low = offset - base;
-    if (length == 0 || low < 0 || low >= kLow) {
-        base = offset - offset % kLow;
-        low = offset - base;
-        length = std::size_t(put::decimal(text, base / kLow) - text);
+    std::int64_t low = offset - offsetBase_;
+    if (offsetBase_ < 0 || low < 0 || low >= kLow) {
+        offsetBase_ = offset - offset % kLow;
+        low = offset - offsetBase_;
+        highLength_ = std::size_t(put::decimal(high_, offsetBase_ / kLow) - high_);
     }
-    std::memcpy(at, text, sizeof text);
-    return put::fourDigits(at + length, unsigned(low));
+    std::memcpy(at, high_, sizeof high_);
+    at += highLength_;
+    const auto high = unsigned(low) / 100;
+    const auto rest = unsigned(low) % 100;
+    at[0] = char('0' + high / 10);
+    at[1] = char('0' + high % 10);
+    at[2] = char('0' + rest / 10);
+    at[3] = char('0' + rest % 10);
+    return at + 4;
+}
+
+inline char* JsonReport::SectorText::write(char* at, const d88::SectorDetails& s) {
+    // The record but its R, compared in place: a copy with R cleared would be written and read
+    // back in pieces of different sizes, which the processor does slowly.
+    const unsigned char* record = s.record.bytes;
+    constexpr int kAfterR = kSectorNumberOffset + 1;
+    if (!made_ || std::memcmp(record, record_, kSectorNumberOffset) != 0 ||
+        std::memcmp(record + kAfterR, record_ + kAfterR, d88::kSectorRecordSize - kAfterR) != 0) {
+        std::memcpy(record_, record, sizeof record_);
+        made_ = true;
+        remake(s);
+    }
+    std::memcpy(at, front_, sizeof front_);
+    at = put::byteDecimal(at + frontLength_, s.id().r);
+    std::memcpy(at, middle_, sizeof middle_);
+    return writeOffset(at + middleLength_, s.dataOffset);
 }
 
 // A string from outside (the path): well-formed UTF-8 passes, control characters are
@@ -227,13 +220,11 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     const d88::SectorDetails* sectors = disk.sectorsOf(track);
     for (int i = 0; i < track.sectorCount; ++i) {
         const d88::SectorDetails& s = sectors[i];
-        // One sector is written straight into the buffer: there are tens of thousands.
-        char* at = out_.room(kMaxSectorText);
+        // One sector is written straight into the buffer: there are tens of thousands. Room
+        // for a comma, its fields and the empty problems.
+        char* at = out_.room(1 + SectorText::kMaxText + sizeof ",\"problems\":[]}");
         if (i > 0) *at++ = ',';
-        at = cylinderAndHead_.write(at, s);
-        at = put::byteDecimal(at, s.id().r);
-        at = sizeAndMarks_.write(at, s);
-        at = dataOffset_.write(at, s.dataOffset);
+        at = sectorText_.write(at, s);
         if (next < track.problemCount && list[next].record == i) {
             *at++ = ',';
             out_.advance(at);

@@ -32,39 +32,41 @@ private:
     int problems(const d88::Problem* list, int count, int first, int record, int track);
     void string(const char* s);
 
-    // The sectors of a track mostly share all fields but R and the data offset: the text of
-    // the fields before R and of those between R and the offset is kept and copied whole
-    // while they stay the same.
-    struct CylinderAndHead {
+    // Most sectors of a track differ from the one before only in R and where their data lies:
+    // the text of their other fields is kept and copied whole while the record bytes it comes
+    // from stay the same, and of a data offset only its last four digits change from one
+    // sector to the next. Writing every number afresh makes the JSON report of 64 disks take
+    // some 2.3 to 2.8 times as long as reading the file, against at most 2 (bench/budget.sh).
+    class SectorText {
+    public:
+        // The sector's fields up to and including its data offset.
         char* write(char* at, const d88::SectorDetails& s);
-        std::uint64_t key = 0;
-        std::size_t length = 0;
-        char text[24];  // {"c":255,"h":255,"r":
-    };
-    struct SizeAndMarks {
-        char* write(char* at, const d88::SectorDetails& s);
-        std::uint64_t keyLow = 0;
-        std::uint64_t keyHigh = 0;
-        std::size_t length = 0;
-        // ,"n":255,"count":65535,"density":255,"deleted":255,"status":255,"dataSize":65535,
-        // "dataOffset": and the 4 bytes the last number's copy may write
-        char text[104];
-    };
+        static constexpr std::size_t kFrontSize = 24;
+        static constexpr std::size_t kMiddleSize = 96;
+        // Room write() may use: the kept pieces are copied at their full size.
+        static constexpr std::size_t kMaxText =
+            kFrontSize + put::kMaxByteDecimal + kMiddleSize + put::kMaxDecimal + 4;
 
-    // Data offsets grow by a sector at a time: the digits above the last four are kept.
-    struct DataOffset {
-        char* write(char* at, std::int64_t offset);
-        std::int64_t base = 0;  // the offset the kept digits stand for, its last four zero
-        std::size_t length = 0;
-        char text[24];
+    private:
+        void remake(const d88::SectorDetails& s);
+        char* writeOffset(char* at, std::int64_t offset);
+
+        bool made_ = false;
+        unsigned char record_[d88::kSectorRecordSize] = {};  // the record the text is of
+        std::size_t frontLength_ = 0;
+        std::size_t middleLength_ = 0;
+        char front_[kFrontSize] = {};    // {"c":255,"h":255,"r":
+        char middle_[kMiddleSize] = {};  // ,"n":255,"count":65535,...,"dataOffset":
+        // The digits of a data offset but its last four: those of offsetBase_ / 10000.
+        std::int64_t offsetBase_ = -1;
+        std::size_t highLength_ = 0;
+        char high_[put::kMaxDecimal] = {};
     };
 
     Output& out_;
     const char* path_;
     bool firstDisk_ = true;
-    CylinderAndHead cylinderAndHead_;
-    SizeAndMarks sizeAndMarks_;
-    DataOffset dataOffset_;
+    SectorText sectorText_;
 };
 
 }  // namespace d88info

@@ -140,17 +140,24 @@ struct Rows {
     bool marked[d88::kTrackCount];  // the track has a problem
 };
 
+void markTrack(Rows& rows, int track) {
+    if (track >= 0 && track < d88::kTrackCount) rows.marked[track] = true;
+}
+
+// Problems of the table that name tracks mark those tracks' labels too.
 void markEntryProblems(const d88::DiskReport& disk, Rows& rows) {
     for (int i = 0; i < disk.problemCount; ++i) {
         const d88::Problem& p = disk.problems[i];
-        const bool entry = p.code == ProblemCode::kEntryInHeader ||
-                           p.code == ProblemCode::kEntryPastDiskEnd ||
-                           p.code == ProblemCode::kTracksOverlap;
-        if (!entry) continue;
-        for (int k = 0; k < 2; ++k) {
-            if (k == 1 && p.code != ProblemCode::kTracksOverlap) break;
-            const std::int64_t t = p.v[k];
-            if (t >= 0 && t < d88::kTrackCount) rows.marked[t] = true;
+        switch (p.code) {
+        case ProblemCode::kEntryInHeader: markTrack(rows, p.values.entryInHeader.track); break;
+        case ProblemCode::kEntryPastDiskEnd:
+            markTrack(rows, p.values.entryPastDiskEnd.track);
+            break;
+        case ProblemCode::kTracksOverlap:
+            markTrack(rows, p.values.tracksOverlap.track);
+            markTrack(rows, p.values.tracksOverlap.next);
+            break;
+        default: break;
         }
     }
 }

@@ -1,9 +1,10 @@
 // Standard output through one fixed buffer, with the number formatting the reports need.
-// A report of 64 disks prints some hundred thousand small numbers; writing them straight into
-// the buffer, rather than through printf, is most of what keeps d88info close to the speed of
+// A report of 64 disks prints some million small numbers; writing them straight into the
+// buffer, rather than through printf, is most of what keeps d88info close to the speed of
 // reading the file.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -17,43 +18,29 @@ inline bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x
 // Writers into room that Output::room has handed out: each returns the end of what it wrote.
 namespace put {
 
-// The decimal digits of 0 to 999, padded to four bytes so that one copy writes them.
-constexpr int kSmallNumbers = 1000;
-struct SmallDigits {
-    char digits[kSmallNumbers][4];
-    unsigned char length[kSmallNumbers];
-};
-extern const SmallDigits kSmallDigits;
-
-// Writes 4 bytes, keeps the 1 to 3 that are digits.
-inline char* smallDecimal(char* at, unsigned value) {
-    std::memcpy(at, kSmallDigits.digits[value], 4);
-    return at + kSmallDigits.length[value];
-}
-
-// 0 to 255, the size of every ID field.
-inline char* byteDecimal(char* at, unsigned value) { return smallDecimal(at, value & 0xFF); }
-
-// "00" to "99", for writing two digits at a time.
-extern const char kDigitPairs[];
-// "0000" to "9999".
-constexpr unsigned kFourDigitValues = 10000;
-struct FourDigits {
-    char digits[kFourDigitValues][4];
-};
-extern const FourDigits kFourDigits;
-// Exactly four digits, 0000 to 9999.
-inline char* fourDigits(char* at, unsigned value) {
-    std::memcpy(at, kFourDigits.digits[value], 4);
-    return at + 4;
-}
-
-// Any value, at most kMaxDecimal bytes; most are small, as sector counts and sizes are.
+// Any value, at most kMaxDecimal bytes.
 constexpr std::size_t kMaxDecimal = 20;
-char* largeDecimal(char* at, std::int64_t value);
 inline char* decimal(char* at, std::int64_t value) {
-    return value >= 0 && value < kSmallNumbers ? smallDecimal(at, unsigned(value))
-                                               : largeDecimal(at, value);
+    return std::to_chars(at, at + kMaxDecimal, value).ptr;
+}
+
+// 0 to 255, the size of every ID field: at most 3 bytes, all of which it writes. Spelled out
+// rather than through std::to_chars, which the compiler leaves a call, and without a branch
+// on the number of digits, which sector numbers stored out of order would mispredict: at
+// four ID fields a sector, either costs the reports of 64 disks a tenth of their time
+// (bench/budget.sh).
+constexpr std::size_t kMaxByteDecimal = 3;
+inline char* byteDecimal(char* at, unsigned value) {
+    value &= 0xFF;
+    // The three digits in one word, first digit lowest, moved down past the leading zeros.
+    const unsigned zeros = 2u - unsigned(value >= 10) - unsigned(value >= 100);
+    const std::uint32_t digits = ((0x30u + value / 100) | (0x30u + value / 10 % 10) << 8 |
+                                  (0x30u + value % 10) << 16) >>
+                                 (8 * zeros);
+    at[0] = char(digits & 0xFF);
+    at[1] = char(digits >> 8 & 0xFF);
+    at[2] = char(digits >> 16 & 0xFF);
+    return at + 3 - zeros;
 }
 
 // A string literal, its length known at compile time.
@@ -92,7 +79,7 @@ public:
         buffer_[used_++] = c;
     }
     void decimal(std::int64_t value) { advance(put::decimal(room(put::kMaxDecimal), value)); }
-    void byteDecimal(unsigned value) { advance(put::byteDecimal(room(4), value)); }
+    void byteDecimal(unsigned value) { advance(put::byteDecimal(room(put::kMaxByteDecimal), value)); }
     // Two upper-case hexadecimal digits.
     void hex2(unsigned value);
     // Hands what is buffered to standard output.

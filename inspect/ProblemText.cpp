@@ -14,189 +14,218 @@ void sector(Output& out, std::int64_t r) {
     out.decimal(r);
 }
 
-void status(Output& out, const d88::Problem& p, const char* kind) {
-    sector(out, p.v[0]);
+// "the disk's end at disk offset N": the disk's size is where it ends, counted from its start.
+void disksEnd(Output& out, std::int32_t size) {
+    out.text("the disk's end at disk offset ");
+    out.decimal(size);
+}
+
+void detail(Output& out, const d88::problem::TrailingBytes& v) {
+    out.decimal(v.bytes);
+    out.text(" bytes after the last disk, from file offset ");
+    out.decimal(v.fileOffset);
+}
+
+void detail(Output& out, const d88::problem::MoreDisks& v) {
+    out.text("a whole disk header follows the 64th disk at file offset ");
+    out.decimal(v.fileOffset);
+    out.text("; only 64 disks are shown");
+}
+
+void detail(Output& out, const d88::problem::MisalignedDisk& v) {
+    out.text("a sound disk header at file offset ");
+    out.decimal(v.fileOffset);
+    out.text(", ");
+    out.decimal(v.shift);
+    out.text(" bytes after where disk ");
+    out.decimal(v.disk);
+    out.text(" was expected");
+}
+
+void detail(Output& out, const d88::problem::SizeBelowHeader& v) {
+    out.text("disk size ");
+    out.decimal(v.size);
+    out.text(" is below the header's 688 bytes: no track can be read, and the disks the scan "
+             "finds after it are not shown");
+}
+
+void detail(Output& out, const d88::problem::PastFileEnd& v) {
+    out.text("the disk ends ");
+    out.decimal(v.bytesBeyond);
+    out.text(" bytes past the end of the file (");
+    out.decimal(v.fileSize);
+    out.text(" bytes)");
+}
+
+void detail(Output& out, const d88::problem::EntryInHeader& v) {
+    out.text("track ");
+    out.decimal(v.track);
+    out.text(" entry ");
+    out.decimal(v.entry);
+    out.text(" points inside the header");
+}
+
+void detail(Output& out, const d88::problem::EntryPastDiskEnd& v) {
+    out.text("track ");
+    out.decimal(v.track);
+    out.text(" entry ");
+    out.decimal(v.entry);
+    out.text(" lies past ");
+    disksEnd(out, v.diskSize);
+}
+
+void detail(Output& out, const d88::problem::TracksOverlap& v) {
+    out.text("track ");
+    out.decimal(v.track);
+    if (v.bytes > 0) {
+        out.text(" runs ");
+        out.decimal(v.bytes);
+        out.text(" bytes into track ");
+        out.decimal(v.next);
+    } else {
+        out.text(" and track ");
+        out.decimal(v.next);
+        out.text(" start at the same offset");
+    }
+}
+
+void detail(Output& out, const d88::problem::CountZero& v) {
+    out.text("the record at position ");
+    out.decimal(v.position);
+    out.text(" (");
+    sector(out, v.r);
+    out.text(") has a sector count of 0");
+}
+
+void detail(Output& out, const d88::problem::CountMismatch& v) {
+    using Form = d88::problem::CountMismatch::Form;
+    if (v.form == Form::kRecordDisagrees) {
+        sector(out, v.r);
+        out.text(" says a sector count of ");
+        out.decimal(v.count);
+        out.text(", the first record says ");
+        out.decimal(v.firstCount);
+        return;
+    }
+    out.decimal(v.records);
+    out.text(v.records == 1 ? " record" : " records");
+    out.text(v.form == Form::kFewerBeforeDiskEnd ? " before the disk's end"
+                                                 : " before the end of the file");
+    out.text(", the sector count says ");
+    out.decimal(v.firstCount);
+}
+
+void detail(Output& out, const d88::problem::CutShort& v) {
+    out.text(v.form == d88::problem::CutShort::Form::kBeforeTrack
+                 ? "the file ends before the track's first record, at file offset "
+                 : "the file ends inside the track, at file offset ");
+    out.decimal(v.fileEnd);
+}
+
+void detail(Output& out, const d88::problem::PastDiskEnd& v) {
+    using Form = d88::problem::PastDiskEnd::Form;
+    switch (v.form) {
+        case Form::kNoRecordFits: out.text("no record fits before "); break;
+        case Form::kRecordCrosses: out.text("a record crosses "); break;
+        case Form::kDataCrosses:
+            sector(out, v.r);
+            out.text("'s data runs ");
+            out.decimal(v.bytesBeyond);
+            out.text(" bytes past ");
+            break;
+    }
+    disksEnd(out, v.diskSize);
+}
+
+void detail(Output& out, const d88::problem::DuplicateId& v) {
+    sector(out, v.id.r);
+    out.text(": ID ");
+    out.advance(putId(out.room(kMaxIdText), v.id));
+    out.text(" is carried by ");
+    out.decimal(v.records);
+    out.text(" records");
+}
+
+void detail(Output& out, const d88::problem::IdMismatch& v, int track) {
+    out.decimal(v.mismatched);
+    out.text(" of ");
+    out.decimal(v.records);
+    out.text(" records carry another cylinder or head than ");
+    out.decimal(track >> 1);
+    out.put(',');
+    out.decimal(track & 1);
+    out.text("; the first, sector ");
+    out.decimal(v.first.r);
+    out.text(", carries ");
+    out.decimal(v.first.c);
+    out.put(',');
+    out.decimal(v.first.h);
+}
+
+void detail(Output& out, const d88::problem::MissingSector& v) {
+    if (v.first == v.last) {
+        sector(out, v.first);
+    } else {
+        out.text("sectors ");
+        out.decimal(v.first);
+        out.text(" to ");
+        out.decimal(v.last);
+    }
+    out.text(" missing");
+}
+
+void detail(Output& out, const d88::problem::SizeMismatch& v) {
+    sector(out, v.r);
+    out.text(": data size ");
+    out.decimal(v.dataSize);
+    out.text(", but size code ");
+    out.decimal(v.n);
+    if (v.n <= kLargestShownSizeCode) {
+        out.text(" means ");
+        out.decimal(std::int64_t(128) << v.n);
+        out.text(" bytes");
+    } else {
+        out.text(" is out of range");
+    }
+}
+
+// `kind` names what the status stands for; null for a status that stands for nothing known.
+void detail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) {
+    sector(out, v.r);
     out.text(": status 0x");
-    out.hex2(unsigned(p.v[1]));
+    out.hex2(unsigned(v.status));
     if (kind != nullptr) {
         out.text(", ");
         out.text(kind);
     }
 }
 
-// "track T entry E" of an entry problem.
-void trackEntry(Output& out, const d88::Problem& p) {
-    out.text("track ");
-    out.decimal(p.v[0]);
-    out.text(" entry ");
-    out.decimal(p.v[1]);
-}
-
-void disksEnd(Output& out, std::int64_t size) {
-    out.text("the disk's end at ");
-    out.decimal(size);
-}
-
-void pastDiskEnd(Output& out, const d88::Problem& p) {
-    switch (p.v[0]) {
-        case d88::kNoRecordFits:
-            out.text("no record fits before ");
-            disksEnd(out, p.v[3]);
-            break;
-        case d88::kRecordCrosses:
-            out.text("a record crosses ");
-            disksEnd(out, p.v[3]);
-            break;
-        default:
-            sector(out, p.v[1]);
-            out.text("'s data runs ");
-            out.decimal(p.v[2]);
-            out.text(" bytes past ");
-            disksEnd(out, p.v[3]);
-            break;
-    }
-}
-
-void countMismatch(Output& out, const d88::Problem& p) {
-    if (p.v[0] == d88::kCountDisagrees) {
-        sector(out, p.v[1]);
-        out.text(" says a sector count of ");
-        out.decimal(p.v[2]);
-        out.text(", the first record says ");
-        out.decimal(p.v[3]);
-        return;
-    }
-    out.decimal(p.v[1]);
-    out.text(p.v[1] == 1 ? " record" : " records");
-    out.text(p.v[0] == d88::kFewerBeforeDiskEnd ? " before the disk's end"
-                                                 : " before the end of the file");
-    out.text(", the sector count says ");
-    out.decimal(p.v[2]);
-}
-
 }  // namespace
 
 void writeDetail(Output& out, const d88::Problem& p, int track) {
+    const d88::Problem::Values& v = p.values;
     switch (p.code) {
-        case ProblemCode::kTrailingBytes:
-            out.decimal(p.v[0]);
-            out.text(" bytes after the last disk, from offset ");
-            out.decimal(p.v[1]);
-            break;
-        case ProblemCode::kMoreDisks:
-            out.text("a whole disk header follows the 64th disk at offset ");
-            out.decimal(p.v[0]);
-            out.text("; only 64 disks are shown");
-            break;
-        case ProblemCode::kSizeBelowHeader:
-            out.text("disk size ");
-            out.decimal(p.v[0]);
-            out.text(" is below the header's 688 bytes; the disks the scan finds after it are "
-                     "not shown");
-            break;
-        case ProblemCode::kPastFileEnd:
-            out.text("the disk ends ");
-            out.decimal(p.v[0]);
-            out.text(" bytes past the end of the file (");
-            out.decimal(p.v[1]);
-            out.text(" bytes)");
-            break;
-        case ProblemCode::kEntryInHeader:
-            trackEntry(out, p);
-            out.text(" points inside the header");
-            break;
-        case ProblemCode::kEntryPastDiskEnd:
-            trackEntry(out, p);
-            out.text(" lies past ");
-            disksEnd(out, p.v[2]);
-            break;
-        case ProblemCode::kTracksOverlap:
-            out.text("track ");
-            out.decimal(p.v[0]);
-            if (p.v[2] > 0) {
-                out.text(" runs ");
-                out.decimal(p.v[2]);
-                out.text(" bytes into track ");
-                out.decimal(p.v[1]);
-            } else {
-                out.text(" and track ");
-                out.decimal(p.v[1]);
-                out.text(" start at the same offset");
-            }
-            break;
-        case ProblemCode::kCountZero:
-            out.text("the record at position ");
-            out.decimal(p.v[0]);
-            if (p.v[1] >= 0) {
-                out.text(" (");
-                sector(out, p.v[1]);
-                out.put(')');
-            }
-            out.text(" has a sector count of 0");
-            break;
-        case ProblemCode::kCountMismatch: countMismatch(out, p); break;
-        case ProblemCode::kCutShort:
-            out.text(p.v[0] == d88::kCutBeforeTrack
-                         ? "the file ends before the track's first record, at offset "
-                         : "the file ends inside the track, at offset ");
-            out.decimal(p.v[1]);
-            break;
-        case ProblemCode::kPastDiskEnd: pastDiskEnd(out, p); break;
-        case ProblemCode::kDuplicateId:
-            sector(out, d88::unpackId(p.v[0]).r);
-            out.text(": ID ");
-            out.advance(putId(out.room(kMaxIdText), d88::unpackId(p.v[0])));
-            out.text(" is carried by ");
-            out.decimal(p.v[1]);
-            out.text(" records");
-            break;
-        case ProblemCode::kIdMismatch: {
-            const d88::SectorId first = d88::unpackId(p.v[2]);
-            out.decimal(p.v[0]);
-            out.text(" of ");
-            out.decimal(p.v[1]);
-            out.text(" records carry another cylinder or head than ");
-            out.decimal(track >> 1);
-            out.put(',');
-            out.decimal(track & 1);
-            out.text("; the first, sector ");
-            out.byteDecimal(first.r);
-            out.text(", carries ");
-            out.byteDecimal(first.c);
-            out.put(',');
-            out.byteDecimal(first.h);
-            break;
-        }
-        case ProblemCode::kMissingSector:
-            if (p.v[0] == p.v[1]) {
-                sector(out, p.v[0]);
-            } else {
-                out.text("sectors ");
-                out.decimal(p.v[0]);
-                out.text(" to ");
-                out.decimal(p.v[1]);
-            }
-            out.text(" missing");
-            break;
-        case ProblemCode::kSizeMismatch:
-            sector(out, p.v[0]);
-            out.text(": data size ");
-            out.decimal(p.v[1]);
-            out.text(", but size code ");
-            out.decimal(p.v[2]);
-            if (p.v[2] <= kLargestShownSizeCode) {
-                out.text(" means ");
-                out.decimal(std::int64_t(128) << p.v[2]);
-                out.text(" bytes");
-            } else {
-                out.text(" is out of range");
-            }
-            break;
-        case ProblemCode::kIdCrcError: status(out, p, "ID CRC error"); break;
-        case ProblemCode::kDataCrcError: status(out, p, "data CRC error"); break;
-        case ProblemCode::kNoAddressMark: status(out, p, "no address mark"); break;
-        case ProblemCode::kNoDataMark: status(out, p, "no data mark"); break;
-        case ProblemCode::kUnknownStatus: status(out, p, nullptr); break;
+        case ProblemCode::kTrailingBytes: detail(out, v.trailingBytes); break;
+        case ProblemCode::kMoreDisks: detail(out, v.moreDisks); break;
+        case ProblemCode::kMisalignedDisk: detail(out, v.misalignedDisk); break;
+        case ProblemCode::kSizeBelowHeader: detail(out, v.sizeBelowHeader); break;
+        case ProblemCode::kPastFileEnd: detail(out, v.pastFileEnd); break;
+        case ProblemCode::kEntryInHeader: detail(out, v.entryInHeader); break;
+        case ProblemCode::kEntryPastDiskEnd: detail(out, v.entryPastDiskEnd); break;
+        case ProblemCode::kTracksOverlap: detail(out, v.tracksOverlap); break;
+        case ProblemCode::kCountZero: detail(out, v.countZero); break;
+        case ProblemCode::kCountMismatch: detail(out, v.countMismatch); break;
+        case ProblemCode::kCutShort: detail(out, v.cutShort); break;
+        case ProblemCode::kPastDiskEnd: detail(out, v.pastDiskEnd); break;
+        case ProblemCode::kDuplicateId: detail(out, v.duplicateId); break;
+        case ProblemCode::kIdMismatch: detail(out, v.idMismatch, track); break;
+        case ProblemCode::kMissingSector: detail(out, v.missingSector); break;
+        case ProblemCode::kSizeMismatch: detail(out, v.sizeMismatch); break;
+        case ProblemCode::kIdCrcError: detail(out, v.markedStatus, "ID CRC error"); break;
+        case ProblemCode::kDataCrcError: detail(out, v.markedStatus, "data CRC error"); break;
+        case ProblemCode::kNoAddressMark: detail(out, v.markedStatus, "no address mark"); break;
+        case ProblemCode::kNoDataMark: detail(out, v.markedStatus, "no data mark"); break;
+        case ProblemCode::kUnknownStatus: detail(out, v.markedStatus, nullptr); break;
     }
 }
 

@@ -8,7 +8,7 @@
 namespace d88info {
 
 // A sector ID as c,h,r,n in decimal, into room of at least kMaxIdText bytes.
-constexpr std::size_t kMaxIdText = 20;
+constexpr std::size_t kMaxIdText = sizeof "255,255,255,255" - 1;
 inline char* putId(char* at, const d88::SectorId& id) {
     at = put::byteDecimal(at, id.c);
     *at++ = ',';

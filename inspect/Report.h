@@ -6,9 +6,6 @@
 
 namespace d88info {
 
-// Says, in the program's words, that the header of disk `k` can no longer be read.
-using UnreadableDisk = void (*)(int k);
-
 struct Shown {
     bool problem = false;     // at least one problem was shown
     bool unreadable = false;  // a disk could not be shown
@@ -17,12 +14,20 @@ struct Shown {
     int readError = 0;
 };
 
-// The analysis's storage: the file, and one disk at a time.
-extern d88::FileReport fileReport;
-extern d88::DiskReport diskReport;
+// The analysis's storage: the file, and one disk at a time. A disk's report takes megabytes,
+// so the program keeps it in static storage.
+struct Analysis {
+    d88::FileReport fileReport;
+    d88::DiskReport diskReport;
+};
 
-template <typename Report>
-Shown showImage(d88::D88Image& image, Report& report, UnreadableDisk unreadable) {
+// `unreadable(k)` says, in the program's words, that the header of disk k can no longer be
+// read.
+template <typename Report, typename UnreadableDisk>
+Shown showImage(d88::D88Image& image, Analysis& analysis, Report& report,
+                UnreadableDisk unreadable) {
+    d88::FileReport& fileReport = analysis.fileReport;
+    d88::DiskReport& diskReport = analysis.diskReport;
     Shown shown;
     d88::analyzeFile(image, fileReport);
     shown.problem = fileReport.problemCount > 0;

@@ -18,9 +18,11 @@ namespace {
 
 constexpr char kUsage[] = "usage: d88info [--json | --map] IMAGE\n";
 
+// The program's state, all of it here: the image, standard output's buffer and the
+// analysis's storage.
 d88::D88Image image;
 d88info::Output output;
-const char* imagePath = nullptr;
+d88info::Analysis analysis;
 
 // Paths come from outside: control bytes are shown escaped so that a path can neither forge
 // a line nor drive the terminal, as in disk names. Other bytes pass through (UTF-8).
@@ -35,9 +37,9 @@ void printEscaped(std::FILE* stream, const char* text) {
     }
 }
 
-// "d88info: PATH: " on standard error, for the reason that follows.
+// "d88info: PATH: " on standard error, for the reason that follows. Standard output is
+// unbuffered but for Output's buffer, which the report flushes before anything is said here.
 void printProblemStart(const char* path) {
-    std::fflush(stdout);
     std::fputs("d88info: ", stderr);
     printEscaped(stderr, path);
     std::fputs(": ", stderr);
@@ -54,8 +56,8 @@ const char* openFailureReason(int error) {
 }
 
 // The scan read every header whole, so this happens only if the file shrank since.
-void reportUnreadableDisk(int k) {
-    printProblemStart(imagePath);
+void reportUnreadableDisk(const char* path, int k) {
+    printProblemStart(path);
     std::fprintf(stderr, "disk %d: header no longer readable\n", k);
 }
 
@@ -93,16 +95,17 @@ int show(const char* path, Form form) {
         printProblem(path, "no disk image found");
         return 1;
     }
+    const auto unreadable = [path](int k) { reportUnreadableDisk(path, k); };
     d88info::Shown shown;
     if (form == Form::kJson) {
         d88info::JsonReport report(output, path);
-        shown = d88info::showImage(image, report, reportUnreadableDisk);
+        shown = d88info::showImage(image, analysis, report, unreadable);
     } else if (form == Form::kMap) {
         d88info::MapReport report(output, image);
-        shown = d88info::showImage(image, report, reportUnreadableDisk);
+        shown = d88info::showImage(image, analysis, report, unreadable);
     } else {
         d88info::TextReport report(output);
-        shown = d88info::showImage(image, report, reportUnreadableDisk);
+        shown = d88info::showImage(image, analysis, report, unreadable);
     }
     image.close();
     if (shown.readError != 0) {
@@ -151,8 +154,7 @@ int programMain(int argc, char** argv) {
             std::fputs(kUsage, stderr);
             return 1;
         }
-        imagePath = argv[at];
-        status = show(imagePath, form);
+        status = show(argv[at], form);
     }
     if (!finishStandardOutput()) return 1;
     return status;

@@ -137,14 +137,48 @@ std::vector<Row> rows() {
     rows.push_back({"a count that runs into the next track", d88test::buildImage(longCount),
                     {"disk 0 tracks-overlap", "disk 0 track 1 count-mismatch",
                      "disk 0 track 1 id-mismatch"}});
-    // Joined files with one stray byte: the second "disk" is read one byte off.
+    // Joined files with one stray byte: the second "disk" is read one byte off, and the
+    // sound header one byte later is pointed out.
     Disk joined = standard();
     joined.trailingBytes = Bytes{0x00};
     rows.push_back({"a stray byte between two disks",
                     concat(d88test::buildImage(joined), d88test::buildImage(standard(4, 1))),
-                    {"disk 1 past-file-end", "disk 1 track 0 cut-short",
+                    {"file misaligned-disk", "disk 1 past-file-end", "disk 1 track 0 cut-short",
                      "disk 1 track 1 cut-short", "disk 1 track 2 cut-short",
                      "disk 1 track 3 cut-short"}});
+
+    // A disk whose size is below the header reads no track, whatever its entries say.
+    Disk belowHeader = standard();
+    belowHeader.diskSize = d88::kDiskHeaderSize - 1;
+    belowHeader.trackEntryOverrides[5] = 0x100;
+    belowHeader.trackEntryOverrides[6] = 5000;
+    rows.push_back({"size 687: no entry and no track is looked at", d88test::buildImage(belowHeader),
+                    {"disk 0 size-below-header"}});
+    Disk olderBelowHeader = standard();
+    olderBelowHeader.shortTrackTable = true;
+    olderBelowHeader.diskSize = d88::kDiskHeaderSize - 1;
+    rows.push_back({"size 687 and the older table, whose first track starts at 0x2A0",
+                    d88test::buildImage(olderBelowHeader), {"disk 0 size-below-header"}});
+    // A sound header is looked for up to 4096 bytes after where a disk was expected: here
+    // zeros stand there, which read as a disk of size 0.
+    for (int gap : {d88::kDiskHeaderSize, 4096, 4097}) {
+        Disk before = standard();
+        before.trailingBytes = Bytes(std::size_t(gap), 0);
+        std::vector<std::string> found = {"disk 1 size-below-header"};
+        if (gap <= 4096) found.insert(found.begin(), "file misaligned-disk");
+        rows.push_back({gap == d88::kDiskHeaderSize ? "a zeroed header before the second disk"
+                        : gap == 4096 ? "4096 zero bytes before the second disk"
+                                      : "4097 zero bytes before the second disk",
+                        concat(d88test::buildImage(before), d88test::buildImage(standard(4, 1))),
+                        found});
+    }
+    // Where the last disk runs past the file's end but nothing sound follows, nothing is
+    // pointed out.
+    Bytes cutJoined = concat(d88test::buildImage(standard()), d88test::buildImage(standard(4, 1)));
+    cutJoined.resize(cutJoined.size() - 300);
+    rows.push_back({"a second disk cut short", cutJoined,
+                    {"disk 1 past-file-end", "disk 1 track 3 cut-short",
+                     "disk 1 track 3 count-mismatch"}});
 
     // Tracks.
     Disk emptyDisk = standard();
@@ -193,6 +227,33 @@ std::vector<Row> rows() {
     zeroCount.tracks[2].sectors[2].sectorCount = 0;
     rows.push_back({"a record of count 0 ends its track", d88test::buildImage(zeroCount),
                     {"disk 0 track 2 count-zero"}});
+    // A count-0 record ends its track and stands for nothing else: the data size it says is
+    // not the track's, neither past the disk's end nor into the next track.
+    Disk zeroData = standard(2);
+    zeroData.tracks[0].sectors.resize(1);
+    zeroData.tracks[0].sectors[0].sectorCount = 0;
+    zeroData.tracks[0].sectors[0].dataSize = 500;
+    zeroData.tracks[0].sectors[0].data.clear();
+    zeroData.tracks[1].sectors.resize(1);
+    zeroData.tracks[1].sectors[0].sectorCount = 0;
+    zeroData.tracks[1].sectors[0].dataSize = 500;
+    zeroData.tracks[1].sectors[0].data.clear();
+    rows.push_back({"count-0 records with a data size, the last one 16 bytes before the end",
+                    d88test::buildImage(zeroData),
+                    {"disk 0 track 0 count-zero", "disk 0 track 1 count-zero"}});
+    // 257 records that say 300, then one of count 0: 256 are listed, and the checks see those.
+    Disk beyondListing;
+    Track manyRecords;
+    for (int i = 0; i < 258; ++i) {
+        Sector s;
+        s.id = d88::SectorId{0, 0, static_cast<unsigned char>(i), 0};
+        s.data = Bytes(128, 0xE5);
+        s.sectorCount = i < 257 ? 300 : 0;
+        manyRecords.sectors.push_back(s);
+    }
+    beyondListing.tracks[0] = manyRecords;
+    rows.push_back({"a count-0 record beyond the records listed", d88test::buildImage(beyondListing),
+                    {}});
     Disk disagree = standard();
     disagree.tracks[0].sectors[1].sectorCount = 3;
     rows.push_back({"records disagree on the count", d88test::buildImage(disagree),
@@ -248,8 +309,8 @@ TEST(Analysis, ValuesSayHowMuchAndWhere) {
     d88::FileReport file;
     d88::analyzeFile(image, file);
     ASSERT_EQ(file.problemCount, 1);
-    EXPECT_EQ(file.problems[0].v[0], 100);
-    EXPECT_EQ(file.problems[0].v[1], std::int64_t(bytes.size() - 100));
+    EXPECT_EQ(file.problems[0].values.trailingBytes.bytes, 100);
+    EXPECT_EQ(file.problems[0].values.trailingBytes.fileOffset, std::int64_t(bytes.size() - 100));
 
     auto report = std::make_unique<d88::DiskReport>();
     ASSERT_TRUE(d88::analyzeDisk(image, 0, *report));
@@ -260,17 +321,17 @@ TEST(Analysis, ValuesSayHowMuchAndWhere) {
     ASSERT_GE(track.problemCount, 1);
     const d88::Problem& overlap = report->problems[0];
     EXPECT_EQ(overlap.code, d88::ProblemCode::kTracksOverlap);
-    EXPECT_EQ(overlap.v[0], 1);
-    EXPECT_EQ(overlap.v[1], 2);
-    EXPECT_EQ(overlap.v[2], 2 * 272);
+    EXPECT_EQ(overlap.values.tracksOverlap.track, 1);
+    EXPECT_EQ(overlap.values.tracksOverlap.next, 2);
+    EXPECT_EQ(overlap.values.tracksOverlap.bytes, 2 * 272);
     const d88::Problem* problems = report->problemsOf(track);
     EXPECT_EQ(problems[0].code, d88::ProblemCode::kIdMismatch);
-    EXPECT_EQ(problems[0].v[0], 2);
-    EXPECT_EQ(problems[0].v[1], 4);
-    EXPECT_EQ(d88::unpackId(problems[0].v[2]).h, 0);
+    EXPECT_EQ(problems[0].values.idMismatch.mismatched, 2);
+    EXPECT_EQ(problems[0].values.idMismatch.records, 4);
+    EXPECT_EQ(problems[0].values.idMismatch.first.h, 0);
     EXPECT_EQ(problems[1].code, d88::ProblemCode::kMissingSector);
-    EXPECT_EQ(problems[1].v[0], 3) << "sector 2 comes from track 2";
-    EXPECT_EQ(problems[1].v[1], 3);
+    EXPECT_EQ(problems[1].values.missingSector.first, 3) << "sector 2 comes from track 2";
+    EXPECT_EQ(problems[1].values.missingSector.last, 3);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,25 +127,156 @@ TEST(D88infoJson, PlacesProblemsAndListsTracksWithoutSectors) {
     EXPECT_EQ(codesOf(empty.at("problems")), std::vector<std::string>{"past-disk-end"});
 }
 
+TEST(D88infoJson, CarriesAMisalignedDiskAmongTheFilesProblems) {
+    Disk first = d88test::standardDisk(1, 1, 0, 0, 0);
+    first.trailingBytes = Bytes(3, 0xFF);
+    Bytes image = d88test::buildImage(first);
+    const Bytes second = d88test::buildImage(d88test::standardDisk(1, 1, 0, 0, 1));
+    image.insert(image.end(), second.begin(), second.end());
+    const JsonRun run = runJson(image);
+    EXPECT_EQ(run.exitStatus, 2);
+    const json& problems = run.document.at("problems");
+    EXPECT_EQ(codesOf(problems), std::vector<std::string>{"misaligned-disk"});
+    EXPECT_EQ(problems[0].at("detail"),
+              "a sound disk header at file offset 835, 3 bytes after where disk 1 was expected");
+}
+
 TEST(D88infoJson, IsValidUtf8WhateverTheNameAndPathHold) {
     Disk disk = d88test::standardDisk(1, 1, 0, 0, 0);
-    disk.name = std::string("A\x01\"\\\x83\x5C\xFF\x7F~", 10);
+    disk.name = std::string("A\x01\"\\\x83\x5C\xFF\x7F~\x80", 11);
     // A stray byte, then UTF-8 and a control byte, where a path may hold any bytes.
     const char* rawPathsNotHere = testsupport::rawBytePathsUnsupported();
-    const std::string path =
-        rawPathsNotHere == nullptr ? "image-\xFF\xE3\x81\x82\x01.d88" : "image-\xE3\x81\x82.d88";
+    const std::string path = rawPathsNotHere == nullptr ? "image-\xFF\xE3\x81\x82\x01\x80.d88"
+                                                        : "image-\xE3\x81\x82.d88";
     const JsonRun run = runJson(d88test::buildImage(disk), path);
     EXPECT_EQ(run.exitStatus, 0);
     const json& d = run.document["disks"][0];
     // Printable ASCII as is (the backslash of 0x5C too), other bytes as \xNN text.
-    EXPECT_EQ(d.at("name"), "A\\x01\"\\\\x83\\\\xFF\\x7F~");
-    EXPECT_EQ(d.at("nameHex"), "4101225C835CFF7F7E");
+    EXPECT_EQ(d.at("name"), "A\\x01\"\\\\x83\\\\xFF\\x7F~\\x80");
+    EXPECT_EQ(d.at("nameHex"), "4101225C835CFF7F7E80");
     const std::string file = run.document.at("file");
     if (rawPathsNotHere != nullptr) {
         EXPECT_NE(file.find(path), std::string::npos) << file;
         GTEST_SKIP() << "a path with bytes that are not UTF-8: " << rawPathsNotHere;
     }
-    EXPECT_NE(file.find("image-\xEF\xBF\xBD\xE3\x81\x82\x01.d88"), std::string::npos) << file;
+    EXPECT_NE(file.find("image-\xEF\xBF\xBD\xE3\x81\x82\x01\xEF\xBF\xBD.d88"), std::string::npos)
+        << file;
 }
 
 }  // namespace
+
+namespace {
+
+// Every field of every sector of `disk` as the JSON report must give it, the data offset
+// counted from `diskOffset`; tracks in index order, laid out in the file as the builder does.
+std::vector<json> expectedSectors(const Disk& disk, std::int64_t diskOffset) {
+    std::vector<json> sectors;
+    std::int64_t at = diskOffset + d88::kDiskHeaderSize;
+    for (const auto& [index, track] : disk.tracks) {
+        for (const d88test::Sector& s : track.sectors) {
+            at += d88::kSectorRecordSize;
+            sectors.push_back({{"c", s.id.c},
+                               {"h", s.id.h},
+                               {"r", s.id.r},
+                               {"n", s.id.n},
+                               {"count", s.sectorCount.value_or(int(track.sectors.size()))},
+                               {"density", s.density},
+                               {"deleted", s.deletedMark},
+                               {"status", s.status},
+                               {"dataSize", s.data.size()},
+                               {"dataOffset", at}});
+            at += std::int64_t(s.data.size());
+        }
+    }
+    return sectors;
+}
+
+std::vector<json> reportedSectors(const json& disk) {
+    std::vector<json> sectors;
+    for (const json& track : disk.at("tracks")) {
+        for (json s : track.at("sectors")) {
+            s.erase("problems");
+            sectors.push_back(s);
+        }
+    }
+    return sectors;
+}
+
+}  // namespace
+
+// Sectors mostly repeat the fields of the one before: each field that changes from one sector
+// to the next must show, and data offsets of every length, across multiples of 10,000.
+TEST(D88infoJson, EverySectorOfALargeImageAsStored) {
+    Disk first = d88test::standardDisk(8, 16, 1, 0, 0);  // 35,504 bytes
+    std::vector<d88test::Sector>& varied = first.tracks[3].sectors;
+    varied[1].id.c = 7;
+    varied[2].id.h = 1;
+    varied[3].id.n = 2;
+    varied[4].sectorCount = 17;
+    varied[5].density = 0x40;
+    varied[6].deletedMark = 0x10;
+    varied[7].status = 0xB0;
+    varied[8].data.resize(255);
+    varied[9].data.resize(1000);
+    varied[10].status = 0x10;
+    varied[12].status = 0x10;
+    varied[15].data.resize(512);  // only the data size's high byte differs from the one before
+    Disk second = d88test::standardDisk(3, 16, 1, 0, 1);
+    const Bytes image = d88test::buildImage({first, second});
+    ASSERT_GT(image.size(), 40000u);
+    const JsonRun run = runJson(image);
+    EXPECT_EQ(run.exitStatus, 2);
+    const json& disks = run.document.at("disks");
+    ASSERT_EQ(disks.size(), 2u);
+    EXPECT_EQ(reportedSectors(disks[0]), expectedSectors(first, 0));
+    const std::int64_t secondOffset = disks[1].at("offset");
+    EXPECT_EQ(reportedSectors(disks[1]), expectedSectors(second, secondOffset));
+}
+
+// Tracks stored in another order than the table's: the offsets shown go back and forth.
+TEST(D88infoJson, DataOffsetsOfTracksStoredOutOfOrder) {
+    Disk disk = d88test::standardDisk(40, 4, 1, 0, 0);
+    // Tracks 0 and 39 trade places in the table: 688 + 39 * 1088 = 43,120.
+    disk.trackEntryOverrides[0] = 688 + 39 * 1088;
+    disk.trackEntryOverrides[39] = 688;
+    const JsonRun run = runJson(d88test::buildImage(disk));
+    const json& tracks = run.document.at("disks").at(0).at("tracks");
+    ASSERT_EQ(tracks.size(), 40u);
+    EXPECT_EQ(tracks[0].at("sectors")[0].at("dataOffset"), 688 + 39 * 1088 + 16);
+    EXPECT_EQ(tracks[1].at("sectors")[0].at("dataOffset"), 688 + 1088 + 16);
+    EXPECT_EQ(tracks[39].at("sectors")[3].at("dataOffset"), 688 + 3 * 272 + 16);
+}
+
+// Records beyond what a track or the disk keeps are counted, not listed: 256 of a track, and
+// 8,192 of a disk, so that after 32 tracks of 255 records the 33rd keeps 32 and the 34th none.
+TEST(D88infoJson, RecordsNotListedAreCounted) {
+    auto sized = [](int track, int records) {
+        d88test::Track result;
+        for (int i = 0; i < records; ++i) {
+            d88test::Sector s;
+            s.id = d88::SectorId{static_cast<unsigned char>(track >> 1),
+                                 static_cast<unsigned char>(track & 1),
+                                 static_cast<unsigned char>(i), 0};
+            s.data = Bytes(128, 0xE5);
+            result.sectors.push_back(s);
+        }
+        return result;
+    };
+    Disk disk;
+    disk.tracks[0] = sized(0, 300);
+    for (int t = 1; t <= 31; ++t) disk.tracks[t] = sized(t, 255);
+    disk.tracks[32] = sized(32, 200);
+    disk.tracks[33] = sized(33, 10);
+    // 256 + 31 * 255 = 8,161 records kept before track 32, which keeps 31.
+    const JsonRun run = runJson(d88test::buildImage(disk));
+    const json& tracks = run.document.at("disks").at(0).at("tracks");
+    ASSERT_EQ(tracks.size(), 34u);
+    EXPECT_EQ(tracks[0].at("sectors").size(), 256u);
+    EXPECT_EQ(tracks[0].at("sectorsNotListed"), 44);
+    EXPECT_FALSE(tracks[1].contains("sectorsNotListed"));
+    EXPECT_EQ(tracks[31].at("sectors").size(), 255u);
+    EXPECT_EQ(tracks[32].at("sectors").size(), 31u);
+    EXPECT_EQ(tracks[32].at("sectorsNotListed"), 169);
+    EXPECT_EQ(tracks[33].at("sectors"), json::array());
+    EXPECT_EQ(tracks[33].at("sectorsNotListed"), 10);
+}

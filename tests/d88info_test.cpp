@@ -89,6 +89,20 @@ TEST(D88info, ListsEveryDiskAndPresentTrackInStoredOrder) {
               "1024 bytes\n");
 }
 
+TEST(D88info, ShowsIdFieldsOfEveryLength) {
+    // One, two and three digits in every field, and fields that change from one ID to the next.
+    Disk disk;
+    disk.tracks[0] = trackOf({{0, 0, 1, 0}, {9, 1, 10, 2}, {99, 10, 100, 3}, {255, 255, 255, 255},
+                              {100, 200, 5, 1}, {100, 200, 6, 1}, {0, 0, 7, 0}});
+    ScratchDir dir;
+    const testsupport::RunResult result = runOn(dir, d88test::buildImage(disk));
+    const std::size_t at = result.out.find("track 0 ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(result.out.substr(at, result.out.find('\n', at) - at),
+              "track 0 cylinder 0 head 0 ids 7: 0,0,1,0 9,1,10,2 99,10,100,3 255,255,255,255 "
+              "100,200,5,1 100,200,6,1 0,0,7,0");
+}
+
 TEST(D88info, EscapesControlBytesInNamesAndPassesOthersThrough) {
     Disk disk;
     disk.name = std::string("A\x01\x1B[2J\x7F\x83\x5C\x80 \xFF\x00Z", 14);
@@ -122,6 +136,33 @@ TEST(D88info, MarksATrackWhoseListingFillsTheBuffer) {
     const std::size_t firstLineEnd = result.out.find('\n');
     ASSERT_NE(firstLineEnd, std::string::npos);
     EXPECT_EQ(result.out.substr(firstLineEnd + 1), full + fits);
+}
+
+TEST(D88info, MarksTheTracksBeyondWhatADiskKeeps) {
+    // 32 tracks of 255 records keep 8,160 of the disk's 8,192: track 32 keeps 32 of its 40,
+    // track 33 none of its 5.
+    Disk disk;
+    for (int t = 0; t < 34; ++t) {
+        std::vector<Id> ids;
+        const int records = t < 32 ? 255 : t == 32 ? 40 : 5;
+        for (int r = 0; r < records; ++r) ids.push_back(Id{t >> 1, t & 1, r, 0});
+        disk.tracks[t] = trackOf(ids);
+    }
+    std::string kept = "track 32 cylinder 16 head 0 ids 32:";
+    for (int r = 0; r < 32; ++r) kept += " 16,0," + std::to_string(r) + ",0";
+    kept += " (listing full at 32 ids, 8 more records not listed)\n";
+    const std::string none =
+        "track 33 cylinder 16 head 1 ids 0: (listing full at 0 ids, 5 more records not listed)\n";
+
+    ScratchDir dir;
+    const testsupport::RunResult result = runOn(dir, d88test::buildImage(disk));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    const std::size_t at = result.out.find("track 32 ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(result.out.substr(at), kept + none);
+    EXPECT_EQ(result.out.find("listing full"), result.out.find("listing full at 32"))
+        << "tracks 0 to 31 are listed whole";
 }
 
 TEST(D88info, ReportsUsageAndImagesItCannotShow) {
@@ -203,6 +244,50 @@ TEST(D88info, RefusesWhatCannotBeReadByPosition) {
         EXPECT_EQ(result.err, "d88info: " + c.path + ": not a regular file\n");
     }
     if (notHere.any()) GTEST_SKIP() << notHere.list();
+}
+
+TEST(D88info, GoesOnWhenAHeaderCanNoLongerBeRead) {
+    // Disk 0's report, a problem line for each of its 8,160 sectors, is far larger than a
+    // pipe holds, so d88info waits in a write while it shows disk 0; meanwhile the file is
+    // cut short inside disk 1's header. 256 KB of zeros at disk 0's end keep that header out
+    // of what the reader last read of the file.
+    Disk first;
+    for (int t = 0; t < 32; ++t) {
+        std::vector<Id> ids;
+        for (int r = 0; r < 255; ++r) ids.push_back(Id{t >> 1, t & 1, r, 0});
+        first.tracks[t] = trackOf(ids);
+        for (Sector& s : first.tracks[t].sectors) s.status = d88::kStatusDataCrcError;
+    }
+    first.trailingBytes = Bytes(256 * 1024, 0);
+    const std::int32_t firstSize =
+        static_cast<std::int32_t>(d88test::buildImage(first).size());
+    first.diskSize = firstSize;
+    Disk second;
+    second.tracks[0] = trackOf({{0, 0, 1, 0}});
+    ScratchDir dir;
+    const std::string path = dir.file("image.d88");
+    for (const char* option : {"", "--json"}) {
+        SCOPED_TRACE(option);
+        ASSERT_TRUE(d88test::writeFile(path, d88test::buildImage({first, second, second})));
+        testsupport::RunOptions options;
+        options.stdoutTo = testsupport::Stdout::pipe;
+        if (const char* reason = testsupport::unsupportedReason(options)) GTEST_SKIP() << reason;
+        std::vector<std::string> args = {path};
+        if (*option != '\0') args.insert(args.begin(), option);
+        testsupport::StartedProgram program(D88INFO_PROGRAM, args, options);
+        program.readOut(1);
+        std::filesystem::resize_file(std::filesystem::u8path(path), std::uintmax_t(firstSize) + 100);
+        const testsupport::RunResult result = program.finish();
+        EXPECT_EQ(result.exitStatus, 1);
+        // Disk 2 lies wholly past the new end: its header cannot be read either. What was
+        // shown of disk 0 is there whole, and the report is ended.
+        EXPECT_EQ(result.err, "d88info: " + path + ": disk 1: header no longer readable\n" +
+                                  "d88info: " + path + ": disk 2: header no longer readable\n");
+        EXPECT_NE(result.out.find(*option != '\0' ? "\"index\":0" : "disk 0 offset 0"),
+                  std::string::npos);
+        EXPECT_EQ(result.out.find(*option != '\0' ? "\"index\":1" : "disk 1 "), std::string::npos);
+        EXPECT_EQ(result.out.back(), '\n');
+    }
 }
 
 TEST(D88info, ReadsAnImageThroughASymbolicLink) {
@@ -300,7 +385,7 @@ TEST(D88info, ProblemLinesFollowTheLineTheyBelongTo) {
     damaged.tracks[1].sectors[1].status = d88::kStatusDataCrcError;
     damaged.trailingBytes = Bytes(10, 0);
     cases.push_back({"file, disk, track and sector problems", d88test::buildImage(damaged),
-                     "file problem trailing-bytes: 10 bytes after the last disk, from offset 1776\n"
+                     "file problem trailing-bytes: 10 bytes after the last disk, from file offset 1776\n"
                      "disk 0 offset 0 size 1776 media 0x10 name \"DISK0\"\n"
                      "disk 0 problem entry-in-header: track 5 entry 256 points inside the header\n"
                      "track 0 cylinder 0 head 0 ids 2: 0,0,1,1 0,0,2,1\n"
@@ -345,7 +430,8 @@ TEST(D88info, ProblemLinesFollowTheLineTheyBelongTo) {
     cases.push_back({"a disk size of 0", d88test::buildImage(zeroSize),
                      "disk 0 offset 0 size 0 media 0x10 name \"DISK0\"\n"
                      "disk 0 problem size-below-header: disk size 0 is below the header's 688 "
-                     "bytes; the disks the scan finds after it are not shown\n"});
+                     "bytes: no track can be read, and the disks the scan finds after it are "
+                     "not shown\n"});
 
     Bytes cut = d88test::buildImage(d88test::standardDisk(1, 2, 1, 0, 0));
     cut.resize(cut.size() - 100);
@@ -354,7 +440,7 @@ TEST(D88info, ProblemLinesFollowTheLineTheyBelongTo) {
                      "disk 0 problem past-file-end: the disk ends 100 bytes past the end of the "
                      "file (1132 bytes)\n"
                      "track 0 cylinder 0 head 0 ids 2: 0,0,1,1 0,0,2,1\n"
-                     "track 0 problem cut-short: the file ends inside the track, at offset "
+                     "track 0 problem cut-short: the file ends inside the track, at file offset "
                      "1132\n"});
 
     for (const Case& c : cases) {
@@ -416,3 +502,194 @@ TEST(D88info, AReadErrorIsReportedAndNothingIsDrawnFromIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The problem lines of a run's output, in order.
+std::vector<std::string> problemLinesOf(const std::string& out) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        std::size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        const std::string line = out.substr(at, end - at);
+        if (line.find(" problem ") != std::string::npos) lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
+Bytes joined(const Bytes& a, const Bytes& b) {
+    Bytes all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    return all;
+}
+
+// One disk of one track of two 256-byte sectors: 688 + 2 * (16 + 256) = 1232 bytes.
+Disk twoSectors() { return d88test::standardDisk(1, 2, 1, 0, 0); }
+
+}  // namespace
+
+// Every code in every form it has, with the numbers of its detail: a value in the wrong place
+// or off by one shows here.
+TEST(D88info, EveryProblemSaysHowMuchAndWhere) {
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::vector<std::string> problems;  // the problem lines, in order
+    };
+    std::vector<Case> cases;
+
+    std::vector<Disk> many;
+    for (int k = 0; k < 65; ++k) many.push_back(d88test::standardDisk(1, 1, 0, 0, k));
+    cases.push_back({"a whole header after the 64th disk", d88test::buildImage(many),
+                     {"file problem more-disks: a whole disk header follows the 64th disk at "
+                      "file offset 53248; only 64 disks are shown"}});
+
+    // Disk 0 (832 bytes), a stray byte, then disk 1: read one byte early, disk 1 has a size
+    // of 0x10 + 832 * 256 from its media byte and size field, and ends 212175 bytes past the
+    // file's 1665.
+    Disk first = d88test::standardDisk(1, 1, 0, 0, 0);
+    first.trailingBytes = Bytes{0x00};
+    cases.push_back(
+        {"a disk shifted by a stray byte",
+         joined(d88test::buildImage(first),
+                d88test::buildImage(d88test::standardDisk(1, 1, 0, 0, 1))),
+         {"file problem misaligned-disk: a sound disk header at file offset 833, 1 bytes after "
+          "where disk 1 was expected",
+          "disk 1 problem past-file-end: the disk ends 212175 bytes past the end of the file "
+          "(1665 bytes)"}});
+    Disk small = d88test::standardDisk(1, 1, 0, 0, 0);
+    small.diskSize = 300;
+    small.trackEntryOverrides[1] = 0x100;  // inside the header: says nothing more
+    cases.push_back(
+        {"a sound disk after one whose size is below the header",
+         joined(d88test::buildImage(small),
+                d88test::buildImage(d88test::standardDisk(1, 1, 0, 0, 1))),
+         {"file problem misaligned-disk: a sound disk header at file offset 832, 832 bytes "
+          "after where disk 0 was expected",
+          "disk 0 problem size-below-header: disk size 300 is below the header's 688 bytes: no "
+          "track can be read, and the disks the scan finds after it are not shown"}});
+
+    Disk entries = twoSectors();
+    entries.trackEntryOverrides[7] = 5000;
+    entries.trackEntryOverrides[9] = -16;
+    cases.push_back({"entries past the disk's end", d88test::buildImage(entries),
+                     {"disk 0 problem entry-past-disk-end: track 7 entry 5000 lies past the "
+                      "disk's end at disk offset 1232",
+                      "disk 0 problem entry-past-disk-end: track 9 entry 4294967280 lies past "
+                      "the disk's end at disk offset 1232"}});
+
+    // Track 0 says 3 sectors and runs on through track 1 to the disk's end: the last pair of
+    // present tracks in the order they start. Tracks 2 and 3 both at the disk's end hold
+    // nothing and start at one offset.
+    Disk overlaps = d88test::standardDisk(2, 2, 1, 0, 0);
+    for (Sector& s : overlaps.tracks[0].sectors) s.sectorCount = 3;
+    Disk atOneOffset = d88test::standardDisk(2, 2, 1, 0, 0);
+    atOneOffset.trackEntryOverrides[2] = 688 + 4 * 272;
+    atOneOffset.trackEntryOverrides[3] = 688 + 4 * 272;
+    cases.push_back({"the last two tracks overlap", d88test::buildImage(overlaps),
+                     {"disk 0 problem tracks-overlap: track 0 runs 544 bytes into track 1",
+                      "track 0 problem count-mismatch: sector 1 says a sector count of 2, the "
+                      "first record says 3",
+                      "track 0 problem id-mismatch: 2 of 4 records carry another cylinder or "
+                      "head than 0,0; the first, sector 1, carries 0,1"}});
+    cases.push_back(
+        {"two tracks without records at one offset", d88test::buildImage(atOneOffset),
+         {"disk 0 problem tracks-overlap: track 2 and track 3 start at the same offset",
+          "track 2 problem past-disk-end: no record fits before the disk's end at disk offset "
+          "1776",
+          "track 3 problem past-disk-end: no record fits before the disk's end at disk offset "
+          "1776"}});
+
+    Disk disagree = twoSectors();
+    disagree.tracks[0].sectors[1].sectorCount = 3;
+    cases.push_back({"records disagree on the count", d88test::buildImage(disagree),
+                     {"track 0 problem count-mismatch: sector 2 says a sector count of 3, the "
+                      "first record says 2"}});
+
+    // The second record starts at 960 and would end at 976.
+    Bytes cutInRecord = d88test::buildImage(twoSectors());
+    cutInRecord.resize(970);
+    cases.push_back({"the file ends inside a record", cutInRecord,
+                     {"disk 0 problem past-file-end: the disk ends 262 bytes past the end of the "
+                      "file (970 bytes)",
+                      "track 0 problem cut-short: the file ends inside the track, at file offset "
+                      "970",
+                      "track 0 problem count-mismatch: 1 record before the end of the file, the "
+                      "sector count says 2"}});
+    Bytes cutBefore = d88test::buildImage(d88test::standardDisk(2, 2, 1, 0, 0));
+    cutBefore.resize(688 + 2 * 272);
+    cases.push_back({"the file ends where a track starts", cutBefore,
+                     {"disk 0 problem past-file-end: the disk ends 544 bytes past the end of the "
+                      "file (1232 bytes)",
+                      "track 1 problem cut-short: the file ends before the track's first "
+                      "record, at file offset 1232"}});
+
+    Disk recordCrosses = twoSectors();
+    recordCrosses.diskSize = 968;
+    cases.push_back({"the disk's end inside a record", d88test::buildImage(recordCrosses),
+                     {"file problem trailing-bytes: 264 bytes after the last disk, from file "
+                      "offset 968",
+                      "track 0 problem past-disk-end: a record crosses the disk's end at disk "
+                      "offset 968",
+                      "track 0 problem count-mismatch: 1 record before the disk's end, the "
+                      "sector count says 2"}});
+    // Sector 2's data starts at 976 and says 300 bytes; the disk and the file end at 1232.
+    Disk dataCrosses = twoSectors();
+    dataCrosses.tracks[0].sectors[1].dataSize = 300;
+    cases.push_back({"data past a disk that ends with the file", d88test::buildImage(dataCrosses),
+                     {"track 0 problem past-disk-end: sector 2's data runs 44 bytes past the "
+                      "disk's end at disk offset 1232",
+                      "track 0 problem size-mismatch: sector 2: data size 300, but size code 1 "
+                      "means 256 bytes"}});
+
+    Disk numbers = d88test::standardDisk(1, 3, 1, 0, 0);
+    numbers.tracks[0].sectors[1].id.r = 9;
+    numbers.tracks[0].sectors[0].id.n = 23;
+    numbers.tracks[0].sectors[2].id.n = 24;
+    cases.push_back({"missing sectors and size codes at the end of the range",
+                     d88test::buildImage(numbers),
+                     {"track 0 problem missing-sector: sector 2 missing",
+                      "track 0 problem missing-sector: sectors 4 to 8 missing",
+                      "track 0 problem size-mismatch: sector 1: data size 256, but size code 23 "
+                      "means 1073741824 bytes",
+                      "track 0 problem size-mismatch: sector 3: data size 256, but size code 24 "
+                      "is out of range"}});
+
+    Disk statuses = d88test::standardDisk(1, 5, 1, 0, 0);
+    const unsigned char marks[] = {0xA0, 0xB5, 0xE0, 0xF0, 0x30};
+    for (int i = 0; i < 5; ++i) statuses.tracks[0].sectors[std::size_t(i)].status = marks[i];
+    cases.push_back({"every status", d88test::buildImage(statuses),
+                     {"track 0 problem id-crc-error: sector 1: status 0xA0, ID CRC error",
+                      "track 0 problem data-crc-error: sector 2: status 0xB5, data CRC error",
+                      "track 0 problem no-address-mark: sector 3: status 0xE0, no address mark",
+                      "track 0 problem no-data-mark: sector 4: status 0xF0, no data mark",
+                      "track 0 problem unknown-status: sector 5: status 0x30"}});
+
+    // A count-0 record that says 500 bytes of data follow, 16 bytes before the disk's end.
+    Disk zero = twoSectors();
+    zero.tracks[0].sectors[1].sectorCount = 0;
+    zero.tracks[0].sectors[1].dataSize = 500;
+    zero.tracks[0].sectors[1].data.resize(0);
+    cases.push_back({"a count-0 record near the disk's end", d88test::buildImage(zero),
+                     {"track 0 problem count-zero: the record at position 1 (sector 2) has a "
+                      "sector count of 0"}});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const testsupport::RunResult result = runOn(dir, c.image);
+        const std::vector<std::string> lines = problemLinesOf(result.out);
+        if (std::string(c.what).find("stray byte") != std::string::npos) {
+            // Disk 1 read one byte off has any number of track problems; the file's and the
+            // disk's own come first.
+            ASSERT_GE(lines.size(), c.problems.size());
+            EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 2), c.problems);
+        } else {
+            EXPECT_EQ(lines, c.problems);
+        }
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, 2);
+    }
+}

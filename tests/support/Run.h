@@ -24,6 +24,10 @@ enum class Stdout {
     closed,      // nowhere: the descriptor is closed
     brokenPipe,  // a pipe whose reading end is already closed
     deviceFull,  // a device on which every write fails for want of space (/dev/full; POSIX)
+    // A pipe that the test reads from with StartedProgram::readOut while the program runs, so
+    // that the program waits in a write until the test has done something (POSIX); finish()
+    // reads the rest into RunResult::out.
+    pipe,
 };
 
 struct RunOptions {
@@ -43,6 +47,10 @@ public:
     ~StartedProgram();
     StartedProgram(const StartedProgram&) = delete;
     StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // Reads at least `count` bytes of standard output (Stdout::pipe), fewer only when the
+    // program closes it first; they count as the start of RunResult::out.
+    void readOut(std::size_t count);
 
     // Waits for the program to end and collects what it said.
     RunResult finish();

@@ -20,6 +20,8 @@ const char* unsupportedReason(const RunOptions&) { return nullptr; }
 struct StartedProgram::State {
     ScratchDir capture;
     pid_t child = -1;
+    int outPipe = -1;     // the reading end of standard output's pipe (Stdout::pipe)
+    std::string outRead;  // what readOut has read from it
     std::thread feeder;  // writes stdinBytes into the pipe while the program runs
 };
 
@@ -27,7 +29,7 @@ namespace {
 
 // In the child: sets up the standard streams as asked. False on any failure.
 bool redirect(const RunOptions& options, const std::string& outPath, const std::string& errPath,
-              int stdinRead) {
+              int stdinRead, int stdoutWrite) {
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err < 0 || dup2(err, 2) < 0) return false;
     if (stdinRead >= 0 && dup2(stdinRead, 0) < 0) return false;
@@ -53,6 +55,8 @@ bool redirect(const RunOptions& options, const std::string& outPath, const std::
             const int full = open("/dev/full", O_WRONLY);
             return full >= 0 && dup2(full, 1) >= 0;
         }
+        case Stdout::pipe:
+            return dup2(stdoutWrite, 1) >= 0;
     }
     return false;
 }
@@ -74,11 +78,13 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
 
     int input[2] = {-1, -1};
     if (options.stdinBytes && pipe2(input, O_CLOEXEC) != 0) std::abort();
+    int output[2] = {-1, -1};
+    if (options.stdoutTo == Stdout::pipe && pipe2(output, O_CLOEXEC) != 0) std::abort();
 
     state_->child = fork();
     if (state_->child == 0) {
         if (input[1] >= 0) close(input[1]);
-        if (!redirect(options, outPath, errPath, input[0])) _exit(126);
+        if (!redirect(options, outPath, errPath, input[0], output[1])) _exit(126);
         if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
         if (options.fileSizeLimit >= 0) {
             const rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
@@ -89,6 +95,10 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
         }
         execv(program.c_str(), argv.data());
         _exit(127);
+    }
+    if (output[1] >= 0) {
+        close(output[1]);
+        state_->outPipe = output[0];
     }
     if (options.stdinBytes) {
         close(input[0]);
@@ -109,8 +119,24 @@ StartedProgram::~StartedProgram() {
     delete state_;
 }
 
+void StartedProgram::readOut(std::size_t count) {
+    char buffer[4096];
+    while (state_->outPipe >= 0 && state_->outRead.size() < count) {
+        const ssize_t n = read(state_->outPipe, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            close(state_->outPipe);
+            state_->outPipe = -1;
+            break;
+        }
+        state_->outRead.append(buffer, std::size_t(n));
+    }
+}
+
 RunResult StartedProgram::finish() {
     RunResult result;
+    // The program may wait to write until its pipe is read: read it to its end first.
+    readOut(std::string::npos);
     int status = 0;
     if (state_->child > 0 && waitpid(state_->child, &status, 0) == state_->child &&
         WIFEXITED(status)) {
@@ -118,7 +144,9 @@ RunResult StartedProgram::finish() {
     }
     state_->child = -1;
     if (state_->feeder.joinable()) state_->feeder.join();
-    result.out = readFile(state_->capture.file("stdout"));
+    result.out = state_->outRead.empty() ? readFile(state_->capture.file("stdout"))
+                                          : state_->outRead;
+    state_->outRead.clear();
     result.err = readFile(state_->capture.file("stderr"));
     return result;
 }

@@ -75,6 +75,10 @@ std::string withPortableLineEnds(const std::string& text) {
 const char* unsupportedReason(const RunOptions& options) {
     if (options.fileSizeLimit >= 0) return "Windows has no per-process file-size limit";
     if (options.stdoutTo == Stdout::deviceFull) return "Windows has no device that is always full";
+    if (options.stdoutTo == Stdout::pipe) {
+        return "a file another program holds open cannot be cut short on Windows, which is what "
+               "a paused pipe is for";
+    }
     if (!options.environment.empty()) return "the helper sets no environment for a program here";
     return nullptr;
 }
@@ -108,6 +112,7 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
             break;
         case Stdout::closed:
         case Stdout::deviceFull:
+        case Stdout::pipe:
             break;
         case Stdout::brokenPipe: {
             HANDLE readEnd = nullptr;
@@ -156,6 +161,8 @@ StartedProgram::~StartedProgram() {
     finish();
     delete state_;
 }
+
+void StartedProgram::readOut(std::size_t) {}
 
 RunResult StartedProgram::finish() {
     RunResult result;

@@ -1,8 +1,0 @@
-#include "inspect/Report.h"
-
-namespace d88info {
-
-d88::FileReport fileReport;
-d88::DiskReport diskReport;
-
-}  // namespace d88info
