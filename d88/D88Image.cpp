@@ -115,6 +115,7 @@ D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
     if (trackEntryKind(track) != TrackEntry::kPresent) return {WalkEnd::kNoTrack, 0, false, false};
     std::int64_t position = std::int64_t(diskBase_) + trackOffsets_[track];
     const std::int64_t end = diskEnd();
+    int steppedOver = 0;
     for (int i = 0;; ++i) {
         // Records past the disk's end belong to whatever follows it, often the next disk.
         if (position + kSectorRecordSize > end) {
@@ -122,52 +123,81 @@ D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
         }
         SectorRecord record;
         // Mostly the window holds the record; else it is read, and moves the window there.
+        // Past long data the record is read alone: a window there would hold little more, and
+        // reading through data of any length would make a walk cost the bytes of its track.
         if (const unsigned char* held = stream_.peek(position, kSectorRecordSize)) {
             std::memcpy(record.bytes, held, kSectorRecordSize);
         } else {
             stream_.seek(position);
+            const int got = steppedOver > ImageStream::kReadOnLimit
+                                ? stream_.readAlone(record.bytes, kSectorRecordSize)
+                                : stream_.read(record.bytes, kSectorRecordSize);
             // A record cut short by the end of the file ends the walk: its bytes never
             // arrived.
-            const int got = stream_.read(record.bytes, kSectorRecordSize);
             if (got < kSectorRecordSize) return {WalkEnd::kFileEnd, position, got > 0, false};
         }
         position += kSectorRecordSize;
         if (!visit(record, position)) return {WalkEnd::kNoTrack, position, false, true};
-        position += record.dataSize();
+        steppedOver = record.dataSize();
+        position += steppedOver;
         if (i == record.sectorCount() - 1) return {WalkEnd::kLastRecord, position, false, false};
     }
 }
 
-template <typename Found>
-bool D88Image::findRecord(int track, int c, int h, int r, int n, Found found) {
-    bool matched = false;
-    walkTrack(track, [&](const SectorRecord& record, std::int64_t dataOffset) {
+D88Image::SoughtSector D88Image::soughtSector(int track, int c, int h, int r) const {
+    SoughtSector sector = {};
+    sector.track = track;
+    sector.c = c;
+    sector.h = h;
+    sector.r = r;
+    sector.start = trackEntryKind(track) == TrackEntry::kPresent ? trackOffsets_[track] : 0;
+    return sector;
+}
+
+void D88Image::findSectors(SoughtSector* sought, int count, int n) {
+    // Tracks whose entries are the same are the same records walked from the same place, so
+    // one walk answers for all of them.
+    int pending[kRunBatch];
+    int left = 0;
+    for (int i = 0; i < count && left < kRunBatch; ++i) {
+        if (sought[i].searched || sought[i].start != sought[0].start) continue;
+        sought[i].searched = true;
+        pending[left++] = i;
+    }
+    if (sought[0].start == 0) return;
+    walkTrack(sought[0].track, [&](const SectorRecord& record, std::int64_t dataOffset) {
         if (record.sectorCount() == 0) return false;
-        if (!record.id().matches(c, h, r, n)) return true;
-        matched = true;
-        found(record, dataOffset);
-        return false;
+        const SectorId id = record.id();
+        for (int k = 0; k < left;) {
+            SoughtSector& sector = sought[pending[k]];
+            if (!id.matches(sector.c, sector.h, sector.r, n)) {
+                ++k;
+                continue;
+            }
+            // The first stored match is the one: the sector is looked for no further.
+            sector.found = true;
+            sector.record = record;
+            sector.dataOffset = dataOffset;
+            pending[k] = pending[--left];
+        }
+        return left > 0;
     });
-    return matched;
+}
+
+int D88Image::copySectorData(const SoughtSector& sector, unsigned char* dest, int maxLen) {
+    // Data is delivered only up to the disk's end.
+    const int dataSize = sector.record.dataSize();
+    std::int64_t len = dataSize < maxLen ? dataSize : maxLen;
+    if (len > diskEnd() - sector.dataOffset) len = diskEnd() - sector.dataOffset;
+    stream_.seek(sector.dataOffset);
+    return stream_.read(dest, int(len));
 }
 
 int D88Image::readSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
-    return readSectorMarked(track, c, h, r, n, dest, maxLen, nullptr);
-}
-
-int D88Image::readSectorMarked(int track, int c, int h, int r, int n, unsigned char* dest,
-                               int maxLen, unsigned char* status) {
     if (maxLen < 0) return 0;
-    int copied = 0;
-    findRecord(track, c, h, r, n, [&](const SectorRecord& record, std::int64_t dataOffset) {
-        // Data is delivered only up to the disk's end.
-        std::int64_t len = record.dataSize() < maxLen ? record.dataSize() : maxLen;
-        if (len > diskEnd() - dataOffset) len = diskEnd() - dataOffset;
-        stream_.seek(dataOffset);
-        copied = stream_.read(dest, int(len));
-        if (status != nullptr) *status = static_cast<unsigned char>(record.status());
-    });
-    return copied;
+    SoughtSector sector = soughtSector(track, c, h, r);
+    findSectors(&sector, 1, n);
+    return sector.found ? copySectorData(sector, dest, maxLen) : 0;
 }
 
 void D88Image::nextInRun(int& track, int& c, int& h, int& r) const {
@@ -192,15 +222,34 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* 
 int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total,
                           unsigned char* statuses) {
     if (total <= 0 || n < 0 || n > kMaxSizeCode) return 0;
-    int chunk = 128 << n;
+    const int sectorSize = 128 << n;
     int done = 0;
     while (done < total) {
-        if (chunk > total - done) chunk = total - done;
-        unsigned char* status = statuses != nullptr ? statuses++ : nullptr;
-        if (readSectorMarked(track, c, h, r, n, dest + done, chunk, status) < chunk) return done;
-        done += chunk;
-        // A sector was found, so c, h and r are byte values here and cannot overflow.
-        nextInRun(track, c, h, r);
+        // The next sectors of the run, as far as the batch holds them. Each track is walked
+        // once for all it holds of them, when the run reaches its first one: what a run
+        // delivers is what a lookup of each sector in turn would, at the cost of one walk.
+        SoughtSector sought[kRunBatch];
+        int count = 0;
+        for (std::int64_t planned = done; planned < total && count < kRunBatch;
+             planned += sectorSize) {
+            sought[count++] = soughtSector(track, c, h, r);
+            // No track beyond the table and no record with a number beyond a byte: the run
+            // ends at this sector, and the numbers after it would only grow.
+            if (track < 0 || track >= kTrackCount || c < 0 || c > 0xFF || h < 0 || h > 0xFF ||
+                r < 0 || r > 0xFF) {
+                break;
+            }
+            nextInRun(track, c, h, r);
+        }
+        for (int i = 0; i < count; ++i) {
+            const int chunk = sectorSize < total - done ? sectorSize : total - done;
+            if (!sought[i].searched) findSectors(sought + i, count - i, n);
+            unsigned char* status = statuses != nullptr ? statuses++ : nullptr;
+            if (!sought[i].found) return done;
+            if (status != nullptr) *status = static_cast<unsigned char>(sought[i].record.status());
+            if (copySectorData(sought[i], dest + done, chunk) < chunk) return done;
+            done += chunk;
+        }
     }
     return done;
 }

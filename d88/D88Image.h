@@ -142,6 +142,8 @@ public:
 
     // Bytes in the file when it was opened; 0 when none is open.
     std::int64_t fileSize() const { return fileSize_; }
+    // Bytes taken from the file since it was opened: what the reads have cost.
+    std::int64_t bytesRead() const { return stream_.bytesRead(); }
     // Disk-size field of disk image k as the scan read it (0 <= k < diskCount()), else 0.
     std::int32_t scannedDiskSize(int k) const {
         return k >= 0 && k < diskCount_ ? diskSizes_[k] : 0;
@@ -176,14 +178,28 @@ private:
     // before the disk's end or arrive whole from the file.
     template <typename Visit>
     WalkResult walkTrack(int track, Visit visit);
-    // Walks `track` to the first stored record with ID (c, h, r, n) and hands it with the file
-    // offset of its data to `found`; a record whose count is 0 ends the search. False when
-    // there is none.
-    template <typename Found>
-    bool findRecord(int track, int c, int h, int r, int n, Found found);
-    // readSector, which also stores the sector's status byte in `status` unless it is null.
-    int readSectorMarked(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen,
-                         unsigned char* status);
+    // A sector that a read looks for, and the record the search found for it.
+    struct SoughtSector {
+        int track;
+        int c;
+        int h;
+        int r;
+        std::int32_t start;  // the track's table entry; 0 when the track is not present
+        bool searched;
+        bool found;
+        SectorRecord record;      // the first stored record with the sector's ID
+        std::int64_t dataOffset;  // file offset of its data
+    };
+    // The sectors a run read looks for in one go: more than any row of varnop's cut takes.
+    static constexpr int kRunBatch = 64;
+    SoughtSector soughtSector(int track, int c, int h, int r) const;
+    // Walks the track of sought[0] once, and finds in it for sought[0] and for every other of
+    // the `count` whose track starts at the same place the first stored record with its ID
+    // (C, H, R, n), as a lookup of each alone would: a record whose count is 0 ends the search.
+    // Marks them searched.
+    void findSectors(SoughtSector* sought, int count, int n);
+    // Copies at most `maxLen` of a found sector's data to `dest`, none beyond the disk's end.
+    int copySectorData(const SoughtSector& sector, unsigned char* dest, int maxLen);
     // File offset where the selected disk ends by its size field.
     std::int64_t diskEnd() const { return std::int64_t(diskBase_) + diskSize_; }
     void forgetSelection();

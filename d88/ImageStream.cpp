@@ -7,15 +7,6 @@
 
 namespace d88 {
 
-namespace {
-
-// How far past where the file stands a window fill still reads on rather than seeks: enough
-// for the data of a few sectors, which a walk skips, and small enough that a lookup that
-// jumps to another track gets a window that starts there.
-constexpr std::int64_t kReadOnLimit = 4096;
-
-}  // namespace
-
 bool ImageStream::open(const char* path) {
     close();
     openError_ = 0;
@@ -25,10 +16,11 @@ bool ImageStream::open(const char* path) {
     // refill, a system call to top it up.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     position_ = 0;
+    bytesRead_ = 0;
     // Reading at once tells an unreadable path (a folder) from an empty file, and the first
     // header is needed next anyway.
     errno = 0;
-    if (!fillWindow() && std::ferror(file_)) {
+    if (!fillWindow(kWindowSize) && std::ferror(file_)) {
         openError_ = errno != 0 ? errno : EIO;
         close();
         return false;
@@ -45,7 +37,7 @@ void ImageStream::close() {
     windowLength_ = 0;
 }
 
-bool ImageStream::fillWindow() {
+bool ImageStream::fillWindow(int fill) {
     windowStart_ = position_;
     windowLength_ = 0;
     if (file_ == nullptr) return false;
@@ -60,17 +52,20 @@ bool ImageStream::fillWindow() {
         filePosition_ = -1;
         return false;
     }
-    windowLength_ = int(std::fread(window_, 1, sizeof window_, file_));
+    std::int64_t length = position_ - windowStart_ + fill;
+    if (length > kWindowSize) length = kWindowSize;
+    windowLength_ = int(std::fread(window_, 1, std::size_t(length), file_));
+    bytesRead_ += windowLength_;
     filePosition_ = std::ferror(file_) ? -1 : windowStart_ + windowLength_;
     return windowLength_ > 0;
 }
 
-int ImageStream::readThroughWindow(unsigned char* dest, int count) {
+int ImageStream::readThroughWindow(unsigned char* dest, int count, int fill) {
     int copied = 0;
     while (copied < count) {
         const std::int64_t inWindow = position_ - windowStart_;
         if (inWindow < 0 || inWindow >= windowLength_) {
-            if (!fillWindow()) break;
+            if (!fillWindow(fill)) break;
             continue;
         }
         int piece = windowLength_ - int(inWindow);

@@ -327,4 +327,146 @@ TEST(ReaderRun, StopsAtTheFirstShortfallAndRejectsBadArguments) {
     }
 }
 
+// What a run read must deliver: each sector looked up alone, in run order, the run ending at
+// the first that is missing or holds less than its chunk.
+int runByLookups(D88Image& image, int track, int c, int h, int r, int n, unsigned char* dest,
+                 int total) {
+    const int size = 128 << n;
+    int done = 0;
+    while (done < total) {
+        const int chunk = size < total - done ? size : total - done;
+        if (image.readSector(track, c, h, r, n, dest + done, chunk) < chunk) return done;
+        done += chunk;
+        image.nextInRun(track, c, h, r);
+    }
+    return done;
+}
+
+// Gives every sector of `disk` a first data byte of its own and the same value as its status
+// byte, so that a status can be told to come from the record whose data was delivered.
+Disk markedSectors(Disk disk) {
+    int mark = 1;
+    for (auto& [index, track] : disk.tracks) {
+        for (Sector& sector : track.sectors) {
+            sector.status = static_cast<unsigned char>(mark);
+            if (!sector.data.empty()) sector.data[0] = static_cast<unsigned char>(mark);
+            mark = mark % 200 + 1;  // never 0xEE, the mark of bytes not written
+        }
+    }
+    return disk;
+}
+
+Sector sectorOf(int track, int r, int size = kSectorSize) {
+    return makeSector(track >> 1, track & 1, r, 1, d88test::sectorData(0, track, r, size));
+}
+
+Track trackOf(int track, std::vector<int> numbers) {
+    Track result;
+    for (int r : numbers) result.sectors.push_back(sectorOf(track, r));
+    return result;
+}
+
+TEST(ReaderRun, DeliversWhatLookupsOfEachSectorInTurnDeliver) {
+    struct Case {
+        std::string what;
+        Disk disk;
+        int track, r, total;
+        int lastSector = 4;  // sectors 1 to lastSector on every track
+        int n = 1;
+    };
+    std::vector<Case> cases;
+
+    Disk duplicates = diskWith({{0, trackOf(0, {1, 2, 2, 3, 1, 4})}, {1, trackOf(1, {1, 1, 2})}});
+    cases.push_back({"duplicate IDs: the first stored one", duplicates, 0, 1, 6 * 256});
+
+    Disk countZero = diskWith({{0, trackOf(0, {1, 2, 4, 3})}});
+    Sector empty = sectorOf(0, 9);
+    empty.sectorCount = 0;
+    countZero.tracks[0].sectors.insert(countZero.tracks[0].sectors.begin() + 2, empty);
+    cases.push_back({"a record of count 0 before the wanted ones ends the search", countZero, 0,
+                     1, 4 * 256});
+
+    Disk lastCount = diskWith({{0, trackOf(0, {3, 1, 2, 4})}});
+    lastCount.tracks[0].sectors[1].sectorCount = 3;  // counts 4, 3, 4, 4: three records
+    cases.push_back({"the record whose count says it is the last ends the walk", lastCount, 0, 1,
+                     4 * 256});
+
+    cases.push_back({"shuffled sectors across heads and cylinders",
+                     d88test::standardDisk(8, 4, 1, 0xBADC0DE, 0), 1, 3, 13 * 256 + 100});
+
+    Disk shared = diskWith({{2, trackOf(2, {1, 2, 3, 4})}});
+    for (int r : {4, 2, 3, 1}) shared.tracks[2].sectors.push_back(sectorOf(3, r));
+    for (int r : {1, 2, 3, 4}) shared.tracks[2].sectors.push_back(sectorOf(4, r));
+    Disk sharedAll = shared;
+    for (int t : {3, 4, 5}) {
+        shared.trackEntryOverrides[t] = d88::kDiskHeaderSize;
+        sharedAll.trackEntryOverrides[t] = d88::kDiskHeaderSize;
+    }
+    cases.push_back({"tracks 2 to 5 share one track that holds 2, 3 and 4", shared, 2, 1,
+                     16 * 256});
+    sharedAll.tracks[2].sectors[9].data.resize(10);
+    cases.push_back({"a shared track with a short sector in it", sharedAll, 2, 1, 16 * 256});
+
+    Disk shortOne = d88test::standardDisk(4, 4, 1, 3, 0);
+    shortOne.tracks[1].sectors[2].data.resize(255);
+    cases.push_back({"a sector one byte short mid-run", shortOne, 0, 1, 16 * 256});
+
+    Disk missing = d88test::standardDisk(4, 4, 1, 5, 0);
+    missing.tracks[2].sectors.erase(missing.tracks[2].sectors.begin() + 1);
+    cases.push_back({"a sector missing on the third track", missing, 1, 2, 16 * 256});
+
+    Disk cutByDisk = d88test::standardDisk(2, 4, 1, 0, 0);
+    cutByDisk.tracks[1].sectors[3].dataSize = 400;
+    cutByDisk.diskSize = std::int32_t(d88test::buildImage(cutByDisk).size()) - 100;
+    cutByDisk.trailingBytes = Bytes(600, 0xAB);
+    cases.push_back({"the last sector's data cut by the disk's end", cutByDisk, 0, 1, 8 * 256});
+
+    Disk sizes = diskWith({{0, trackOf(0, {1, 2, 3})}});
+    sizes.tracks[0].sectors[1].id.n = 2;
+    sizes.tracks[0].sectors.push_back(makeSector(0, 0, 2, 1, filled(256, 0x77)));
+    cases.push_back({"a sector of another size code is passed over", sizes, 0, 1, 3 * 256});
+
+    cases.push_back({"more sectors than one walk is asked for: 100 of one sector a track",
+                     d88test::standardDisk(120, 1, 1, 0, 0), 4, 1, 100 * 256, 1});
+    Disk hundred = diskWith({{0, {}}});
+    for (int r = 100; r >= 1; --r) hundred.tracks[0].sectors.push_back(sectorOf(0, r));
+    cases.push_back({"100 sectors of one track in reverse order", hundred, 0, 1, 100 * 256, 100});
+    cases.push_back({"numbers past the last sector: the run ends past a byte's range",
+                     diskWith({{6, trackOf(6, {253, 254, 255, 1})}}), 6, 253, 8 * 256});
+    cases.push_back({"into track 164", d88test::standardDisk(164, 2, 1, 9, 0), 162, 1, 8 * 256,
+                     2});
+    cases.push_back({"size code 0", d88test::standardDisk(3, 4, 0, 11, 0), 0, 1, 10 * 128, 4, 0});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectedImage selected(d88test::buildImage(markedSectors(c.disk)));
+        D88Image& image = selected.image;
+        image.setSectorRange(1, c.lastSector);
+        const int size = 128 << c.n;
+        const std::size_t room = std::size_t(c.total) + 1;
+        Bytes expected(room, 0xEE);
+        Bytes out(room, 0xEE);
+        Bytes statuses(std::size_t(c.total / size + 2), 0xEE);
+        const int c0 = c.track >> 1;
+        const int h0 = c.track & 1;
+        const int want = runByLookups(image, c.track, c0, h0, c.r, c.n, expected.data(), c.total);
+        const int got = image.readSectors(c.track, c0, h0, c.r, c.n, out.data(), c.total,
+                                          statuses.data());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(out, expected) << "also the part of the sector the run stopped at";
+        std::size_t next = 0;
+        for (; int(next) * size < got; ++next) {
+            EXPECT_EQ(statuses[next], out[next * std::size_t(size)]) << "sector " << next;
+        }
+        // The sector the run stopped at has a status only when it was found, short.
+        if (got < c.total) {
+            EXPECT_EQ(statuses[next], out[std::size_t(got)]);
+            ++next;
+        }
+        for (; next < statuses.size(); ++next) {
+            EXPECT_EQ(statuses[next], 0xEE) << "no status for sector " << next << ", not read";
+        }
+    }
+}
+
 }  // namespace

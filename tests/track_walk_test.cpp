@@ -239,4 +239,85 @@ TEST(TrackWalk, AnEmptyDiskOfZeroTracksListsOneRecordEach) {
     }
 }
 
+// A record of the largest data a record can have, with an ID that nothing asks for.
+Sector longFiller() {
+    Sector sector;
+    sector.id = d88::SectorId{0xFF, 0xFF, 0xFF, 0xFF};
+    sector.data = Bytes(0xFFFF, 0);
+    return sector;
+}
+
+constexpr int kFillers = 24;  // some 1.5 MB of data to step over
+
+// Track 0: kFillers long fillers, then sector 1 of the track; a walk of it steps over data far
+// longer than the window holds.
+Disk trackAfterFillers() {
+    Disk disk = d88test::standardDisk(1, 1, 1, 0, 0);
+    std::vector<Sector>& sectors = disk.tracks[0].sectors;
+    sectors.insert(sectors.begin(), kFillers, longFiller());
+    return disk;
+}
+
+// What a walk that reads the records it passes and seeks over their data may cost: a window
+// where the track starts and one where its data is read, and a little for every record.
+constexpr std::int64_t kWalkBytes =
+    2 * d88::ImageStream::kWindowSize + (kFillers + 1) * d88::ImageStream::kReadOnLimit;
+
+TEST(TrackWalk, StepsOverLongDataReadingOnlyTheRecords) {
+    const Bytes bytes = d88test::buildImage(trackAfterFillers());
+    ASSERT_GT(std::int64_t(bytes.size()), 4 * kWalkBytes);
+    struct Case {
+        const char* what;
+        int (*walk)(D88Image&);
+        int result;
+    };
+    const Case cases[] = {
+        {"a lookup of the sector after the fillers",
+         [](D88Image& image) { return foundBytes(image, 0, 1); }, 256},
+        {"a run read of it",
+         [](D88Image& image) {
+             unsigned char data[256];
+             return image.readSectors(0, 0, 0, 1, 1, data, 256);
+         },
+         256},
+        {"the listing of the track's IDs", [](D88Image& image) { return listedIds(image, 0); },
+         kFillers + 1},
+        {"the walk that describes its records",
+         [](D88Image& image) {
+             d88::TrackWalk walk;
+             return int(walkOf(image, 0, walk).size());
+         },
+         kFillers + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Opened opened(bytes);
+        const std::int64_t before = opened.image.bytesRead();
+        EXPECT_EQ(c.walk(opened.image), c.result);
+        EXPECT_LE(opened.image.bytesRead() - before, kWalkBytes);
+    }
+}
+
+TEST(TrackWalk, ARunReadWalksATrackOnceForAllTheSectorsItTakesFromIt) {
+    // Tracks 0 and 1 share one track: the fillers, then the sectors of both.
+    Disk disk = trackAfterFillers();
+    std::vector<Sector>& sectors = disk.tracks[0].sectors;
+    sectors.pop_back();
+    const Disk standard = d88test::standardDisk(2, 16, 1, 0x5EED, 0);
+    for (int t : {1, 0}) {
+        sectors.insert(sectors.end(), standard.tracks.at(t).sectors.begin(),
+                       standard.tracks.at(t).sectors.end());
+    }
+    disk.trackEntryOverrides[1] = d88::kDiskHeaderSize;
+    Opened opened(d88test::buildImage(disk));
+    opened.image.setSectorRange(1, 16);
+
+    const int total = 2 * 16 * 256;
+    Bytes run(total);
+    const std::int64_t before = opened.image.bytesRead();
+    EXPECT_EQ(opened.image.readSectors(0, 0, 0, 1, 1, run.data(), total), total);
+    EXPECT_LE(opened.image.bytesRead() - before, kWalkBytes) << "one walk for 32 sectors";
+    EXPECT_EQ(run, d88test::expectedRun(0, 0, 16, 256, total));
+}
+
 }  // namespace
