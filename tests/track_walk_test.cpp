@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "d88/Analysis.h"
 #include "d88/D88Image.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Run.h"
@@ -318,6 +320,70 @@ TEST(TrackWalk, ARunReadWalksATrackOnceForAllTheSectorsItTakesFromIt) {
     EXPECT_EQ(opened.image.readSectors(0, 0, 0, 1, 1, run.data(), total), total);
     EXPECT_LE(opened.image.bytesRead() - before, kWalkBytes) << "one walk for 32 sectors";
     EXPECT_EQ(run, d88test::expectedRun(0, 0, 16, 256, total));
+}
+
+TEST(TrackWalk, TracksThatShareAnEntryAreWalkedOnceAndReportedAsIfEachWereWalked) {
+    // Three tracks that the table's entries take turns at: the fillers; 300 records of no
+    // data, more than a track's listing keeps; and three sectors at the disk's end, the last
+    // one's data running past it. The disk's records soon fill its listing, so later tracks
+    // keep fewer records, and then none.
+    Disk disk = trackAfterFillers();
+    Sector bare;
+    bare.id = d88::SectorId{1, 0, 1, 0};
+    disk.tracks[1].sectors.assign(300, bare);
+    disk.tracks[2] = d88test::standardDisk(3, 3, 1, 0, 0).tracks[2];
+    disk.tracks[2].sectors[2].dataSize = 300;
+    Bytes bytes = d88test::buildImage(disk);
+    const std::int32_t entries[3] = {
+        d88::readLe32(bytes.data() + d88::kTrackTableOffset),
+        d88::readLe32(bytes.data() + d88::kTrackTableOffset + 4),
+        d88::readLe32(bytes.data() + d88::kTrackTableOffset + 8)};
+    for (int t = 0; t < d88::kTrackCount; ++t) {
+        disk.trackEntryOverrides[t] = entries[t % 3];
+    }
+    bytes = d88test::buildImage(disk);
+    Opened opened(bytes);
+
+    const auto report = std::make_unique<d88::DiskReport>();
+    const std::int64_t before = opened.image.bytesRead();
+    ASSERT_TRUE(d88::analyzeDisk(opened.image, 0, *report));
+    EXPECT_LE(opened.image.bytesRead() - before, 3 * kWalkBytes) << "one walk per entry";
+
+    ASSERT_EQ(report->trackCount, d88::kTrackCount);
+    int listed = 0;
+    bool someKeptNone = false;
+    bool someKeptPart = false;
+    bool someCut = false;
+    for (int i = 0; i < report->trackCount; ++i) {
+        const d88::TrackReport& track = report->tracks[i];
+        SCOPED_TRACE("track " + std::to_string(track.track));
+        int room = d88::kMaxDiskSectors - listed;
+        if (room > d88::kMaxTrackSectors) room = d88::kMaxTrackSectors;
+        d88::TrackWalk walk;
+        const auto records = walkOf(opened.image, track.track, walk, room);
+        ASSERT_EQ(track.sectorCount, int(records.size()));
+        EXPECT_EQ(track.walk.end, walk.end);
+        EXPECT_EQ(track.walk.records, walk.records);
+        EXPECT_EQ(track.walk.start, walk.start);
+        EXPECT_EQ(track.walk.stop, walk.stop);
+        EXPECT_EQ(track.walk.cutInsideRecord, walk.cutInsideRecord);
+        const d88::SectorDetails* kept = report->sectorsOf(track);
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            ASSERT_EQ(Bytes(kept[k].record.bytes, kept[k].record.bytes + d88::kSectorRecordSize),
+                      Bytes(records[k].record.bytes, records[k].record.bytes + 16));
+            ASSERT_EQ(kept[k].dataOffset, records[k].dataOffset);
+            ASSERT_EQ(kept[k].dataCutByDisk, records[k].dataCutByDisk) << "record " << k;
+            ASSERT_EQ(kept[k].dataCutByFile, records[k].dataCutByFile) << "record " << k;
+            someCut = someCut || kept[k].dataCutByDisk;
+        }
+        listed += track.sectorCount;
+        someKeptNone = someKeptNone || track.sectorCount == 0;
+        someKeptPart = someKeptPart || (track.sectorCount > 0 && track.sectorCount < walk.records &&
+                                        track.sectorCount < d88::kMaxTrackSectors);
+    }
+    EXPECT_TRUE(someKeptNone);
+    EXPECT_TRUE(someKeptPart);
+    EXPECT_TRUE(someCut);
 }
 
 }  // namespace
