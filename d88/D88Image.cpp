@@ -53,13 +53,7 @@ bool D88Image::close() {
     return true;
 }
 
-void D88Image::forgetSelection() {
-    diskBase_ = -1;
-    mediaType_ = -1;
-    diskSize_ = 0;
-    std::memset(diskName_, 0, sizeof diskName_);
-    facts_ = DiskFacts{};
-}
+void D88Image::forgetSelection() { selection_ = Selection{}; }
 
 bool D88Image::selectDisk(int k) {
     if (!stream_.isOpen()) return false;
@@ -71,23 +65,22 @@ bool D88Image::selectDisk(int k) {
     // The scan read this header whole; it can only come up short if the file changed since.
     if (stream_.read(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) return false;
 
-    diskBase_ = diskOffsets_[k];
     for (int t = 0; t < kTrackCount; ++t) trackOffsets_[t] = header.trackOffset(t);
-    mediaType_ = header.mediaType();
-    diskSize_ = header.diskSize();
-    const unsigned char* name = header.name();
-    for (int i = 0; i < kDiskNameSize && name[i] != 0; ++i) diskName_[i] = char(name[i]);
-
-    facts_.offset = diskBase_;
-    facts_.size = diskSize_;
-    facts_.mediaType = mediaType_;
-    facts_.writeProtect = header.writeProtect();
-    std::memcpy(facts_.name, name, kDiskNameSize);
-    facts_.nameLength = int(std::strlen(diskName_));
-    facts_.trackTableSize = kTrackCount;
-    for (int t = 0; t < kShortTrackCount; ++t) {
-        if (trackOffsets_[t] == kShortTableEnd) facts_.trackTableSize = kShortTrackCount;
+    DiskFacts& facts = selection_.facts;
+    facts.offset = diskOffsets_[k];
+    facts.size = header.diskSize();
+    facts.mediaType = header.mediaType();
+    facts.writeProtect = header.writeProtect();
+    std::memcpy(facts.name, header.name(), kDiskNameSize);
+    while (facts.nameLength < kDiskNameSize && facts.name[facts.nameLength] != 0) {
+        selection_.name[facts.nameLength] = char(facts.name[facts.nameLength]);
+        ++facts.nameLength;
     }
+    facts.trackTableSize = kTrackCount;
+    for (int t = 0; t < kShortTrackCount; ++t) {
+        if (trackOffsets_[t] == kShortTableEnd) facts.trackTableSize = kShortTrackCount;
+    }
+    selection_.selected = true;
     return true;
 }
 
@@ -99,13 +92,14 @@ void D88Image::setSectorRange(int first, int last) {
 TrackEntry D88Image::trackEntryKind(int track) const {
     // Nothing selected leaves the table size 0, so every track is absent then.
     if (!stream_.isOpen()) return TrackEntry::kAbsent;
-    if (track < 0 || track >= facts_.trackTableSize) return TrackEntry::kAbsent;
+    const DiskFacts& facts = selection_.facts;
+    if (track < 0 || track >= facts.trackTableSize) return TrackEntry::kAbsent;
     const std::int32_t entry = trackOffsets_[track];
     if (entry == 0) return TrackEntry::kAbsent;
     // Read as an offset, a negative entry lies beyond any disk.
-    if (entry < 0 || entry > diskSize_) return TrackEntry::kPastDiskEnd;
+    if (entry < 0 || entry > facts.size) return TrackEntry::kPastDiskEnd;
     const bool startsTheShortTable =
-        facts_.trackTableSize == kShortTrackCount && entry == kShortTableEnd;
+        facts.trackTableSize == kShortTrackCount && entry == kShortTableEnd;
     if (entry < kDiskHeaderSize && !startsTheShortTable) return TrackEntry::kInHeader;
     return TrackEntry::kPresent;
 }
@@ -113,7 +107,7 @@ TrackEntry D88Image::trackEntryKind(int track) const {
 template <typename Visit>
 D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
     if (trackEntryKind(track) != TrackEntry::kPresent) return {WalkEnd::kNoTrack, 0, false, false};
-    std::int64_t position = std::int64_t(diskBase_) + trackOffsets_[track];
+    std::int64_t position = diskStart() + trackOffsets_[track];
     const std::int64_t end = diskEnd();
     int steppedOver = 0;
     for (int i = 0;; ++i) {
@@ -287,7 +281,7 @@ int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWal
         return record.sectorCount() != 0;
     });
     if (result.end == WalkEnd::kNoTrack && !result.stoppedByVisitor) return 0;
-    walk.start = std::int64_t(diskBase_) + trackOffsets_[track];
+    walk.start = diskStart() + trackOffsets_[track];
     walk.records = records;
     if (result.stoppedByVisitor) {
         walk.end = WalkEnd::kCountZero;

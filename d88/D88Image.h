@@ -128,17 +128,17 @@ public:
     // Disk images found by the last scan; 0 after close.
     int diskCount() const { return diskCount_; }
     // Media-type byte of the selected disk (0 to 255), or -1 when none is selected.
-    int mediaType() const { return mediaType_; }
+    int mediaType() const { return selection_.selected ? selection_.facts.mediaType : -1; }
     // Name of the selected disk, zero-terminated, up to 16 characters; the object's own
     // storage, changed by the next selectDisk. Empty when nothing is selected or after close.
-    const char* diskName() const { return diskName_; }
+    const char* diskName() const { return selection_.name; }
 
     // File offset of disk image k as found by the scan (0 <= k < diskCount()), else -1.
     std::int32_t diskOffset(int k) const {
         return k >= 0 && k < diskCount_ ? diskOffsets_[k] : -1;
     }
     // Disk-size field of the selected disk; 0 when none is selected.
-    std::int32_t diskSize() const { return diskSize_; }
+    std::int32_t diskSize() const { return selection_.facts.size; }
 
     // Bytes in the file when it was opened; 0 when none is open.
     std::int64_t fileSize() const { return fileSize_; }
@@ -150,7 +150,7 @@ public:
     }
 
     // The header of the selected disk; meaningful only while one is selected.
-    const DiskFacts& diskFacts() const { return facts_; }
+    const DiskFacts& diskFacts() const { return selection_.facts; }
     // The selected disk's track-table entry for `track` as stored (0 <= track < kTrackCount).
     std::int32_t trackEntry(int track) const { return trackOffsets_[track]; }
     // How that entry stands; kAbsent when nothing is selected or `track` is out of range.
@@ -200,8 +200,9 @@ private:
     void findSectors(SoughtSector* sought, int count, int n);
     // Copies at most `maxLen` of a found sector's data to `dest`, none beyond the disk's end.
     int copySectorData(const SoughtSector& sector, unsigned char* dest, int maxLen);
-    // File offset where the selected disk ends by its size field.
-    std::int64_t diskEnd() const { return std::int64_t(diskBase_) + diskSize_; }
+    // File offsets where the selected disk starts, and where it ends by its size field.
+    std::int64_t diskStart() const { return selection_.facts.offset; }
+    std::int64_t diskEnd() const { return diskStart() + selection_.facts.size; }
     void forgetSelection();
 
     ImageStream stream_;
@@ -211,12 +212,15 @@ private:
     std::int32_t diskOffsets_[kMaxDisks] = {};
     std::int32_t diskSizes_[kMaxDisks] = {};
     std::int64_t fileSize_ = 0;
-    std::int32_t diskSize_ = 0;
-    std::int32_t diskBase_ = 0;
     std::int32_t trackOffsets_[kTrackCount] = {};
-    int mediaType_ = -1;
-    char diskName_[kDiskNameSize + 1] = {};
-    DiskFacts facts_ = {};
+    // The selected disk: set by a selection that succeeds, cleared by every other, and the one
+    // place its facts are kept.
+    struct Selection {
+        bool selected;
+        DiskFacts facts;
+        char name[kDiskNameSize + 1];  // the name's bytes before its first zero, then zeros
+    };
+    Selection selection_ = {};
 };
 
 }  // namespace d88

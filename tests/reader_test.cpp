@@ -168,6 +168,8 @@ TEST(ReaderSelect, AHeaderThatComesUpShortFailsTheSelection) {
     EXPECT_FALSE(image.selectDisk(0));
     EXPECT_EQ(image.mediaType(), -1);
     EXPECT_STREQ(image.diskName(), "");
+    EXPECT_EQ(image.diskSize(), 0) << "nothing of the earlier selection stays";
+    EXPECT_EQ(image.diskFacts().offset, 0);
     unsigned char out[256];
     EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, out, 256), 0);
 }
