@@ -8,4 +8,8 @@ namespace cli {
 // stream. Writes to a stream that was closed still fail. Call first thing in main.
 void reserveStandardStreams();
 
+// Makes a write over a file-size limit (ulimit -f) fail with EFBIG, for the program to report,
+// instead of ending the process with SIGXFSZ. Where there are no such limits, does nothing.
+void failWritesOverFileSizeLimit();
+
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 
 namespace cli {
 
@@ -16,5 +17,7 @@ void reserveStandardStreams() {
         if (standIn != fd && standIn >= 0) ::close(standIn);
     }
 }
+
+void failWritesOverFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace cli

@@ -6,4 +6,6 @@ namespace cli {
 // stream has no handle, so a file the program opens never takes one of them.
 void reserveStandardStreams() {}
 
+void failWritesOverFileSizeLimit() {}
+
 }  // namespace cli

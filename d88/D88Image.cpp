@@ -25,7 +25,11 @@ SectorDetails describe(const SectorRecord& record, std::int64_t dataOffset) {
 bool D88Image::open(const char* path) {
     if (path == nullptr) return close();
     close();
-    if (!stream_.open(path)) return false;
+    openError_ = 0;
+    if (!stream_.open(path)) {
+        openError_ = stream_.openError();
+        return false;
+    }
     fileSize_ = stream_.size();
 
     // Each header's disk size leads to the next. The offset is stored before the read, so when
@@ -40,6 +44,11 @@ bool D88Image::open(const char* path) {
         ++diskCount_;
         offset += header.diskSize();
         if (offset < 0 || offset > INT32_MAX) break;
+    }
+    if (stream_.readError() != 0) {
+        openError_ = stream_.readError();
+        close();
+        return false;
     }
     return true;
 }

@@ -83,13 +83,26 @@ public:
     D88Image& operator=(const D88Image&) = delete;
 
     // Opens the file at `path` for reading and scans it for disk images. False if it cannot be
-    // opened or read, or is not a regular file (the reader goes back and forth in the file, so
-    // a pipe or a device would be misread); true otherwise, also when no whole disk header is
-    // found. A stream already open is closed first. A null path closes, like close().
+    // opened, is not a regular file (the reader goes back and forth in the file, so a pipe or
+    // a device would be misread), or a read of the scan fails (the disks after it would go
+    // unseen); true otherwise, also when no whole disk header is found. A stream already open
+    // is closed first. A null path closes, like close().
     bool open(const char* path);
     // Why the last open failed: an errno value, or kNotRegularFile (d88/ImageFile.h) for a
     // pipe, FIFO, socket, terminal or device; 0 after an open that succeeded.
-    int openError() const { return stream_.openError(); }
+    int openError() const { return openError_; }
+
+    // The errno value of the first read of the image that failed since the last open or
+    // clearReadError(); 0 while none has. A read error is not the end of the file: the read
+    // that met it delivers nothing (selectDisk fails, a lookup finds no sector, a run stops,
+    // a walk ends as at the file's end), and only this tells the two apart. After an open
+    // that a read error made fail, it is that error.
+    int readError() const { return stream_.readError(); }
+    void clearReadError() { stream_.clearReadError(); }
+
+    // Which file is open, for a caller that must not write over the image it reads; false
+    // when none is open or that cannot be told.
+    bool fileIdentity(FileIdentity& identity) const { return stream_.identity(identity); }
 
     // Closes the image stream and forgets the scan and the selection. Always true.
     bool close();
@@ -206,6 +219,7 @@ private:
     void forgetSelection();
 
     ImageStream stream_;
+    int openError_ = 0;
     int diskCount_ = 0;
     int firstSector_ = 1;
     int lastSector_ = 16;

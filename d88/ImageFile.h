@@ -13,6 +13,17 @@ namespace d88 {
 // stream would lose what the reader goes back to.
 constexpr int kNotRegularFile = -1;
 
+// Which file a name or an open stream stands for, whatever name it was reached by: device and
+// inode number; on Windows the volume's serial number and the file index.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+
+    bool operator==(const FileIdentity& other) const {
+        return volume == other.volume && file == other.file;
+    }
+};
+
 // Opens the regular file at `path` (followed through symbolic links; UTF-8 on Windows) for
 // binary reading. On failure returns nullptr and sets `error` to the errno value of the
 // failure, EISDIR for a folder, or kNotRegularFile. Never waits for a writer of a FIFO.
@@ -23,5 +34,8 @@ bool seekImageFile(std::FILE* file, std::int64_t offset);
 
 // The bytes in `file` now; -1 when that cannot be told.
 std::int64_t imageFileSize(std::FILE* file);
+
+// Which file `file` is; false when that cannot be told.
+bool imageFileIdentity(std::FILE* file, FileIdentity& identity);
 
 }  // namespace d88

@@ -41,6 +41,14 @@ std::int64_t imageFileSize(std::FILE* file) {
     return std::int64_t(status.st_size);
 }
 
+bool imageFileIdentity(std::FILE* file, FileIdentity& identity) {
+    struct stat status {};
+    if (::fstat(::fileno(file), &status) != 0) return false;
+    identity.volume = std::uint64_t(status.st_dev);
+    identity.file = std::uint64_t(status.st_ino);
+    return true;
+}
+
 bool seekImageFile(std::FILE* file, std::int64_t offset) {
     if (offset < 0) return false;
     return ::fseeko(file, off_t(offset), SEEK_SET) == 0;

@@ -47,6 +47,16 @@ std::int64_t imageFileSize(std::FILE* file) {
     return size >= 0 ? std::int64_t(size) : -1;
 }
 
+bool imageFileIdentity(std::FILE* file, FileIdentity& identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(HANDLE(_get_osfhandle(_fileno(file))), &information)) {
+        return false;
+    }
+    identity.volume = information.dwVolumeSerialNumber;
+    identity.file = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return true;
+}
+
 bool seekImageFile(std::FILE* file, std::int64_t offset) {
     if (offset < 0) return false;
     return _fseeki64(file, offset, SEEK_SET) == 0;

@@ -10,6 +10,7 @@ namespace d88 {
 bool ImageStream::open(const char* path) {
     close();
     openError_ = 0;
+    readError_ = 0;
     file_ = openImageFile(path, openError_);
     if (file_ == nullptr) return false;
     // The window is the buffer: a second one in the stream would only add a copy and, at every
@@ -17,15 +18,19 @@ bool ImageStream::open(const char* path) {
     std::setvbuf(file_, nullptr, _IONBF, 0);
     position_ = 0;
     bytesRead_ = 0;
-    // Reading at once tells an unreadable path (a folder) from an empty file, and the first
-    // header is needed next anyway.
-    errno = 0;
-    if (!fillWindow(kWindowSize) && std::ferror(file_)) {
-        openError_ = errno != 0 ? errno : EIO;
+    // Reading at once tells an unreadable file from an empty one, and the first header is
+    // needed next anyway.
+    fillWindow(kWindowSize);
+    if (readError_ != 0) {
+        openError_ = readError_;
         close();
         return false;
     }
     return true;
+}
+
+bool ImageStream::identity(FileIdentity& identity) const {
+    return file_ != nullptr && imageFileIdentity(file_, identity);
 }
 
 void ImageStream::close() {
@@ -37,36 +42,51 @@ void ImageStream::close() {
     windowLength_ = 0;
 }
 
-bool ImageStream::fillWindow(int fill) {
+ImageStream::Fill ImageStream::fillWindow(int fillSize) {
     windowStart_ = position_;
     windowLength_ = 0;
-    if (file_ == nullptr) return false;
+    if (file_ == nullptr || position_ < 0) return Fill::kNothing;
     // A walk through the file skips over sector data and so often lands a little beyond the
     // window's end: the window then goes on from where the file stands, which costs one read
     // call and no seek, and holds the position.
     const bool ahead = filePosition_ >= 0 && position_ >= filePosition_ &&
                        position_ - filePosition_ < kReadOnLimit;
+    errno = 0;
     if (ahead) {
         windowStart_ = filePosition_;
     } else if (!seekImageFile(file_, position_)) {
-        filePosition_ = -1;
-        return false;
+        return failed();
     }
-    std::int64_t length = position_ - windowStart_ + fill;
+    std::int64_t length = position_ - windowStart_ + fillSize;
     if (length > kWindowSize) length = kWindowSize;
-    windowLength_ = int(std::fread(window_, 1, std::size_t(length), file_));
-    bytesRead_ += windowLength_;
-    filePosition_ = std::ferror(file_) ? -1 : windowStart_ + windowLength_;
-    return windowLength_ > 0;
+    const std::size_t got = std::fread(window_, 1, std::size_t(length), file_);
+    bytesRead_ += std::int64_t(got);
+    // A read error is not the end of the file: what arrived with it is not trusted.
+    if (std::ferror(file_)) return failed();
+    windowLength_ = int(got);
+    filePosition_ = windowStart_ + windowLength_;
+    return windowLength_ > 0 ? Fill::kFilled : Fill::kNothing;
 }
 
-int ImageStream::readThroughWindow(unsigned char* dest, int count, int fill) {
+ImageStream::Fill ImageStream::failed() {
+    if (readError_ == 0) readError_ = errno != 0 ? errno : EIO;
+    // A later read tries again, from a position it seeks to.
+    std::clearerr(file_);
+    filePosition_ = -1;
+    windowLength_ = 0;
+    return Fill::kFailed;
+}
+
+int ImageStream::readThroughWindow(unsigned char* dest, int count, int fillSize) {
     int copied = 0;
     while (copied < count) {
         const std::int64_t inWindow = position_ - windowStart_;
         if (inWindow < 0 || inWindow >= windowLength_) {
-            if (!fillWindow(fill)) break;
-            continue;
+            const Fill fill = fillWindow(fillSize);
+            if (fill == Fill::kFilled) continue;
+            // A read that failed delivers nothing, not even what came before the error.
+            if (fill == Fill::kFailed) return 0;
+            break;
         }
         int piece = windowLength_ - int(inWindow);
         if (piece > count - copied) piece = count - copied;

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "d88/ImageFile.h"
+
 namespace d88 {
 
 class ImageStream {
@@ -34,6 +36,14 @@ public:
     // Why the last open failed: an errno value or kNotRegularFile (d88/ImageFile.h); 0 after
     // an open that succeeded.
     int openError() const { return openError_; }
+    // The errno value of the first read of the file that failed (a read error, not the end of
+    // the file) since the last open or clearReadError(); 0 while none has. Kept by close, so
+    // that the caller of a failed open can still ask.
+    int readError() const { return readError_; }
+    void clearReadError() { readError_ = 0; }
+    // Which file is open, for telling it from other names; false when none is or that cannot
+    // be told.
+    bool identity(FileIdentity& identity) const;
     void close();
     bool isOpen() const { return file_ != nullptr; }
     // Bytes in the file now; 0 when none is open or its size cannot be told.
@@ -50,8 +60,9 @@ public:
     }
 
     // Copies up to `count` bytes from the position onwards into `dest` and moves past them.
-    // Returns the number of bytes copied: fewer than `count` only at the end of the file, on a
-    // read error, or for a position before the start of the file.
+    // Returns the number of bytes copied: fewer than `count` only at the end of the file or
+    // for a position before the start of the file; 0 when the file cannot be read (a read
+    // error, which readError() then tells): a read that failed delivers nothing.
     int read(unsigned char* dest, int count) {
         // The walk reads a 16-byte record per sector it passes; inline, with the size known,
         // a read that the window holds whole is a plain copy.
@@ -73,14 +84,19 @@ public:
 
 private:
     // read() for a request the window does not hold whole: copies what it holds and moves it
-    // on, taking `fill` bytes from the position onwards at a time.
-    int readThroughWindow(unsigned char* dest, int count, int fill);
-    // Loads the window with the file's bytes from the position onwards, `fill` of them (at
-    // most kWindowSize) and those it reads on over; false if none arrive.
-    bool fillWindow(int fill);
+    // on, taking `fillSize` bytes from the position onwards at a time.
+    int readThroughWindow(unsigned char* dest, int count, int fillSize);
+    enum class Fill { kFilled, kNothing, kFailed };
+    // Loads the window with the file's bytes from the position onwards, `fillSize` of them (at
+    // most kWindowSize) and those it reads on over: kNothing when none arrive (the end of the
+    // file), kFailed on a read error.
+    Fill fillWindow(int fillSize);
+    // Notes the read error in errno and empties the window.
+    Fill failed();
 
     std::FILE* file_ = nullptr;
     int openError_ = 0;
+    int readError_ = 0;
     std::int64_t position_ = 0;
     std::int64_t filePosition_ = 0;  // where the file itself stands; -1 when not known
     std::int64_t windowStart_ = 0;

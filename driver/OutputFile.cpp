@@ -3,36 +3,41 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "driver/TemporaryFile.h"
-
 namespace varnop {
 
 namespace {
 
-// Names ".NAME.0.tmp" on are tried in turn. A taken one (a temporary left by a killed run, or
-// being written by another run in the same folder) is passed over and never touched.
-constexpr int kTemporaryNameTries = 100;
-
 int errnoOr(int fallback) { return errno != 0 ? errno : fallback; }
 
-// Creates the first free temporary name beside `name`; on success `path` holds it.
+// Creates the first free temporary name beside `name`; on success `path` holds it. A taken
+// one (a temporary left by a killed run, or being written by another run in the same folder)
+// is passed over and never touched.
 std::FILE* createFreeTemporary(const char* name, char (&path)[kMaxTemporaryPath], int& error) {
-    error = EEXIST;
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
-        const int written = std::snprintf(path, sizeof path, ".%s.%d.tmp", name, attempt);
-        if (written < 0 || written >= int(sizeof path)) {
+        if (!temporaryName(path, name, attempt)) {
             error = ENAMETOOLONG;
             return nullptr;
         }
         std::FILE* file = createTemporary(path, error);
         if (file != nullptr || error != EEXIST) return file;
     }
+    error = kNoFreeTemporaryName;
     return nullptr;
 }
 
 }  // namespace
 
-int replaceFile(const char* name, const unsigned char* data, std::size_t length) {
+bool temporaryName(char (&path)[kMaxTemporaryPath], const char* name, int attempt) {
+    const int written = std::snprintf(path, sizeof path, ".%s.%d.tmp", name, attempt);
+    return written >= 0 && written < int(sizeof path);
+}
+
+int replaceFile(const char* name, const unsigned char* data, std::size_t length,
+                const d88::FileIdentity* image) {
+    // Renamed over, the image would be gone; this comes before anything else looks at it.
+    if (image != nullptr && isSameFile(name, *image)) return kIsTheImage;
+    if (const int refused = replaceRefusal(name)) return refused;
+
     char temporary[kMaxTemporaryPath];
     int error = 0;
     std::FILE* file = createFreeTemporary(name, temporary, error);

@@ -5,17 +5,33 @@
 
 #include <cstdio>
 
+#include "d88/ImageFile.h"
+
 namespace varnop {
 
 // Longest temporary path that createTemporary takes, terminator included.
 constexpr int kMaxTemporaryPath = 256;
 
 // Sets the process up for writing files, once, before the first temporary: a write into a
-// closed pipe or over a file-size limit fails and is reported instead of ending the process;
-// an interruption (SIGINT, SIGTERM, SIGHUP; Ctrl-C, Ctrl-Break, closing the console) removes
-// the temporary being written and then ends the process as that interruption would have. An
-// interruption that was ignored when the program started stays ignored.
+// closed pipe or over a file-size limit fails and is reported instead of ending the process
+// (SIGPIPE and SIGXFSZ are ignored); an interruption removes the temporary being written and
+// then ends the process as that interruption would have. Interruptions are every signal sent
+// from outside whose default ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM,
+// SIGUSR1, SIGXCPU, the real-time signals, ...; on Windows Ctrl-C, Ctrl-Break and closing the
+// console); one that was ignored when the program started stays ignored. The program's own
+// faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS) keep their default, since
+// nothing can be trusted after one: the temporary stays, and later runs pass over it.
 void prepareSignals();
+
+// Whether the entry `name`, not followed if it is a symbolic link, is the file `file`: the
+// same file under that name, or a hard link to it.
+bool isSameFile(const char* name, const d88::FileIdentity& file);
+
+// 0 when the entry `name` may be replaced as a plain create would replace it: there is none,
+// it is a symbolic link (replaced as a link, whatever it points at) or not a plain file, or
+// the user may write it (root may write any, on POSIX). Otherwise the errno value: EACCES for
+// a file the user may not write.
+int replaceRefusal(const char* name);
 
 // Creates the file `path` for binary writing, only if no entry of that name exists (a stale
 // temporary or a symbolic link is never opened or followed). Until commitTemporary or

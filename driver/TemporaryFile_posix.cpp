@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -13,7 +15,38 @@ namespace varnop {
 
 namespace {
 
-constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals sent from outside whose default action ends the process, as far as the system
+// has them; the real-time signals follow. Left out: SIGPIPE and SIGXFSZ, ignored so that
+// their writes fail and are reported; SIGKILL and SIGSTOP, which cannot be caught; and the
+// program's own faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS).
+constexpr int kInterruptions[] = {
+    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
+
+// Calls `visit` with every interruption, the real-time signals included.
+template <typename Visit>
+void forEachInterruption(Visit visit) {
+    for (const int signal : kInterruptions) visit(signal);
+#ifdef SIGRTMIN
+    // Only those the C library leaves to programs: it keeps the lowest ones for itself.
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
+#endif
+}
 
 // The temporary that an interruption removes. It is set, and cleared, only while the
 // interruptions are held back, so the handler never sees it half written nor removes a name
@@ -31,7 +64,7 @@ extern "C" void onInterruption(int signal) {
 sigset_t interruptionSet() {
     sigset_t set;
     sigemptyset(&set);
-    for (const int signal : kInterruptions) sigaddset(&set, signal);
+    forEachInterruption([&set](int signal) { sigaddset(&set, signal); });
     return set;
 }
 
@@ -56,15 +89,16 @@ private:
 void prepareSignals() {
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGXFSZ, SIG_IGN);
-    for (const int signal : kInterruptions) {
+    const sigset_t all = interruptionSet();
+    forEachInterruption([&all](int signal) {
         struct sigaction previous {};
-        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+        if (sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) return;
         struct sigaction action {};
         action.sa_handler = onInterruption;
-        action.sa_mask = interruptionSet();
+        action.sa_mask = all;
         action.sa_flags = SA_RESETHAND;
         sigaction(signal, &action, nullptr);
-    }
+    });
 }
 
 std::FILE* createTemporary(const char* path, int& error) {
@@ -95,6 +129,21 @@ int commitTemporary(const char* path, const char* name) {
     InterruptionsHeld held;
     if (std::rename(path, name) != 0) return errno != 0 ? errno : EIO;
     pathIsPending = 0;
+    return 0;
+}
+
+bool isSameFile(const char* name, const d88::FileIdentity& file) {
+    // lstat: a symbolic link is a file of its own, which replacing it leaves its target alone.
+    struct stat status {};
+    if (::lstat(name, &status) != 0) return false;
+    return d88::FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)} == file;
+}
+
+int replaceRefusal(const char* name) {
+    struct stat status {};
+    if (::lstat(name, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    // What open for writing would be told, by the effective IDs: root may write any file.
+    if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return errno != 0 ? errno : EACCES;
     return 0;
 }
 

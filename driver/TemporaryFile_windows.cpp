@@ -6,6 +6,7 @@
 #include <io.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 // Output and temporary names are ASCII, which the ANSI forms of the calls take as they are in
@@ -127,6 +128,29 @@ int commitTemporary(const char* path, const char* name) {
     }
     pathIsPending = false;
     return 0;
+}
+
+bool isSameFile(const char* name, const d88::FileIdentity& file) {
+    // A symbolic link is opened as itself, not followed: replacing it leaves its target alone.
+    const HANDLE handle =
+        CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                    nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION information;
+    const bool known = GetFileInformationByHandle(handle, &information) != 0;
+    CloseHandle(handle);
+    if (!known) return false;
+    const std::uint64_t index =
+        (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return d88::FileIdentity{information.dwVolumeSerialNumber, index} == file;
+}
+
+int replaceRefusal(const char* name) {
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
+    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) return 0;
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
 }
 
 void discardTemporary(const char* path) {

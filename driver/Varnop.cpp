@@ -24,7 +24,8 @@ constexpr int kSizeCode = 1;
 constexpr int kFirstSector = 1;
 constexpr int kLastSector = 16;
 
-d88::D88Image image;
+// The program's one image, which run() opens, and the buffer that every row is cut into.
+d88::D88Image programImage;
 unsigned char cutBuffer[kCutBufferSize];
 
 constexpr int kSectorSize = 128 << kSizeCode;
@@ -43,7 +44,7 @@ const char* markedAs(d88::SectorStatus kind) {
 
 // Progress goes to standard output and problems to standard error; flushing first keeps the
 // two in order when they end up in one place.
-void printProblem(const char* format, ...) {
+__attribute__((format(VARNOP_PRINTF_FORMAT, 1, 2))) void printProblem(const char* format, ...) {
     std::fflush(stdout);
     va_list arguments;
     va_start(arguments, format);
@@ -51,12 +52,13 @@ void printProblem(const char* format, ...) {
     va_end(arguments);
 }
 
-// The status byte of every sector of the run, in run order.
+// The status byte of every sector of the run, in run order, beside cutBuffer.
 unsigned char cutStatuses[kCutBufferSize / kSectorSize];
 
 // Warns of every sector that the file's bytes came from whose record carries an error status:
 // the bytes are as the dumping tool read them, and may well be wrong.
-void warnOfMarkedSectors(const char* name, int track, int sectorIndex, int skip, int got) {
+void warnOfMarkedSectors(const d88::D88Image& image, const char* name, int track,
+                         int sectorIndex, int skip, int got) {
     int c = track >> 1;
     int h = track & 1;
     int r = sectorIndex + 1;
@@ -70,25 +72,51 @@ void warnOfMarkedSectors(const char* name, int track, int sectorIndex, int skip,
     }
 }
 
+// Says why replaceFile left `name` as it was.
+void reportNotReplaced(const char* name, int error) {
+    if (error == kIsTheImage) {
+        printProblem("varnop: %s: is the image being read; not replaced\n", name);
+    } else if (error == kNoFreeTemporaryName) {
+        printProblem("varnop: %s: no free temporary name (.%s.0.tmp to .%s.%d.tmp are taken)\n",
+                     name, name, name, kTemporaryNameTries - 1);
+    } else {
+        printProblem("varnop: %s: %s\n", name, std::strerror(error));
+    }
+}
+
 }  // namespace
 
-bool cutFile(const char* name, int track, int sectorIndex, int skip, int length) {
+bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex, int skip,
+             int length) {
+    const int earlierError = image.readError();
     const int wanted = skip + length;
     const int got = image.readSectors(track, track >> 1, track & 1, sectorIndex + 1, kSizeCode,
                                       cutBuffer, wanted, cutStatuses);
+    const int readError = image.readError();
+    if (earlierError == 0) image.clearReadError();
+
+    // Flushed at once: a log of a run that is cut off still shows how far it came.
+    std::printf("cutting ... %s\n", name);
+    std::fflush(stdout);
+    if (readError != 0) {
+        // What did arrive says nothing of the image: neither warnings nor a file from it.
+        printProblem("varnop: %s: cannot read the image: %s\n", name, std::strerror(readError));
+        return false;
+    }
     // What the run did not deliver is zeros, never bytes of an earlier file.
     if (got < wanted) std::memset(cutBuffer + got, 0, size_t(wanted - got));
-
-    std::printf("cutting ... %s\n", name);
-    warnOfMarkedSectors(name, track, sectorIndex, skip, got);
+    warnOfMarkedSectors(image, name, track, sectorIndex, skip, got);
 
     const int held = got <= skip ? 0 : got - skip;
     if (held < length) {
         printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
     }
-    const int error = replaceFile(name, cutBuffer + skip, size_t(length));
+    d88::FileIdentity imageFile;
+    const bool known = image.fileIdentity(imageFile);
+    const int error =
+        replaceFile(name, cutBuffer + skip, size_t(length), known ? &imageFile : nullptr);
     if (error != 0) {
-        printProblem("varnop: %s: %s\n", name, std::strerror(error));
+        reportNotReplaced(name, error);
         return false;
     }
     return true;
@@ -99,21 +127,23 @@ int run(int argc, char** argv) {
         std::fputs(kUsageMessage, stderr);
         return 1;
     }
-    if (!image.open(argv[1])) {
+    if (!programImage.open(argv[1])) {
         std::fputs(kOpenFailureMessage, stderr);
         return 1;
     }
-    // When there is no first disk, the rows still run and find nothing.
-    image.selectDisk(0);
-    image.setSectorRange(kFirstSector, kLastSector);
+    // When there is no first disk, the rows still run and find nothing; when its header could
+    // not be read, the read error stays with the image and every row reports it.
+    programImage.selectDisk(0);
+    programImage.setSectorRange(kFirstSector, kLastSector);
 
     bool allWritten = true;
     for (const CutEntry& entry : cutTable) {
-        if (!cutFile(entry.name, entry.track, entry.sectorIndex, entry.skip, entry.length)) {
+        if (!cutFile(programImage, entry.name, entry.track, entry.sectorIndex, entry.skip,
+                     entry.length)) {
             allWritten = false;
         }
     }
-    image.close();
+    programImage.close();
     return allWritten ? 0 : 1;
 }
 

@@ -2,16 +2,26 @@
 // file into the current folder.
 #pragma once
 
+#include "d88/D88Image.h"
+
 namespace varnop {
 
 // Runs the program on its command line and returns its exit status: 0 when every file was
-// written, 1 after a usage or open error or when a file could not be written.
+// written, 1 after a usage or open error or when a file could not be written. The image it
+// opens is the driver's one D88Image, of static storage: run() opens it, selects its first
+// disk, cuts every row of the cut table from it with cutFile and closes it.
 int run(int argc, char** argv);
 
-// Cuts one file: reads skip + length bytes of consecutive sectors starting at sector
-// sectorIndex + 1 of `track` from the selected disk, and writes `length` of them, from `skip`
-// on, to the file `name`. Bytes the image does not hold are written as zeros and reported.
-// False when the file could not be written.
-bool cutFile(const char* name, int track, int sectorIndex, int skip, int length);
+// Cuts one file from `image`, which the caller has opened with its disk selected and its
+// sector range set (as run() does): reads skip + length bytes of consecutive sectors starting
+// at sector sectorIndex + 1 of `track`, and writes `length` of them, from `skip` on, to the
+// file `name`. Bytes the image does not hold are written as zeros and reported. A read error
+// leaves the file as it was: one that `image` already holds (selectDisk could not read the
+// header) fails every row, one that this row's run meets fails this row, and is cleared so
+// that the next row tries again. The run goes through the driver's one cut buffer
+// (cutBuffer, of static storage, shared by all rows), so calls must not overlap. False when
+// the file was not written.
+bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex, int skip,
+             int length);
 
 }  // namespace varnop

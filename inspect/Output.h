@@ -97,6 +97,8 @@ public:
     void hex2(unsigned value);
     // Hands what is buffered to standard output.
     void flush();
+    // Drops what is buffered and not yet handed over.
+    void discard() { used_ = 0; }
     // The errno value of the first write to standard output that failed; 0 while none has.
     int writeError() const { return writeError_; }
 

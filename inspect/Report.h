@@ -12,6 +12,9 @@ using UnreadableDisk = void (*)(int k);
 struct Shown {
     bool problem = false;     // at least one problem was shown
     bool unreadable = false;  // a disk could not be shown
+    // The errno value of a read of the image that failed; the report stopped before the disk
+    // that met it, since what the analysis drew from that read is not what the image holds.
+    int readError = 0;
 };
 
 // The analysis's storage: the file, and one disk at a time.
@@ -25,8 +28,13 @@ Shown showImage(d88::D88Image& image, Report& report, UnreadableDisk unreadable)
     shown.problem = fileReport.problemCount > 0;
     report.file(fileReport);
     for (int k = 0; k < fileReport.diskCount; ++k) {
+        const bool analyzed = d88::analyzeDisk(image, k, diskReport);
+        if (image.readError() != 0) {
+            shown.readError = image.readError();
+            return shown;
+        }
         // The scan read every header whole, so this fails only if the file shrank since.
-        if (!d88::analyzeDisk(image, k, diskReport)) {
+        if (!analyzed) {
             report.flush();
             unreadable(k);
             shown.unreadable = true;

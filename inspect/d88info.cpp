@@ -70,9 +70,19 @@ bool finishStandardOutput() {
 }
 
 // 0: shown, no problem; 2: shown with a problem; 1: something could not be shown.
+// A read of the image failed: not the end of the file, and no problem of the image.
+void reportReadError(const char* path, int error) {
+    printProblemStart(path);
+    std::fprintf(stderr, "read error: %s\n", std::strerror(error));
+}
+
 int show(const char* path, bool json) {
     if (!image.open(path)) {
-        printProblem(path, openFailureReason(image.openError()));
+        if (image.readError() != 0) {
+            reportReadError(path, image.readError());
+        } else {
+            printProblem(path, openFailureReason(image.openError()));
+        }
         return 1;
     }
     if (image.diskCount() == 0) {
@@ -88,6 +98,17 @@ int show(const char* path, bool json) {
         shown = d88info::showImage(image, report, reportUnreadableDisk);
     }
     image.close();
+    if (shown.readError != 0) {
+        // The lines shown so far stay; a JSON document would be cut short, so none is shown
+        // (of one larger than the output buffer, what was handed over already stays).
+        if (json) {
+            output.discard();
+        } else {
+            output.flush();
+        }
+        reportReadError(path, shown.readError);
+        return 1;
+    }
     if (shown.unreadable) return 1;
     return shown.problem ? 2 : 0;
 }
@@ -96,6 +117,7 @@ int show(const char* path, bool json) {
 
 int programMain(int argc, char** argv) {
     cli::reserveStandardStreams();
+    cli::failWritesOverFileSizeLimit();
     // d88info [--json] IMAGE; --help and --version stand alone.
     int status = 0;
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {

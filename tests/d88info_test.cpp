@@ -5,10 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/ImageBuilder.h"
+#include "tests/support/ReadFault.h"
 #include "tests/support/Run.h"
 
 namespace {
@@ -227,16 +229,21 @@ TEST(D88info, AReportThatDoesNotReachStandardOutputIsAFailure) {
     struct Case {
         testsupport::Stdout stdoutTo;
         int error;
+        long fileSizeLimit;
     };
     const Case cases[] = {
-        {testsupport::Stdout::deviceFull, ENOSPC},
-        {testsupport::Stdout::closed, EBADF},
+        {testsupport::Stdout::deviceFull, ENOSPC, -1},
+        {testsupport::Stdout::closed, EBADF, -1},
+        // Standard output to a file over the limit (the report is some 90 bytes, the message
+        // fits): SIGXFSZ would end the program unheard.
+        {testsupport::Stdout::captured, EFBIG, 60},
     };
     testsupport::CasesNotHere notHere;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::strerror(c.error));
         testsupport::RunOptions options;
         options.stdoutTo = c.stdoutTo;
+        options.fileSizeLimit = c.fileSizeLimit;
         if (notHere.note(std::strerror(c.error), testsupport::unsupportedReason(options))) continue;
         const testsupport::RunResult result =
             runProgram(D88INFO_PROGRAM, {dir.file("image.d88")}, options);
@@ -350,6 +357,54 @@ TEST(D88info, ProblemLinesFollowTheLineTheyBelongTo) {
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.exitStatus, c.out.find(" problem ") == std::string::npos ? 0 : 2);
     }
+}
+
+TEST(D88info, AReadErrorIsReportedAndNothingIsDrawnFromIt) {
+    // Two disks of 10 tracks of 16 sectors of 1024 bytes: each larger than what one read of
+    // the reader takes, so a read inside disk 1's tracks comes only while disk 1 is shown.
+    // A problem shown before the error does not make the status 2.
+    Disk first = d88test::standardDisk(10, 16, 3, 0x51u, 0);
+    first.tracks[0].sectors[0].status = d88::kStatusDataCrcError;
+    const Disk second = d88test::standardDisk(10, 16, 3, 0x52u, 1);
+    const Bytes image = d88test::buildImage({first, second});
+    const std::int64_t secondDisk = std::int64_t(image.size()) / 2;
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"), image));
+    const auto clean = runProgram(D88INFO_PROGRAM, {dir.file("image.d88")});
+    ASSERT_EQ(clean.exitStatus, 2);
+    const std::string firstDiskLines = clean.out.substr(0, clean.out.find("disk 1 offset"));
+
+    struct Case {
+        const char* what;
+        testsupport::ReadFault fault;
+        std::string textShown;  // what the text report shows before the error
+    };
+    const Case cases[] = {
+        // The scan's first read; disk 0's header again, in selectDisk; the tracks of disk 1.
+        {"the scan", {0, 1}, ""},
+        {"a header", {0, 2}, ""},
+        {"a track", {secondDisk + 160000, 1}, firstDiskLines},
+    };
+    const std::string message =
+        "d88info: " + dir.file("image.d88") + ": read error: " + std::strerror(EIO) + "\n";
+    testsupport::CasesNotHere notHere;
+    for (const Case& c : cases) {
+        for (const bool json : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (json ? ", JSON" : ", text"));
+            testsupport::RunOptions options;
+            if (notHere.note(c.what, addReadFault(options, c.fault, dir.file("fired")))) break;
+            std::vector<std::string> args = {dir.file("image.d88")};
+            if (json) args.insert(args.begin(), "--json");
+            const testsupport::RunResult result = runProgram(D88INFO_PROGRAM, args, options);
+            EXPECT_TRUE(std::filesystem::exists(dir.file("fired")));
+            std::filesystem::remove(dir.file("fired"));
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.err, message);
+            // Lines already shown stay; a JSON document is shown whole or not at all.
+            EXPECT_EQ(result.out, json ? "" : c.textShown);
+        }
+    }
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "testing/ImageBuilder.h"
+#include "tests/support/ReadFault.h"
 #include "tests/support/Run.h"
 
 namespace {
@@ -377,6 +378,249 @@ TEST_F(VarnopRun, WarnsOfSectorsMarkedAsErrorsAndCutsThemUnchanged) {
     for (const Row& row : kRows) {
         EXPECT_EQ(readFile(work.file(row.name)), expectedFile(row)) << row.name;
     }
+}
+
+
+// Where the data of track `track` of shuffledDisk() starts: after the header and the tracks
+// before it, each 16 records of 16 + 256 bytes.
+std::int64_t trackStart(int track) { return 688 + std::int64_t(track) * 16 * (16 + 256); }
+
+TEST_F(VarnopRun, AReadErrorIsNotTheEndOfTheImage) {
+    // Read as the end of the file, a failing read turned good files into zeros.
+    const std::string image = writeImage(shuffledDisk());
+    const std::string earlier = "an earlier DRIVER";
+    struct Case {
+        const char* what;
+        testsupport::ReadFault fault;
+        bool opens;
+    };
+    const Case cases[] = {
+        // The scan's first read; then disk 0's header again, in selectDisk.
+        {"the scan", {0, 1}, false},
+        {"the header", {0, 2}, true},
+    };
+    testsupport::CasesNotHere notHere;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir folder;
+        ASSERT_TRUE(
+            d88test::writeFile(folder.file("DRIVER"), Bytes(earlier.begin(), earlier.end())));
+        RunOptions options;
+        options.workDir = folder.path();
+        if (notHere.note(c.what, addReadFault(options, c.fault, images.file("fired")))) continue;
+        const auto result = runProgram(VARNOP_PROGRAM, {image}, options);
+        EXPECT_TRUE(std::filesystem::exists(images.file("fired")));
+        std::filesystem::remove(images.file("fired"));
+        EXPECT_EQ(result.exitStatus, 1);
+        if (c.opens) {
+            std::string messages;
+            for (const Row& row : kRows) {
+                messages += std::string("varnop: ") + row.name +
+                            ": cannot read the image: " + std::strerror(EIO) + "\n";
+            }
+            EXPECT_EQ(result.out, allProgressLines());
+            EXPECT_EQ(result.err, messages);
+        } else {
+            EXPECT_EQ(result.out, "");
+            EXPECT_EQ(result.err, kOpenFailure);
+        }
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"DRIVER"});
+        EXPECT_EQ(readFile(folder.file("DRIVER")), earlier);
+    }
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
+}
+
+TEST_F(VarnopRun, AReadErrorInARunLeavesThatFileAndCutsTheOthers) {
+    const std::string image = writeImage(shuffledDisk());
+    for (const Row& row : kRows) {
+        const std::string old = std::string("old ") + row.name;
+        ASSERT_TRUE(d88test::writeFile(work.file(row.name), Bytes(old.begin(), old.end())));
+    }
+    RunOptions options;
+    options.workDir = work.path();
+    // Inside MUS03's track, which no read of the scan or of DRIVER reaches: the row whose read
+    // meets the error is the first one whose run takes the file that far.
+    if (const char* reason =
+            addReadFault(options, {trackStart(39) + 2000, 1}, images.file("fired"))) {
+        GTEST_SKIP() << reason;
+    }
+    const auto result = runProgram(VARNOP_PROGRAM, {image}, options);
+    EXPECT_TRUE(std::filesystem::exists(images.file("fired")));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, allProgressLines());
+    int failed = 0;
+    for (const Row& row : kRows) {
+        SCOPED_TRACE(row.name);
+        const std::string message = std::string("varnop: ") + row.name +
+                                    ": cannot read the image: " + std::strerror(EIO) + "\n";
+        if (result.err == message) {
+            ++failed;
+            EXPECT_EQ(readFile(work.file(row.name)), std::string("old ") + row.name);
+        } else {
+            EXPECT_EQ(readFile(work.file(row.name)), expectedFile(row));
+        }
+    }
+    EXPECT_EQ(failed, 1) << result.err;
+    EXPECT_EQ(work.entries(), allNames());
+}
+
+TEST_F(VarnopRun, ProgressLinesReachTheLogBeforeEachFileIsWritten) {
+    // Killed part way, with standard output going to a file: the log still tells how far
+    // the run came.
+    const std::string image = writeImage(shuffledDisk());
+    RunOptions options;
+    options.workDir = work.path();
+    if (const char* reason = addReadFault(options, {trackStart(56) + 100, 1, true},
+                                          images.file("fired"))) {
+        GTEST_SKIP() << reason;
+    }
+    const auto result = runProgram(VARNOP_PROGRAM, {image}, options);
+    EXPECT_EQ(result.exitStatus, -1) << "killed";
+    std::string lines;
+    std::vector<std::string> written;
+    for (const Row& row : kRows) {
+        if (!std::filesystem::exists(work.file(row.name))) break;
+        lines += std::string("cutting ... ") + row.name + "\n";
+        written.push_back(row.name);
+        EXPECT_EQ(readFile(work.file(row.name)), expectedFile(row));
+    }
+    EXPECT_FALSE(written.empty());
+    EXPECT_LT(written.size(), std::size(kRows));
+    EXPECT_EQ(result.out, lines);
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(work.entries(), written);
+}
+
+TEST_F(VarnopRun, AnOutputNameThatIsTheImageIsNotReplaced) {
+    // Renamed over, the image would be lost to a 4096-byte cut of itself.
+    const Bytes disk = shuffledDisk();
+    const std::string image = writeImage(disk);
+    struct Case {
+        const char* what;
+        bool hardLink;  // MUS03 is a hard link to the image elsewhere, else a copy run as MUS03
+    };
+    const Case cases[] = {{"the image named MUS03", false}, {"a hard link to the image", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir folder;
+        std::string path = folder.file("MUS03");
+        if (c.hardLink) {
+            std::filesystem::create_hard_link(std::filesystem::u8path(image),
+                                              std::filesystem::u8path(path));
+            path = image;
+        } else {
+            ASSERT_TRUE(d88test::writeFile(path, disk));
+        }
+        RunOptions options;
+        options.workDir = folder.path();
+        const auto result = runProgram(VARNOP_PROGRAM, {path}, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, allProgressLines());
+        EXPECT_EQ(result.err, "varnop: MUS03: is the image being read; not replaced\n");
+        EXPECT_EQ(readFile(folder.file("MUS03")), asString(disk));
+        for (const Row& row : kRows) {
+            if (std::string(row.name) != "MUS03") {
+                EXPECT_EQ(readFile(folder.file(row.name)), expectedFile(row)) << row.name;
+            }
+        }
+        EXPECT_EQ(folder.entries(), allNames());
+    }
+
+    // A symbolic link named MUS03 is a file of its own: it is replaced, the image stays.
+    if (const char* reason = testsupport::makeSymbolicLink(image, work.file("MUS03"))) {
+        GTEST_SKIP() << reason;
+    }
+    const auto result = run({work.file("MUS03")});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::u8path(work.file("MUS03"))));
+    EXPECT_EQ(readFile(work.file("MUS03")), expectedFile(kRows[4]));
+    EXPECT_EQ(readFile(image), asString(disk));
+}
+
+TEST_F(VarnopRun, AHundredTakenTemporaryNamesLeaveThatFileAndSaySo) {
+    const std::string image = writeImage(shuffledDisk());
+    const std::string earlier = "an earlier DRIVER";
+    ASSERT_TRUE(d88test::writeFile(work.file("DRIVER"), Bytes(earlier.begin(), earlier.end())));
+    std::vector<std::string> expectedEntries = allNames();
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = ".DRIVER." + std::to_string(i) + ".tmp";
+        ASSERT_TRUE(d88test::writeFile(work.file(name), Bytes(1, 0x33)));
+        expectedEntries.push_back(name);
+    }
+    std::sort(expectedEntries.begin(), expectedEntries.end());
+
+    const auto result = run({image});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, allProgressLines());
+    EXPECT_EQ(result.err,
+              "varnop: DRIVER: no free temporary name (.DRIVER.0.tmp to .DRIVER.99.tmp are "
+              "taken)\n");
+    EXPECT_EQ(readFile(work.file("DRIVER")), earlier);
+    EXPECT_EQ(readFile(work.file(".DRIVER.99.tmp")), std::string(1, 0x33));
+    EXPECT_EQ(readFile(work.file("MUS00")), expectedFile(kRows[1]));
+    EXPECT_EQ(work.entries(), expectedEntries);
+}
+
+// Takes the write permission away from `path`: on Windows the read-only attribute.
+void makeReadOnly(const std::string& path) {
+    std::filesystem::permissions(std::filesystem::u8path(path),
+                                 std::filesystem::perms::owner_write |
+                                     std::filesystem::perms::group_write |
+                                     std::filesystem::perms::others_write,
+                                 std::filesystem::perm_options::remove);
+}
+
+TEST_F(VarnopRun, AFileTheUserMayNotWriteIsNotReplaced) {
+    // A plain create would refuse it; a rename would not ask.
+    const Bytes disk = shuffledDisk();
+    const std::string image = writeImage(disk);
+    std::string program = VARNOP_PROGRAM;
+    std::vector<std::string> args = {work.file("MUS03")};
+    if (const char* reason = testsupport::runAsOrdinaryUser(program, args, work.path())) {
+        GTEST_SKIP() << reason;
+    }
+    ASSERT_TRUE(d88test::writeFile(work.file("MUS00"), Bytes(3, 0x77)));
+    makeReadOnly(work.file("MUS00"));
+    // A symbolic link is replaced as a link, whatever its target's mode; and a read-only
+    // image under an output name is first of all the image.
+    const std::string target = images.file("read-only target");
+    ASSERT_TRUE(d88test::writeFile(target, Bytes(5, 0x55)));
+    makeReadOnly(target);
+    testsupport::CasesNotHere notHere;
+    const bool linked = !notHere.note(
+        "a symbolic link", testsupport::makeSymbolicLink(target, work.file("MUS01")));
+    ASSERT_TRUE(d88test::writeFile(work.file("MUS03"), disk));
+    makeReadOnly(work.file("MUS03"));
+
+    RunOptions options;
+    options.workDir = work.path();
+    const auto result = runProgram(program, args, options);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, allProgressLines());
+    EXPECT_EQ(result.err, std::string("varnop: MUS00: ") + std::strerror(EACCES) +
+                              "\nvarnop: MUS03: is the image being read; not replaced\n");
+    EXPECT_EQ(readFile(work.file("MUS00")), std::string(3, 0x77));
+    EXPECT_EQ(readFile(work.file("MUS03")), asString(disk));
+    EXPECT_EQ(readFile(target), std::string(5, 0x55));
+    for (const Row& row : kRows) {
+        const std::string name = row.name;
+        if (name == "MUS00" || name == "MUS03" || (name == "MUS01" && !linked)) continue;
+        EXPECT_EQ(readFile(work.file(row.name)), expectedFile(row)) << row.name;
+    }
+    EXPECT_EQ(work.entries(), allNames());
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
+}
+
+TEST_F(VarnopRun, RootReplacesAFileThatIsNotWritableAsAPlainCreateWould) {
+    if (!testsupport::runningAsRoot()) GTEST_SKIP() << "not running as root";
+    const std::string image = writeImage(shuffledDisk());
+    ASSERT_TRUE(d88test::writeFile(work.file("MUS00"), Bytes(3, 0x77)));
+    makeReadOnly(work.file("MUS00"));
+    const auto result = run({image});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(work.file("MUS00")), expectedFile(kRows[1]));
 }
 
 }  // namespace

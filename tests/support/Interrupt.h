@@ -17,7 +17,8 @@ struct Interruption {
     int id;            // the signal number, or the console event
 };
 
-// The interruptions of this platform: SIGINT, SIGTERM and SIGHUP, or Ctrl-C and Ctrl-Break.
+// The interruptions of this platform: SIGINT, SIGTERM, SIGHUP, SIGQUIT, the real-time signals
+// and the others that end a process by default; or Ctrl-C and Ctrl-Break.
 const std::vector<Interruption>& interruptions();
 
 struct Ending {

@@ -1,6 +1,7 @@
 #include "tests/support/Interrupt.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,14 @@
 namespace testsupport {
 
 const std::vector<Interruption>& interruptions() {
+    // Every signal from outside whose default ends a process, but SIGPIPE and SIGXFSZ, which
+    // the program ignores, and SIGKILL; SIGQUIT and SIGXCPU also dump core.
     static const std::vector<Interruption> all = {
-        {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
+        {"SIGINT", SIGINT},       {"SIGTERM", SIGTERM},     {"SIGHUP", SIGHUP},
+        {"SIGQUIT", SIGQUIT},     {"SIGALRM", SIGALRM},     {"SIGUSR1", SIGUSR1},
+        {"SIGUSR2", SIGUSR2},     {"SIGVTALRM", SIGVTALRM}, {"SIGPROF", SIGPROF},
+        {"SIGXCPU", SIGXCPU},     {"SIGIO", SIGIO},         {"SIGPWR", SIGPWR},
+        {"SIGRTMIN", SIGRTMIN},   {"SIGRTMIN+5", SIGRTMIN + 5}, {"SIGRTMAX", SIGRTMAX}};
     return all;
 }
 
@@ -21,6 +28,9 @@ Ending interruptWhileWriting(const ScratchDir& folder, const Interruption& inter
     const pid_t child = fork();
     if (child == 0) {
         if (chdir(folder.path().c_str()) != 0) _exit(126);
+        // A signal that dumps core must not leave a core file in the folder.
+        const rlimit noCore{0, 0};
+        if (setrlimit(RLIMIT_CORE, &noCore) != 0) _exit(126);
         if (ignoredByCaller) signal(interruption.id, SIG_IGN);
         varnop::prepareSignals();
         int error = 0;

@@ -32,6 +32,7 @@ struct RunOptions {
     Stdout stdoutTo = Stdout::captured;
     std::optional<std::string> stdinBytes;  // fed to standard input through a pipe
     bool stdinClosed = false;                // standard input closed instead
+    std::vector<std::string> environment;    // "NAME=value" entries added for the program
 };
 
 // A program started and not yet waited for, so that several can run at once.
@@ -71,6 +72,13 @@ const char* standardInputPath(std::string& path);
 const char* rawBytePathsUnsupported();
 // A character device, which opens like a file but cannot be read by position (/dev/zero, NUL).
 std::string characterDevicePath();
+// Whether the tests run with the powers of root, who may write any file (never on Windows).
+bool runningAsRoot();
+// Makes `program` with `args` run as a user who is not root, in `folder`, which is given to
+// that user: as root, through setpriv as user 65534; otherwise unchanged. The reason it
+// cannot be done here, or nullptr.
+const char* runAsOrdinaryUser(std::string& program, std::vector<std::string>& args,
+                              const std::string& folder);
 
 // The cases of a test that cannot exist on this platform, and why. The test runs the others and
 // then skips, naming these: if (notHere.any()) GTEST_SKIP() << notHere.list(); a failure of

@@ -84,6 +84,9 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
             const rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         }
+        for (const std::string& entry : options.environment) {
+            if (putenv(const_cast<char*>(entry.c_str())) != 0) _exit(126);
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }
@@ -140,6 +143,21 @@ const char* standardInputPath(std::string& path) {
 const char* rawBytePathsUnsupported() { return nullptr; }
 
 std::string characterDevicePath() { return "/dev/zero"; }
+
+bool runningAsRoot() { return geteuid() == 0; }
+
+const char* runAsOrdinaryUser(std::string& program, std::vector<std::string>& args,
+                              const std::string& folder) {
+    if (!runningAsRoot()) return nullptr;
+    constexpr char kSetpriv[] = "/usr/bin/setpriv";
+    if (access(kSetpriv, X_OK) != 0) return "running as root, and setpriv is missing";
+    constexpr int kNobody = 65534;
+    if (chown(folder.c_str(), kNobody, kNobody) != 0) ADD_FAILURE() << "chown " << folder;
+    const std::string id = std::to_string(kNobody);
+    args.insert(args.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", program});
+    program = kSetpriv;
+    return nullptr;
+}
 
 ScratchDir::ScratchDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "varnop-test-XXXXXX").string();

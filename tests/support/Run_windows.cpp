@@ -75,6 +75,7 @@ std::string withPortableLineEnds(const std::string& text) {
 const char* unsupportedReason(const RunOptions& options) {
     if (options.fileSizeLimit >= 0) return "Windows has no per-process file-size limit";
     if (options.stdoutTo == Stdout::deviceFull) return "Windows has no device that is always full";
+    if (!options.environment.empty()) return "the helper sets no environment for a program here";
     return nullptr;
 }
 
@@ -212,6 +213,13 @@ ScratchDir::ScratchDir() {
         }
     }
     std::abort();
+}
+
+bool runningAsRoot() { return false; }
+
+// No one is above a read-only attribute: the tests' own user will do.
+const char* runAsOrdinaryUser(std::string&, std::vector<std::string>&, const std::string&) {
+    return nullptr;
 }
 
 }  // namespace testsupport

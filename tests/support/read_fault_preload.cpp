@@ -1,0 +1,83 @@
+// Preloaded into a program under test (LD_PRELOAD), makes one read of a file fail as a bad
+// disk or a dropped network share makes it fail, so that a test can say which read.
+//
+// READ_FAULT=OFFSET:NTH:ACTION picks the NTH fread (counted from 1) whose range covers byte
+// OFFSET of the stream's file. ACTION "eio" makes that read fail with EIO, through the C
+// library's own error path; "kill" ends the process there with SIGKILL, as nothing can catch.
+// READ_FAULT_FIRED names a file created when it happens, for the test to see that it did.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+using Fread = std::size_t (*)(void*, std::size_t, std::size_t, std::FILE*);
+
+struct Fault {
+    bool wanted = false;
+    long long offset = 0;
+    long nth = 0;
+    bool kill = false;
+    long seen = 0;
+};
+
+Fault& fault() {
+    static Fault chosen = [] {
+        Fault parsed;
+        const char* setting = std::getenv("READ_FAULT");
+        char action[8] = {};
+        parsed.wanted =
+            setting != nullptr &&
+            std::sscanf(setting, "%lld:%ld:%7s", &parsed.offset, &parsed.nth, action) == 3;
+        parsed.kill = std::strcmp(action, "kill") == 0;
+        return parsed;
+    }();
+    return chosen;
+}
+
+void noteFired() {
+    if (const char* mark = std::getenv("READ_FAULT_FIRED")) {
+        const int fd = ::open(mark, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) ::close(fd);
+    }
+}
+
+// The read, from a descriptor that cannot be read, so that the stream takes the error as it
+// takes any other.
+std::size_t failedRead(Fread real, void* dest, std::size_t size, std::size_t count,
+                       std::FILE* stream) {
+    const int fd = ::fileno(stream);
+    const int kept = ::dup(fd);
+    const int unreadable = ::open("/dev/null", O_WRONLY);
+    ::dup2(unreadable, fd);
+    const std::size_t got = real(dest, size, count, stream);
+    ::dup2(kept, fd);
+    ::close(kept);
+    ::close(unreadable);
+    errno = EIO;
+    return got;
+}
+
+}  // namespace
+
+extern "C" std::size_t fread(void* dest, std::size_t size, std::size_t count, std::FILE* stream) {
+    static const Fread real = reinterpret_cast<Fread>(dlsym(RTLD_NEXT, "fread"));
+    Fault& chosen = fault();
+    if (chosen.wanted && size * count > 0) {
+        const off_t at = ::lseek(::fileno(stream), 0, SEEK_CUR);
+        const bool covers = at >= 0 && chosen.offset >= at &&
+                            chosen.offset < at + static_cast<long long>(size * count);
+        if (covers && ++chosen.seen == chosen.nth) {
+            noteFired();
+            if (chosen.kill) ::kill(::getpid(), SIGKILL);
+            return failedRead(real, dest, size, count, stream);
+        }
+    }
+    return real(dest, size, count, stream);
+}
