@@ -62,7 +62,10 @@ bool D88Image::close() {
     return true;
 }
 
-void D88Image::forgetSelection() { selection_ = Selection{}; }
+void D88Image::forgetSelection() {
+    selection_ = Selection{};
+    searchStart_ = SearchStart{};
+}
 
 bool D88Image::selectDisk(int k) {
     if (!stream_.isOpen()) return false;
@@ -115,11 +118,16 @@ TrackEntry D88Image::trackEntryKind(int track) const {
 
 template <typename Visit>
 D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
+    return walkTrackFrom(track, WalkPoint{0, diskStart() + trackOffsets_[track], 0}, visit);
+}
+
+template <typename Visit>
+D88Image::WalkResult D88Image::walkTrackFrom(int track, WalkPoint from, Visit visit) {
     if (trackEntryKind(track) != TrackEntry::kPresent) return {WalkEnd::kNoTrack, 0, false, false};
-    std::int64_t position = diskStart() + trackOffsets_[track];
+    std::int64_t position = from.position;
     const std::int64_t end = diskEnd();
-    int steppedOver = 0;
-    for (int i = 0;; ++i) {
+    int steppedOver = from.steppedOver;
+    for (int i = from.index;; ++i) {
         // Records past the disk's end belong to whatever follows it, often the next disk.
         if (position + kSectorRecordSize > end) {
             return {WalkEnd::kDiskEnd, position, position < end, false};
@@ -167,24 +175,42 @@ void D88Image::findSectors(SoughtSector* sought, int count, int n) {
         sought[i].searched = true;
         pending[left++] = i;
     }
-    if (sought[0].start == 0) return;
-    walkTrack(sought[0].track, [&](const SectorRecord& record, std::int64_t dataOffset) {
-        if (record.sectorCount() == 0) return false;
-        const SectorId id = record.id();
-        for (int k = 0; k < left;) {
-            SoughtSector& sector = sought[pending[k]];
-            if (!id.matches(sector.c, sector.h, sector.r, n)) {
-                ++k;
-                continue;
+    const std::int32_t start = sought[0].start;
+    if (start == 0) return;
+    // An earlier search of this track for size code n has shown where such a search begins.
+    const bool known = searchStart_.start == start && searchStart_.n == n;
+    if (known && searchStart_.noneThere) return;
+    const WalkPoint from = known ? searchStart_.point : WalkPoint{0, diskStart() + start, 0};
+    SearchStart shown = {start, n, true, from};
+    WalkPoint at = from;
+    const WalkResult result = walkTrackFrom(
+        sought[0].track, from, [&](const SectorRecord& record, std::int64_t dataOffset) {
+            // Until a record of size code n or of count 0, no record can end the search.
+            if (shown.noneThere && (record.sectorCount() == 0 || record.id().n == n)) {
+                shown.noneThere = false;
+                shown.point = at;
             }
-            // The first stored match is the one: the sector is looked for no further.
-            sector.found = true;
-            sector.record = record;
-            sector.dataOffset = dataOffset;
-            pending[k] = pending[--left];
-        }
-        return left > 0;
-    });
+            at = {at.index + 1, dataOffset + record.dataSize(), record.dataSize()};
+            if (record.sectorCount() == 0) return false;
+            const SectorId id = record.id();
+            for (int k = 0; k < left;) {
+                SoughtSector& sector = sought[pending[k]];
+                if (!id.matches(sector.c, sector.h, sector.r, n)) {
+                    ++k;
+                    continue;
+                }
+                // The first stored match is the one: the sector is looked for no further.
+                sector.found = true;
+                sector.record = record;
+                sector.dataOffset = dataOffset;
+                pending[k] = pending[--left];
+            }
+            return left > 0;
+        });
+    // A walk that the file's end stopped may have met a read error, which a later walk tries
+    // again.
+    const bool ended = result.end == WalkEnd::kLastRecord || result.end == WalkEnd::kDiskEnd;
+    if (!known && (!shown.noneThere || ended)) searchStart_ = shown;
 }
 
 int D88Image::copySectorData(const SoughtSector& sector, unsigned char* dest, int maxLen) {

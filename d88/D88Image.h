@@ -191,6 +191,16 @@ private:
     // before the disk's end or arrive whole from the file.
     template <typename Visit>
     WalkResult walkTrack(int track, Visit visit);
+    // Where a walk stands before a record: the record's position in the track, its file offset
+    // and the data size of the record before it.
+    struct WalkPoint {
+        int index;
+        std::int64_t position;
+        int steppedOver;
+    };
+    // walkTrack, going on from `from` instead of the track's first record.
+    template <typename Visit>
+    WalkResult walkTrackFrom(int track, WalkPoint from, Visit visit);
     // A sector that a read looks for, and the record the search found for it.
     struct SoughtSector {
         int track;
@@ -209,7 +219,8 @@ private:
     // Walks the track of sought[0] once, and finds in it for sought[0] and for every other of
     // the `count` whose track starts at the same place the first stored record with its ID
     // (C, H, R, n), as a lookup of each alone would: a record whose count is 0 ends the search.
-    // Marks them searched.
+    // Marks them searched. Begins where an earlier search of the track for size code n first
+    // met a record that could end it, when one has.
     void findSectors(SoughtSector* sought, int count, int n);
     // Copies at most `maxLen` of a found sector's data to `dest`, none beyond the disk's end.
     int copySectorData(const SoughtSector& sector, unsigned char* dest, int maxLen);
@@ -235,6 +246,17 @@ private:
         char name[kDiskNameSize + 1];  // the name's bytes before its first zero, then zeros
     };
     Selection selection_ = {};
+    // Where a search of a track for sectors of a size code first meets a record that can end
+    // it: one of that size code, or one whose count is 0. A track may begin with many records
+    // of another size code, and every run read of a cut would walk them again. Kept for the
+    // last track searched, and forgotten with the selection.
+    struct SearchStart {
+        std::int32_t start;  // the track's table entry; 0 when nothing is kept
+        int n;
+        bool noneThere;      // the walk ended before such a record
+        WalkPoint point;     // else the first such record
+    };
+    SearchStart searchStart_ = {};
 };
 
 }  // namespace d88

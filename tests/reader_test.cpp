@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,16 @@ Sector makeSector(int c, int h, int r, int n, Bytes data) {
 }
 
 Bytes filled(int size, unsigned char value) { return Bytes(static_cast<std::size_t>(size), value); }
+
+Sector sectorOf(int track, int r, int size = kSectorSize) {
+    return makeSector(track >> 1, track & 1, r, 1, d88test::sectorData(0, track, r, size));
+}
+
+Track trackOf(int track, std::vector<int> numbers) {
+    Track result;
+    for (int r : numbers) result.sectors.push_back(sectorOf(track, r));
+    return result;
+}
 
 // A disk with just the tracks given, as (track index, sectors in stored order).
 Disk diskWith(std::map<int, Track> tracks) {
@@ -265,6 +276,98 @@ TEST(ReaderSector, TruncatedAndZeroCountTracksEndTheSearch) {
     }
 }
 
+TEST(ReaderSector, LaterSearchesOfATrackFindWhatAFreshReaderFinds) {
+    // Records that no search for size code 1 can end at: the reader may remember where such
+    // a search first meets one that can, and begin the next search of the track there.
+    const auto fillers = [](int count, std::optional<int> sectorCount = std::nullopt) {
+        std::vector<Sector> sectors;
+        for (int i = 0; i < count; ++i) {
+            sectors.push_back(makeSector(0xF0, 0, i + 1, 0, filled(100, 0xF0)));
+            sectors.back().sectorCount = sectorCount;
+        }
+        return sectors;
+    };
+    const auto withFillers = [&](int count, Track track) {
+        const std::vector<Sector> before = fillers(count);
+        track.sectors.insert(track.sectors.begin(), before.begin(), before.end());
+        return track;
+    };
+    struct Lookup {
+        int disk, track, c, h, r, n;
+    };
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::vector<Lookup> lookups;
+    };
+    std::vector<Case> cases;
+
+    cases.push_back({"fillers, then the sectors",
+                     d88test::buildImage(diskWith({{0, withFillers(3, trackOf(0, {2, 1, 4, 3}))}})),
+                     {{0, 0, 0, 0, 3, 1}, {0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 9, 1},
+                      {0, 0, 0, 0, 4, 1}, {0, 0, 0xF0, 0, 2, 0}, {0, 0, 0, 0, 2, 1}}});
+
+    Track countZero = withFillers(3, trackOf(0, {1, 2}));
+    countZero.sectors[3].sectorCount = 0;
+    cases.push_back({"fillers, then a record of count 0",
+                     d88test::buildImage(diskWith({{0, countZero}})),
+                     {{0, 0, 0, 0, 2, 1}, {0, 0, 0, 0, 2, 1}, {0, 0, 0xF0, 0, 3, 0}}});
+
+    Track counted = trackOf(0, {1, 2, 3});
+    for (Sector& sector : counted.sectors) sector.sectorCount = 5;
+    const std::vector<Sector> countedFillers = fillers(3, 5);
+    counted.sectors.insert(counted.sectors.begin(), countedFillers.begin(), countedFillers.end());
+    cases.push_back({"counts of 5: the walk ends before the third sector",
+                     d88test::buildImage(diskWith({{0, counted}})),
+                     {{0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 3, 1}, {0, 0, 0, 0, 2, 1},
+                      {0, 0, 0, 0, 3, 1}}});
+
+    Track onlyFillers;
+    onlyFillers.sectors = fillers(4);
+    cases.push_back({"fillers alone", d88test::buildImage(diskWith({{0, onlyFillers}})),
+                     {{0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 1, 1}, {0, 0, 0xF0, 0, 4, 0},
+                      {0, 0, 0, 0, 1, 1}}});
+
+    Track shared = withFillers(2, trackOf(1, {1, 2}));
+    for (int r : {2, 1}) shared.sectors.push_back(sectorOf(0, r));
+    Disk sharing = diskWith({{0, shared}});
+    sharing.trackEntryOverrides[1] = d88::kDiskHeaderSize;
+    cases.push_back({"two tracks share one", d88test::buildImage(sharing),
+                     {{0, 1, 0, 1, 2, 1}, {0, 0, 0, 0, 1, 1}, {0, 1, 0, 1, 1, 1}}});
+
+    // Both disks' track 0 starts right after the header; their sectors differ.
+    Disk plain = diskWith({{0, trackOf(0, {1, 2})}});
+    for (Sector& sector : plain.tracks[0].sectors) sector.data = filled(256, 0x11);
+    const Disk padded = diskWith({{0, withFillers(2, trackOf(0, {1, 2}))}});
+    cases.push_back({"another disk at the same entry", d88test::buildImage({padded, plain}),
+                     {{0, 0, 0, 0, 2, 1}, {1, 0, 0, 0, 1, 1}, {1, 0, 0, 0, 2, 1},
+                      {0, 0, 0, 0, 1, 1}}});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ImageFile file(c.image);
+        D88Image image;
+        ASSERT_TRUE(image.open(file.path()));
+        int selected = -1;
+        for (const Lookup& l : c.lookups) {
+            SCOPED_TRACE("disk " + std::to_string(l.disk) + " track " + std::to_string(l.track) +
+                         " R " + std::to_string(l.r) + " N " + std::to_string(l.n));
+            if (l.disk != selected) {
+                ASSERT_TRUE(image.selectDisk(l.disk));
+            }
+            selected = l.disk;
+            D88Image fresh;
+            ASSERT_TRUE(fresh.open(file.path()));
+            ASSERT_TRUE(fresh.selectDisk(l.disk));
+            Bytes expected(256, 0xEE);
+            Bytes out(256, 0xEE);
+            const int want = fresh.readSector(l.track, l.c, l.h, l.r, l.n, expected.data(), 256);
+            EXPECT_EQ(image.readSector(l.track, l.c, l.h, l.r, l.n, out.data(), 256), want);
+            EXPECT_EQ(out, expected);
+        }
+    }
+}
+
 TEST(ReaderRun, ReadsConsecutiveSectorsAcrossHeadsAndCylinders) {
     SelectedImage selected(d88test::buildImage(d88test::standardDisk(60, 16, 1, 0xC0FFEE, 0)));
     D88Image& image = selected.image;
@@ -356,16 +459,6 @@ Disk markedSectors(Disk disk) {
         }
     }
     return disk;
-}
-
-Sector sectorOf(int track, int r, int size = kSectorSize) {
-    return makeSector(track >> 1, track & 1, r, 1, d88test::sectorData(0, track, r, size));
-}
-
-Track trackOf(int track, std::vector<int> numbers) {
-    Track result;
-    for (int r : numbers) result.sectors.push_back(sectorOf(track, r));
-    return result;
 }
 
 TEST(ReaderRun, DeliversWhatLookupsOfEachSectorInTurnDeliver) {

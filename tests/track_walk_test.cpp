@@ -322,6 +322,42 @@ TEST(TrackWalk, ARunReadWalksATrackOnceForAllTheSectorsItTakesFromIt) {
     EXPECT_EQ(run, d88test::expectedRun(0, 0, 16, 256, total));
 }
 
+TEST(TrackWalk, TheNextSearchOfATrackBeginsWhereSearchesForItsSizeCodeCanEnd) {
+    // 200 records of another size code, whose data is short enough to be read through, then
+    // the sectors of tracks 0 and 1, which both entries point at.
+    Disk disk = d88test::standardDisk(2, 16, 1, 0x5EED, 0);
+    std::vector<Sector>& sectors = disk.tracks[0].sectors;
+    Sector other = longFiller();
+    other.data.resize(4000);
+    sectors.insert(sectors.begin(), 200, other);
+    sectors.insert(sectors.end(), disk.tracks[1].sectors.begin(), disk.tracks[1].sectors.end());
+    disk.tracks.erase(1);
+    disk.trackEntryOverrides[1] = d88::kDiskHeaderSize;
+    Opened opened(d88test::buildImage(disk));
+    opened.image.setSectorRange(1, 16);
+
+    struct Run {
+        const char* what;
+        int track;
+        std::int64_t atLeast, atMost;  // bytes read
+    };
+    const Run runs[] = {
+        {"the first run walks the other records", 0, 4 * d88::ImageStream::kWindowSize, INT64_MAX},
+        {"the next one begins at the first sector", 1, 0, 2 * d88::ImageStream::kWindowSize},
+        {"and so does a lookup", 0, 0, 2 * d88::ImageStream::kWindowSize},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        Bytes bytes(16 * 256);
+        const std::int64_t before = opened.image.bytesRead();
+        EXPECT_EQ(opened.image.readSectors(run.track, 0, run.track, 1, 1, bytes.data(), 16 * 256),
+                  16 * 256);
+        EXPECT_GE(opened.image.bytesRead() - before, run.atLeast);
+        EXPECT_LE(opened.image.bytesRead() - before, run.atMost);
+        EXPECT_EQ(bytes, d88test::expectedRun(0, run.track, 16, 256, 16 * 256));
+    }
+}
+
 TEST(TrackWalk, TracksThatShareAnEntryAreWalkedOnceAndReportedAsIfEachWereWalked) {
     // Three tracks that the table's entries take turns at: the fillers; 300 records of no
     // data, more than a track's listing keeps; and three sectors at the disk's end, the last
