@@ -20,4 +20,6 @@ void reserveStandardStreams() {
 
 void failWritesOverFileSizeLimit() { std::signal(SIGXFSZ, SIG_IGN); }
 
+int writeErrno(int crtErrno) { return crtErrno; }
+
 }  // namespace cli

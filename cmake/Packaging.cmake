@@ -1,18 +1,91 @@
-# Packages made by cpack from a build: on Linux a Debian package of everything the build
-# installs, varnop_VERSION_amd64.deb; from the Windows build a zip of the two programs, README
-# and the licence, varnop-VERSION-win64.zip.
+# What the packages hold besides the programs and the reader, and the packages cpack makes:
+# on Linux a Debian package of everything the build installs, varnop_VERSION-1_amd64.deb; from
+# the Windows build a zip of the two programs, a README and the licence, varnop-VERSION-win64.zip.
+# Beside each package, its SHA-256 in PACKAGE.sha256.
 
-# README and the licence go with every package; Debian keeps the licence as the package's
-# copyright file.
+set(VARNOP_PACKAGE_MAINTAINER "varnop maintainers <maintainers@varnop.invalid>" CACHE STRING
+  "The Debian package's maintainer, a name and a mail address")
+# The browser page, when one is built (build/web/varnop.html): the packages take it along,
+# beside the programs in the zip and in /usr/share/varnop in the Debian package.
+set(VARNOP_WEB_PAGE "" CACHE FILEPATH "The browser page for the packages to hold, if any")
+set(VARNOP_WEB_PAGE_IN_PACKAGES "")
+if(VARNOP_WEB_PAGE AND EXISTS ${VARNOP_WEB_PAGE})
+  get_filename_component(VARNOP_WEB_PAGE_IN_PACKAGES ${VARNOP_WEB_PAGE} NAME)
+endif()
+
+find_program(VARNOP_GZIP gzip REQUIRED)
+set(VARNOP_DOCUMENTS_DIR ${PROJECT_BINARY_DIR}/documents)
+file(MAKE_DIRECTORY ${VARNOP_DOCUMENTS_DIR})
+
+# varnop_gzip(SOURCE OUTPUT): OUTPUT is SOURCE compressed as Debian wants it, with gzip -9n:
+# the most compression, and neither the name nor the time in the header, so that the same
+# source gives the same bytes.
+function(varnop_gzip source output)
+  add_custom_command(OUTPUT ${output}
+    COMMAND ${VARNOP_GZIP} -9n --stdout ${source} > ${output}
+    DEPENDS ${source} VERBATIM)
+endfunction()
+
+# The man pages, compressed.
+set(manual_pages)
+foreach(page varnop d88info)
+  varnop_gzip(${PROJECT_SOURCE_DIR}/doc/${page}.1 ${VARNOP_DOCUMENTS_DIR}/${page}.1.gz)
+  list(APPEND manual_pages ${VARNOP_DOCUMENTS_DIR}/${page}.1.gz)
+endforeach()
+install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+
 if(WIN32)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
+  # For people who unpack the zip: a plain text README with Windows' line ends.
+  if(VARNOP_WEB_PAGE_IN_PACKAGES)
+    set(VARNOP_README_PAGE
+"\n${VARNOP_WEB_PAGE_IN_PACKAGES} is the same tool as a page for the browser: open it with a
+double-click, drop an image on it, and save the files it cuts. It works offline.\n")
+    install(FILES ${VARNOP_WEB_PAGE} DESTINATION . COMPONENT programs)
+  else()
+    set(VARNOP_README_PAGE "")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in
+    ${VARNOP_DOCUMENTS_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${VARNOP_DOCUMENTS_DIR}/README.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
           COMPONENT documents)
 else()
   set(VARNOP_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/varnop)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${VARNOP_DOC_DIR} COMPONENT documents)
-  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${VARNOP_DOC_DIR} RENAME copyright
-          COMPONENT documents)
+  if(VARNOP_WEB_PAGE_IN_PACKAGES)
+    install(FILES ${VARNOP_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/varnop
+            COMPONENT programs)
+  endif()
+  # Debian's machine-readable copyright file, the licence taken from LICENSE.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
+  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
+  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)\n+" copyright_line "${licence}")
+  set(VARNOP_COPYRIGHT "${CMAKE_MATCH_1}")
+  # The text after the copyright line, each line indented by a space, blank lines as " .".
+  string(FIND "${licence}" "${copyright_line}" at)
+  string(LENGTH "${copyright_line}" length)
+  math(EXPR at "${at} + ${length}")
+  string(SUBSTRING "${licence}" ${at} -1 licence)
+  string(STRIP "${licence}" licence)
+  string(REPLACE "\n\n" "\n.\n" licence "${licence}")
+  string(REPLACE "\n" "\n " licence "${licence}")
+  set(VARNOP_LICENSE_TEXT " ${licence}")
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${VARNOP_DOCUMENTS_DIR}/copyright
+                 @ONLY)
+
+  # Debian's changelog, made from NEWS.md.
+  set(changelog ${VARNOP_DOCUMENTS_DIR}/changelog.Debian)
+  add_custom_command(OUTPUT ${changelog}
+    COMMAND ${CMAKE_COMMAND} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS.md -DOUTPUT=${changelog}
+            -DPACKAGE=varnop -DREVISION=1 "-DMAINTAINER=${VARNOP_PACKAGE_MAINTAINER}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
+    DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
+    VERBATIM)
+  varnop_gzip(${changelog} ${changelog}.gz)
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${changelog}.gz
+          ${VARNOP_DOCUMENTS_DIR}/copyright
+          DESTINATION ${VARNOP_DOC_DIR} COMPONENT documents)
+  set(changelog_gz ${changelog}.gz)
 endif()
+add_custom_target(documents ALL DEPENDS ${manual_pages} ${changelog_gz})
 
 set(CPACK_PACKAGE_NAME varnop)
 set(CPACK_PACKAGE_VENDOR "the varnop authors")
@@ -21,6 +94,7 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
 
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
@@ -33,10 +107,13 @@ if(WIN32)
 else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+  # Debian revision 1 of the upstream version: varnop_VERSION-1_amd64.deb.
+  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "the varnop authors")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VARNOP_PACKAGE_MAINTAINER}")
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
   set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
   # The C library version the programs need, as dpkg-shlibdeps finds it.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "d88/LongPath.h"
+
 namespace d88 {
 
 namespace {
@@ -23,11 +25,13 @@ std::FILE* openImageFile(const char* path, int& error) {
         error = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ENAMETOOLONG : EILSEQ;
         return nullptr;
     }
+    wchar_t longPath[kMaxWidePath];
+    const wchar_t* openPath = extendedLengthPath(widePath, longPath, kMaxWidePath);
     errno = 0;
-    std::FILE* file = _wfopen(widePath, L"rb");
+    std::FILE* file = _wfopen(openPath, L"rb");
     if (file == nullptr) {
         // Windows refuses to open a folder as a file with "access denied".
-        const DWORD attributes = GetFileAttributesW(widePath);
+        const DWORD attributes = GetFileAttributesW(openPath);
         const bool isFolder =
             attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         error = isFolder ? EISDIR : errno != 0 ? errno : EIO;

@@ -96,7 +96,7 @@ void prepareSignals() {
         struct sigaction action {};
         action.sa_handler = onInterruption;
         action.sa_mask = all;
-        action.sa_flags = SA_RESETHAND;
+        action.sa_flags = int(SA_RESETHAND);
         sigaction(signal, &action, nullptr);
     });
 }

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "cli/StandardStreams.h"
+
 namespace d88info {
 
 namespace put {
@@ -102,7 +104,7 @@ void Output::flush() {
 void Output::write(const char* s, std::size_t count) {
     errno = 0;
     if (std::fwrite(s, 1, count, stdout) != count && writeError_ == 0) {
-        writeError_ = errno != 0 ? errno : EIO;
+        writeError_ = cli::writeErrno(errno != 0 ? errno : EIO);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/Console.h"
 #include "cli/ProgramMain.h"
 #include "cli/StandardStreams.h"
 #include "d88/D88Image.h"
@@ -118,9 +119,9 @@ int show(const char* path, bool json) {
 int programMain(int argc, char** argv) {
     cli::reserveStandardStreams();
     cli::failWritesOverFileSizeLimit();
-    // d88info [--json] IMAGE; --help and --version stand alone.
+    // d88info [--json] IMAGE; --help (on Windows also /?) and --version stand alone.
     int status = 0;
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    if (argc == 2 && cli::isHelpOption(argv[1])) {
         output.text(kUsage);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         output.text("d88info " D88INFO_VERSION "\n");

@@ -255,13 +255,21 @@ TEST(D88info, AReportThatDoesNotReachStandardOutputIsAFailure) {
 
 TEST(D88info, HelpVersionAndPathsThatLookLikeOptions) {
     ScratchDir dir;
-    const testsupport::RunResult help = runProgram(D88INFO_PROGRAM, {"--help"});
-    EXPECT_EQ(help.exitStatus, 0);
-    EXPECT_EQ(help.out, "usage: d88info [--json] IMAGE\n");
-    EXPECT_EQ(help.err, "");
+    std::vector<std::string> helpOptions = {"--help"};
+    if (testsupport::platformHelpOption() != nullptr) {
+        helpOptions.push_back(testsupport::platformHelpOption());
+    }
+    for (const std::string& option : helpOptions) {
+        SCOPED_TRACE(option);
+        const testsupport::RunResult help = runProgram(D88INFO_PROGRAM, {option});
+        EXPECT_EQ(help.exitStatus, 0);
+        EXPECT_EQ(help.out, "usage: d88info [--json] IMAGE\n");
+        EXPECT_EQ(help.err, "");
+    }
+    // The one version of the build, the same as varnop's.
     const testsupport::RunResult version = runProgram(D88INFO_PROGRAM, {"--version"});
     EXPECT_EQ(version.exitStatus, 0);
-    EXPECT_EQ(version.out.rfind("d88info ", 0), 0u) << version.out;
+    EXPECT_EQ(version.out, "d88info " VARNOP_VERSION "\n");
     EXPECT_EQ(version.err, "");
 
     Disk disk;

@@ -14,7 +14,7 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 foreach(path bin/varnop${EXE_SUFFIX} bin/d88info${EXE_SUFFIX}
-        share/man/man1/varnop.1 share/man/man1/d88info.1
+        share/man/man1/varnop.1.gz share/man/man1/d88info.1.gz
         include/d88/Analysis.h include/d88/D88Image.h include/d88/ImageFile.h
         include/d88/ImageStream.h include/d88/Layout.h)
   if(NOT EXISTS ${prefix}/${path})

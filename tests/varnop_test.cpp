@@ -94,6 +94,11 @@ TEST_F(VarnopRun, CommandLineAndOpenErrorsPrintTheirMessageAndCreateNothing) {
         {"two arguments", {image, image}, kUsage},
         {"a path that does not exist", {images.file("missing.d88")}, kOpenFailure},
         {"a path that names a folder", {images.path()}, kOpenFailure},
+        // --help and --version count only alone: beside anything else, a wrong count.
+        {"--help and an image", {"--help", image}, kUsage},
+        {"an image and --version", {image, "--version"}, kUsage},
+        {"--version --help", {"--version", "--help"}, kUsage},
+        {"another option, which is a path", {"-h"}, kOpenFailure},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -103,6 +108,35 @@ TEST_F(VarnopRun, CommandLineAndOpenErrorsPrintTheirMessageAndCreateNothing) {
         EXPECT_EQ(result.out, "");
         EXPECT_TRUE(work.entries().empty());
     }
+}
+
+TEST_F(VarnopRun, HelpAndVersionCountOnlyAsTheSoleArgument) {
+    const std::string image = writeImage(shuffledDisk());
+    std::vector<std::string> helpOptions = {"--help"};
+    if (testsupport::platformHelpOption() != nullptr) {
+        helpOptions.push_back(testsupport::platformHelpOption());
+    }
+    for (const std::string& option : helpOptions) {
+        SCOPED_TRACE(option);
+        const auto help = run({option});
+        EXPECT_EQ(help.exitStatus, 0);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(help.out.rfind(kUsage, 0), 0u) << help.out;
+        EXPECT_GT(help.out.size(), kUsage.size() + 40) << "a few lines on what varnop does";
+        EXPECT_TRUE(work.entries().empty());
+    }
+    const auto version = run({"--version"});
+    EXPECT_EQ(version.exitStatus, 0);
+    EXPECT_EQ(version.out, "varnop " VARNOP_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+
+    // An image of that name is still reached by a path that says it is one.
+    std::filesystem::copy_file(std::filesystem::u8path(image),
+                               std::filesystem::u8path(work.file("--help")));
+    const auto cut = run({"./--help"});
+    EXPECT_EQ(cut.exitStatus, 0);
+    EXPECT_EQ(cut.out, allProgressLines());
+    EXPECT_EQ(readFile(work.file("DRIVER")), expectedFile(kRows[0]));
 }
 
 TEST_F(VarnopRun, CutsTheFifteenFilesInSectorOrderAndReplacesOldOnes) {
@@ -125,6 +159,22 @@ TEST_F(VarnopRun, CutsTheFifteenFilesInSectorOrderAndReplacesOldOnes) {
         ASSERT_EQ(stat(work.file(row.name).c_str(), &status), 0);
         EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask) << "the permissions of a plain create";
     }
+}
+
+TEST_F(VarnopRun, AnImagePathLongerThanWindowsLegacyLimitIsOpened) {
+    // Past 260 characters, which Windows refuses unless the path is opened in its long form.
+    const std::string ascii = writeImage(shuffledDisk());
+    std::filesystem::path folder = std::filesystem::u8path(images.path());
+    for (int i = 0; i < 4; ++i) folder /= std::string(80, char('a' + i));
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path image = folder / "image.d88";
+    std::filesystem::rename(std::filesystem::u8path(ascii), image);
+    ASSERT_GT(image.u8string().size(), 330u);
+
+    const auto result = run({image.u8string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(work.entries(), allNames());
+    EXPECT_EQ(readFile(work.file("DRIVER")), expectedFile(kRows[0]));
 }
 
 TEST_F(VarnopRun, AnImagePathInJapaneseIsOpenedByThatName) {

@@ -70,6 +70,9 @@ const char* standardInputPath(std::string& path);
 // Why a path cannot hold bytes that are not UTF-8, or control bytes, here (Windows names are
 // UTF-16 and refuse control characters); nullptr where a path is any bytes but '/' and NUL.
 const char* rawBytePathsUnsupported();
+// The spelling of --help that only this platform's programs take (Windows: "/?"); nullptr
+// where there is none.
+const char* platformHelpOption();
 // A character device, which opens like a file but cannot be read by position (/dev/zero, NUL).
 std::string characterDevicePath();
 // Whether the tests run with the powers of root, who may write any file (never on Windows).

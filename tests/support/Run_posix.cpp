@@ -142,6 +142,8 @@ const char* standardInputPath(std::string& path) {
 
 const char* rawBytePathsUnsupported() { return nullptr; }
 
+const char* platformHelpOption() { return nullptr; }
+
 std::string characterDevicePath() { return "/dev/zero"; }
 
 bool runningAsRoot() { return geteuid() == 0; }

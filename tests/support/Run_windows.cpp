@@ -197,6 +197,8 @@ const char* rawBytePathsUnsupported() {
     return "Windows names are UTF-16 and hold no control characters";
 }
 
+const char* platformHelpOption() { return "/?"; }
+
 std::string characterDevicePath() { return "NUL"; }
 
 ScratchDir::ScratchDir() {
