@@ -11,7 +11,7 @@
 #include "d88/Analysis.h"
 #include "d88/D88Image.h"
 #include "testing/ImageBuilder.h"
-#include "tests/support/Run.h"
+#include "tests/support/Images.h"
 
 namespace {
 
@@ -22,18 +22,10 @@ using d88test::Bytes;
 using d88test::Disk;
 using d88test::Sector;
 using d88test::Track;
+using testsupport::OpenedImage;
 
 constexpr int kRecordAndData = d88::kSectorRecordSize + 256;
 
-struct Opened {
-    explicit Opened(const Bytes& bytes, int disk = 0) {
-        EXPECT_TRUE(d88test::writeFile(dir.file("image.d88"), bytes));
-        EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
-        EXPECT_TRUE(image.selectDisk(disk));
-    }
-    testsupport::ScratchDir dir;
-    D88Image image;
-};
 
 int listedIds(D88Image& image, int track) {
     unsigned char ids[1024];
@@ -68,7 +60,7 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
 
     {
         SCOPED_TRACE("the last track runs short; a second disk follows");
-        Opened opened(d88test::buildImage({shortLastTrack(), second}));
+        OpenedImage opened(d88test::buildImage({shortLastTrack(), second}), 0);
         EXPECT_EQ(listedIds(opened.image, 3), 1);
         EXPECT_EQ(foundBytes(opened.image, 3, 1), 256);
         EXPECT_EQ(foundBytes(opened.image, 3, 2), 0);
@@ -82,7 +74,7 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         SCOPED_TRACE("an entry equal to the disk size; a second disk follows");
         Disk first = shortLastTrack();
         first.trackEntryOverrides[2] = std::int32_t(d88test::buildImage(first).size());
-        Opened opened(d88test::buildImage({first, second}));
+        OpenedImage opened(d88test::buildImage({first, second}), 0);
         EXPECT_EQ(opened.image.trackEntryKind(2), TrackEntry::kPresent);
         EXPECT_EQ(listedIds(opened.image, 2), 0);
         d88::TrackWalk walk;
@@ -95,7 +87,7 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         first.tracks[0].sectors[1].dataSize = 400;
         first.diskSize = std::int32_t(d88test::buildImage(first).size());
         first.trailingBytes = Bytes(300, 0xAB);
-        Opened opened(d88test::buildImage(first));
+        OpenedImage opened(d88test::buildImage(first), 0);
         EXPECT_EQ(foundBytes(opened.image, 0, 2), 256) << "data ends at the disk's end";
         d88::TrackWalk walk;
         const auto records = walkOf(opened.image, 0, walk);
@@ -110,7 +102,7 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         first.diskSize = 100000;
         Bytes bytes = d88test::buildImage(first);
         bytes.resize(bytes.size() - 256 - 8);
-        Opened opened(bytes);
+        OpenedImage opened(bytes, 0);
         EXPECT_EQ(listedIds(opened.image, 0), 3);
         d88::TrackWalk walk;
         EXPECT_EQ(walkOf(opened.image, 0, walk).size(), 3u);
@@ -147,7 +139,7 @@ TEST(TrackWalk, EntriesInsideTheHeaderStandForNoTrack) {
         disk.shortTrackTable = c.shortTable;
         disk.trackEntryOverrides = c.overrides;
         const Bytes bytes = d88test::buildImage(disk);
-        Opened opened(bytes);
+        OpenedImage opened(bytes, 0);
         EXPECT_EQ(opened.image.diskFacts().trackTableSize, c.tableSize);
         for (const auto& [track, kind] : c.kinds) {
             SCOPED_TRACE("track " + std::to_string(track));
@@ -184,7 +176,7 @@ TEST(TrackWalk, DescribesEveryRecordAndTheDisk) {
     track.sectors[2].status = d88::kStatusDataCrcError;
     track.sectors[2].dataSize = 200;
     track.sectors[2].sectorCount = 7;
-    Opened opened(d88test::buildImage({d88test::standardDisk(1, 1, 0, 0, 0), disk}), 1);
+    OpenedImage opened(d88test::buildImage({d88test::standardDisk(1, 1, 0, 0, 0), disk}), 1);
 
     const d88::DiskFacts& facts = opened.image.diskFacts();
     EXPECT_EQ(facts.offset, opened.image.diskOffset(1));
@@ -232,7 +224,7 @@ TEST(TrackWalk, AnEmptyDiskOfZeroTracksListsOneRecordEach) {
     // An emulator's empty disk: 84 entries, each pointing at 4352 zero bytes.
     Disk disk;
     for (int t = 0; t < 84; ++t) disk.tracks[t] = d88test::unformattedTrack(4352);
-    Opened opened(d88test::buildImage(disk));
+    OpenedImage opened(d88test::buildImage(disk), 0);
     for (int t : {0, 80, 83}) {
         d88::TrackWalk walk;
         EXPECT_EQ(walkOf(opened.image, t, walk).size(), 1u);
@@ -293,7 +285,7 @@ TEST(TrackWalk, StepsOverLongDataReadingOnlyTheRecords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Opened opened(bytes);
+        OpenedImage opened(bytes, 0);
         const std::int64_t before = opened.image.bytesRead();
         EXPECT_EQ(c.walk(opened.image), c.result);
         EXPECT_LE(opened.image.bytesRead() - before, kWalkBytes);
@@ -311,7 +303,7 @@ TEST(TrackWalk, ARunReadWalksATrackOnceForAllTheSectorsItTakesFromIt) {
                        standard.tracks.at(t).sectors.end());
     }
     disk.trackEntryOverrides[1] = d88::kDiskHeaderSize;
-    Opened opened(d88test::buildImage(disk));
+    OpenedImage opened(d88test::buildImage(disk), 0);
     opened.image.setSectorRange(1, 16);
 
     const int total = 2 * 16 * 256;
@@ -333,7 +325,7 @@ TEST(TrackWalk, TheNextSearchOfATrackBeginsWhereSearchesForItsSizeCodeCanEnd) {
     sectors.insert(sectors.end(), disk.tracks[1].sectors.begin(), disk.tracks[1].sectors.end());
     disk.tracks.erase(1);
     disk.trackEntryOverrides[1] = d88::kDiskHeaderSize;
-    Opened opened(d88test::buildImage(disk));
+    OpenedImage opened(d88test::buildImage(disk), 0);
     opened.image.setSectorRange(1, 16);
 
     struct Run {
@@ -378,7 +370,7 @@ TEST(TrackWalk, TracksThatShareAnEntryAreWalkedOnceAndReportedAsIfEachWereWalked
         disk.trackEntryOverrides[t] = entries[t % 3];
     }
     bytes = d88test::buildImage(disk);
-    Opened opened(bytes);
+    OpenedImage opened(bytes, 0);
 
     const auto report = std::make_unique<d88::DiskReport>();
     const std::int64_t before = opened.image.bytesRead();
