@@ -199,8 +199,9 @@ for kind in "${hostile_kinds[@]}"; do
   printf '\nhostile image %s: %d bytes, sparse; median of %d timed runs of each, taking turns\n\n' \
     "$kind" "${hostile_size[$kind]}" "$hostile_runs"
   printf '%-14s %12s\n' program "wall (us)"
-  printf '%-14s %12d\n' varnop "${wall_hostile[$kind,varnop]}" d88info "${wall_hostile[$kind,text]}" \
-    "d88info --json" "${wall_hostile[$kind,json]}" cat "${wall_hostile[$kind,cat]}"
+  printf '%-14s %12d\n' varnop "${wall_hostile[$kind,varnop]}" \
+    d88info "${wall_hostile[$kind,text]}" "d88info --json" "${wall_hostile[$kind,json]}" \
+    cat "${wall_hostile[$kind,cat]}"
 done
 echo
 
@@ -221,7 +222,11 @@ check "d88info --json on 64 disks at most 2 x cat's wall time" "$wall_json <= 2 
 for kind in "${hostile_kinds[@]}"; do
   cat_time=${wall_hostile[$kind,cat]}
   for program in varnop text json; do
-    case "$program" in varnop) label=varnop ;; text) label=d88info ;; json) label="d88info --json" ;; esac
+    case "$program" in
+      varnop) label=varnop ;;
+      text) label=d88info ;;
+      json) label="d88info --json" ;;
+    esac
     check "$label on the hostile image $kind at most 5 x cat's wall time" \
       "${wall_hostile[$kind,$program]} <= 5 * $cat_time" \
       "$(awk "BEGIN { printf \"%.2f x\", ${wall_hostile[$kind,$program]} / $cat_time }")"
