@@ -118,6 +118,7 @@ TrackEntry D88Image::trackEntryKind(int track) const {
 
 template <typename Visit>
 D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
+    if (trackEntryKind(track) != TrackEntry::kPresent) return {WalkEnd::kNoTrack, 0, false, false};
     return walkTrackFrom(track, WalkPoint{0, diskStart() + trackOffsets_[track], 0}, visit);
 }
 

@@ -213,7 +213,7 @@ private:
         SectorRecord record;      // the first stored record with the sector's ID
         std::int64_t dataOffset;  // file offset of its data
     };
-    // The sectors a run read looks for in one go: more than any row of varnop's cut takes.
+    // The sectors a run read looks for in one go, four tracks of 16; a longer run takes more.
     static constexpr int kRunBatch = 64;
     SoughtSector soughtSector(int track, int c, int h, int r) const;
     // Walks the track of sought[0] once, and finds in it for sought[0] and for every other of
@@ -248,7 +248,7 @@ private:
     Selection selection_ = {};
     // Where a search of a track for sectors of a size code first meets a record that can end
     // it: one of that size code, or one whose count is 0. A track may begin with many records
-    // of another size code, and every run read of a cut would walk them again. Kept for the
+    // of another size code, which every later search of it would walk again. Kept for the
     // last track searched, and forgotten with the selection.
     struct SearchStart {
         std::int32_t start;  // the track's table entry; 0 when nothing is kept
