@@ -37,9 +37,10 @@ install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT
 if(WIN32)
   # For people who unpack the zip: a plain text README with Windows' line ends.
   if(VARNOP_WEB_PAGE_IN_PACKAGES)
+    # configure_file gives the template's own lines Windows' ends, not those inside a value.
     set(VARNOP_README_PAGE
-"\n${VARNOP_WEB_PAGE_IN_PACKAGES} is the same tool as a page for the browser: open it with a
-double-click, drop an image on it, and save the files it cuts. It works offline.\n")
+"\r\n${VARNOP_WEB_PAGE_IN_PACKAGES} is the same tool as a page for the browser: open it with a\r
+double-click, drop an image on it, and save the files it cuts. It works offline.\r\n")
     install(FILES ${VARNOP_WEB_PAGE} DESTINATION . COMPONENT programs)
   else()
     set(VARNOP_README_PAGE "")

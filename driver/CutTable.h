@@ -16,6 +16,11 @@ struct CutEntry {
 
 constexpr int kCutEntryCount = 15;
 
+// Every file comes from these 256-byte sectors, numbered 1 to 16 on every track.
+constexpr int kCutSizeCode = 1;
+constexpr int kCutFirstSector = 1;
+constexpr int kCutLastSector = 16;
+
 // With 16 sectors of 256 bytes a track, a row of 8192 bytes takes its track and the next one.
 // MUS04 lies after all the others on the disk but is cut between MUS03 and PCM00.
 inline constexpr CutEntry cutTable[kCutEntryCount] = {

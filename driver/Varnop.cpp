@@ -19,10 +19,9 @@ constexpr char kOpenFailureMessage[] =
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
 static_assert(sizeof kOpenFailureMessage - 1 == 30, "the open-failure message is 30 bytes");
 
-// Every file comes from these 256-byte sectors, numbered 1 to 16 on every track.
-constexpr int kSizeCode = 1;
-constexpr int kFirstSector = 1;
-constexpr int kLastSector = 16;
+constexpr int kSizeCode = kCutSizeCode;
+constexpr int kFirstSector = kCutFirstSector;
+constexpr int kLastSector = kCutLastSector;
 
 // The program's one image, which run() opens, and the buffer that every row is cut into.
 d88::D88Image programImage;

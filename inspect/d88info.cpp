@@ -10,12 +10,13 @@
 #include "cli/StandardStreams.h"
 #include "d88/D88Image.h"
 #include "inspect/JsonReport.h"
+#include "inspect/MapReport.h"
 #include "inspect/Report.h"
 #include "inspect/TextReport.h"
 
 namespace {
 
-constexpr char kUsage[] = "usage: d88info [--json] IMAGE\n";
+constexpr char kUsage[] = "usage: d88info [--json | --map] IMAGE\n";
 
 d88::D88Image image;
 d88info::Output output;
@@ -77,7 +78,9 @@ void reportReadError(const char* path, int error) {
     std::fprintf(stderr, "read error: %s\n", std::strerror(error));
 }
 
-int show(const char* path, bool json) {
+enum class Form { kText, kJson, kMap };
+
+int show(const char* path, Form form) {
     if (!image.open(path)) {
         if (image.readError() != 0) {
             reportReadError(path, image.readError());
@@ -91,8 +94,11 @@ int show(const char* path, bool json) {
         return 1;
     }
     d88info::Shown shown;
-    if (json) {
+    if (form == Form::kJson) {
         d88info::JsonReport report(output, path);
+        shown = d88info::showImage(image, report, reportUnreadableDisk);
+    } else if (form == Form::kMap) {
+        d88info::MapReport report(output, image);
         shown = d88info::showImage(image, report, reportUnreadableDisk);
     } else {
         d88info::TextReport report(output);
@@ -100,9 +106,9 @@ int show(const char* path, bool json) {
     }
     image.close();
     if (shown.readError != 0) {
-        // The lines shown so far stay; a JSON document would be cut short, so none is shown
-        // (of one larger than the output buffer, what was handed over already stays).
-        if (json) {
+        // The lines shown so far stay; a JSON or SVG document would be cut short, so none is
+        // shown (of one larger than the output buffer, what was handed over already stays).
+        if (form != Form::kText) {
             output.discard();
         } else {
             output.flush();
@@ -119,17 +125,20 @@ int show(const char* path, bool json) {
 int programMain(int argc, char** argv) {
     cli::reserveStandardStreams();
     cli::failWritesOverFileSizeLimit();
-    // d88info [--json] IMAGE; --help (on Windows also /?) and --version stand alone.
+    // d88info [--json | --map] IMAGE; --help (on Windows also /?) and --version stand alone.
     int status = 0;
     if (argc == 2 && cli::isHelpOption(argv[1])) {
         output.text(kUsage);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         output.text("d88info " D88INFO_VERSION "\n");
     } else {
-        bool json = false;
+        Form form = Form::kText;
         int at = 1;
         if (at < argc && std::strcmp(argv[at], "--json") == 0) {
-            json = true;
+            form = Form::kJson;
+            ++at;
+        } else if (at < argc && std::strcmp(argv[at], "--map") == 0) {
+            form = Form::kMap;
             ++at;
         }
         bool optionsEnded = false;
@@ -143,7 +152,7 @@ int programMain(int argc, char** argv) {
             return 1;
         }
         imagePath = argv[at];
-        status = show(imagePath, json);
+        status = show(imagePath, form);
     }
     if (!finishStandardOutput()) return 1;
     return status;

@@ -118,7 +118,7 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
     const std::string missing = dir.file("missing.d88");
     const std::string missingJapanese = dir.file(u8"\u7121\u3044.d88");
     const std::string forged = dir.file("forged\nd88info: ok\x1B[2J.d88");
-    const std::string usage = "usage: d88info [--json] IMAGE\n";
+    const std::string usage = "usage: d88info [--json | --map] IMAGE\n";
 
     struct Case {
         const char* what;
@@ -250,7 +250,7 @@ TEST(D88info, HelpVersionAndPathsThatLookLikeOptions) {
         SCOPED_TRACE(option);
         const testsupport::RunResult help = runProgram(D88INFO_PROGRAM, {option});
         EXPECT_EQ(help.exitStatus, 0);
-        EXPECT_EQ(help.out, "usage: d88info [--json] IMAGE\n");
+        EXPECT_EQ(help.out, "usage: d88info [--json | --map] IMAGE\n");
         EXPECT_EQ(help.err, "");
     }
     // The one version of the build, the same as varnop's.

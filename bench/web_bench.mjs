@@ -1,0 +1,145 @@
+// The page's speed, in one headless chromium run (Debian's, through playwright-core):
+//   map: from choosing the sample image to its map laid out in the page, against a bare page
+//        that receives the same file and inserts and lays out the same drawing (d88info --map);
+//        target at most 2x.
+//   json: the module's JSON report of the 64-disk file, its bytes in memory and its output into
+//        memory, against the native d88info --json FILE >/dev/null; target at most 3x.
+// Usage: node bench/web_bench.mjs [BUILD]   (BUILD: the web build, default build/web)
+import { spawnSync } from 'node:child_process';
+import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const root = resolve(dirname(fileURLToPath(import.meta.url)), '..');
+const require = createRequire(join(root, 'web', 'package.json'));
+const { chromium } = require('playwright-core');
+const build = resolve(process.argv[2] || join(root, 'build', 'web'));
+const sample = join(build, 'native', 'sample', 'sample.d88');
+const disks64 = join(build, 'fixtures', 'disks64.d88');
+const d88info = join(build, 'native', 'inspect', 'd88info');
+const rounds = 7;
+const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
+
+const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
+
+// The page: from the input's change to the map's cells laid out.
+async function pageMap() {
+  const page = await browser.newPage();
+  await page.goto(pathToFileURL(join(build, 'varnop.html')).href);
+  const times = [];
+  for (let i = 0; i < rounds; ++i) {
+    await page.evaluate(() => {
+      window.benchDone = new Promise((done) => {
+        const input = document.getElementById('image');
+        let start = 0;
+        input.addEventListener('change', () => { start = performance.now(); }, { capture: true, once: true });
+        new MutationObserver((changes, observer) => {
+          const map = document.querySelector('svg.disk-map rect.sector');
+          if (!map) return;
+          observer.disconnect();
+          document.body.getBoundingClientRect();
+          map.getBoundingClientRect();
+          done(performance.now() - start);
+        }).observe(document.getElementById('disks'), { childList: true, subtree: true });
+      });
+    });
+    await page.setInputFiles('#image', i % 2 ? sample : join(build, 'fixtures', 'hostile-name.d88'));
+    const ms = await page.evaluate(() => window.benchDone);
+    if (i % 2) times.push(ms);
+  }
+  await page.close();
+  return median(times);
+}
+
+// A bare page: the same file's bytes received as a File, the same drawing inserted and laid
+// out. (The file arrives as a File made in the page: a file input there closes the page in
+// this headless chromium once the drawing is that large.)
+async function bareMap() {
+  const svg = spawnSync(d88info, ['--map', sample], { maxBuffer: 1 << 28 }).stdout.toString();
+  const page = await browser.newPage();
+  await page.setContent('<div id="out"></div>');
+  await page.evaluate(({ text, image }) => {
+    window.svgText = text;
+    window.file = new File([Uint8Array.from(atob(image), (c) => c.charCodeAt(0))], 'sample.d88');
+  }, { text: svg, image: readFileSync(sample).toString('base64') });
+  const times = [];
+  for (let i = 0; i < rounds; ++i) {
+    times.push(await page.evaluate(async () => {
+      const start = performance.now();
+      await window.file.arrayBuffer();
+      const doc = new DOMParser().parseFromString(window.svgText, 'image/svg+xml');
+      document.getElementById('out').replaceChildren(document.importNode(doc.documentElement, true));
+      document.body.getBoundingClientRect();
+      document.querySelector('rect.sector').getBoundingClientRect();
+      return performance.now() - start;
+    }));
+  }
+  await page.close();
+  return median(times);
+}
+
+// The module alone in a page, its output caught in memory as the page catches it.
+async function moduleJson() {
+  const page = await browser.newPage();
+  await page.setContent('<p>bench</p>');
+  await page.addScriptTag({ content: readFileSync(join(build, 'web', 'varnop_module.js'), 'utf8') });
+  const wasm = readFileSync(join(build, 'web', 'varnop_module.wasm')).toString('base64');
+  const image = readFileSync(disks64).toString('base64');
+  const ms = await page.evaluate(async ({ wasm, image, rounds }) => {
+    const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const module = await createVarnop({ wasmBinary: bytes(wasm), print() {}, printErr() {} });
+    const FS = module.FS;
+    let written = 0;
+    const device = FS.makedev(64, 1);
+    FS.registerDevice(device, {
+      open() {}, close() {}, read() { return 0; }, llseek() { return 0; },
+      write(stream, buffer, offset, length) {
+        new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice();
+        written += length;
+        return length;
+      },
+    });
+    FS.mkdev('/dev/bench-out', 0o666, device);
+    FS.mkdir('/image');
+    FS.writeFile('/image/disks64.d88', bytes(image));
+    const times = [];
+    for (let i = 0; i < rounds; ++i) {
+      for (const fd of [1, 2]) if (FS.streams[fd]) FS.close(FS.streams[fd]);
+      FS.open('/dev/bench-out', 'w');
+      FS.open('/dev/bench-out', 'w');
+      const start = performance.now();
+      module.ccall('varnopReport', 'number', ['string', 'number'], ['disks64.d88', 1]);
+      times.push(performance.now() - start);
+    }
+    return times.sort((a, b) => a - b)[times.length >> 1];
+  }, { wasm, image, rounds });
+  await page.close();
+  return ms;
+}
+
+function nativeJson() {
+  const times = [];
+  for (let i = 0; i < rounds; ++i) {
+    const run = spawnSync('/bin/sh', ['-c', 'start=$(date +%s%N); "$0" --json "$1" >/dev/null; end=$(date +%s%N); echo $(( (end - start) / 1000 ))', d88info, disks64]);
+    times.push(Number(run.stdout.toString()) / 1000);
+  }
+  return median(times);
+}
+
+const page = await pageMap();
+const bare = await bareMap();
+const wasmJson = await moduleJson();
+const native = nativeJson();
+await browser.close();
+const row = (what, ours, theirs, target) => {
+  const ratio = ours / theirs;
+  console.log(`${what.padEnd(44)} ${ours.toFixed(1).padStart(8)} ms ${theirs.toFixed(1).padStart(8)} ms ${ratio.toFixed(2).padStart(6)}x  (at most ${target}x) ${ratio <= target ? 'ok' : 'OVER'}`);
+  return ratio <= target;
+};
+console.log(`${'measure'.padEnd(44)} ${'page'.padStart(11)} ${'bare/native'.padStart(11)}  ratio`);
+const ok = [
+  row('sample chosen to map laid out vs bare page', page, bare, 2),
+  row('JSON of 64 disks: module vs native d88info', wasmJson, native, 3),
+].every(Boolean);
+process.exit(ok ? 0 : 1);

@@ -1,0 +1,454 @@
+#include "inspect/MapReport.h"
+
+#include "driver/CutTable.h"
+#include "inspect/ProblemText.h"
+
+namespace d88info {
+
+namespace {
+
+using d88::ProblemCode;
+
+// What a cell shows, by the first that applies: a status the dumping tool marked, a data size
+// that disagrees with the size code, deleted data, single density; else a sound sector.
+enum class Kind {
+    kSound,
+    kDeleted,
+    kSingleDensity,
+    kIdCrcError,
+    kDataCrcError,
+    kNoAddressMark,
+    kNoDataMark,
+    kUnknownStatus,
+    kSizeMismatch,
+};
+constexpr int kKindCount = int(Kind::kSizeMismatch) + 1;
+
+struct KindLook {
+    const char* name;   // data-kind
+    const char* label;  // the legend's words
+    const char* fill;
+    const char* letter;  // drawn in the cell, so that no kind is told by colour alone
+    const char* ink;     // the letter's colour
+};
+
+// In the order of Kind.
+constexpr KindLook kLooks[kKindCount] = {
+    {"sound", "sound", "#5cb85c", "", "#000"},
+    {"deleted", "deleted data", "#8e7cc3", "D", "#fff"},
+    {"single-density", "single density (FM)", "#5bc0de", "F", "#000"},
+    {"id-crc-error", "ID CRC error", "#f0ad4e", "I", "#000"},
+    {"data-crc-error", "data CRC error", "#d9534f", "C", "#fff"},
+    {"no-address-mark", "no address mark", "#7b3f00", "A", "#fff"},
+    {"no-data-mark", "no data mark", "#333333", "M", "#fff"},
+    {"unknown-status", "unknown status", "#aaaaaa", "?", "#000"},
+    {"size-mismatch", "size mismatch", "#ffe066", "S", "#000"},
+};
+
+// The drawing's measures, in pixels.
+constexpr int kMargin = 8;
+constexpr int kTitleHeight = 22;
+constexpr int kLabelWidth = 36;            // track numbers, right-aligned before the cells
+constexpr int kRowWidth = 384;             // 16 cells of 24; more records share the row
+constexpr int kCellsAtFullWidth = 16;
+constexpr int kFileLabelWidth = 64;        // file names to the right of their first row
+constexpr int kRowPitch = 16;
+constexpr int kCellHeight = 13;
+constexpr int kAbsentPitch = 6;            // an absent track is a thin empty row
+constexpr int kAbsentHeight = 2;
+constexpr int kDiskGap = 12;
+constexpr int kMapWidth = kMargin + kLabelWidth + 4 + kRowWidth + kFileLabelWidth + kMargin;
+constexpr int kLegendColumns = 3;
+constexpr int kLegendColumnWidth = kMapWidth / kLegendColumns;
+constexpr int kLegendPitch = 18;
+constexpr int kLegendHeight =
+    kMargin + (kKindCount + kLegendColumns - 1) / kLegendColumns * kLegendPitch + kMargin;
+constexpr int kCellsLeft = kMargin + kLabelWidth + 4;
+
+constexpr char kSvgNamespace[] = " xmlns=\"http://www.w3.org/2000/svg\"";
+
+int diskHeight(int tableSize, int presentTracks) {
+    return kTitleHeight + presentTracks * kRowPitch + (tableSize - presentTracks) * kAbsentPitch +
+           kMargin;
+}
+
+Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int record) {
+    const d88::SectorDetails& s = disk.sectorsOf(track)[record];
+    bool sizeMismatch = false;
+    const d88::Problem* problems = disk.problemsOf(track);
+    for (int i = 0; i < track.problemCount; ++i) {
+        if (problems[i].record != record) continue;
+        switch (problems[i].code) {
+            case ProblemCode::kIdCrcError: return Kind::kIdCrcError;
+            case ProblemCode::kDataCrcError: return Kind::kDataCrcError;
+            case ProblemCode::kNoAddressMark: return Kind::kNoAddressMark;
+            case ProblemCode::kNoDataMark: return Kind::kNoDataMark;
+            case ProblemCode::kUnknownStatus: return Kind::kUnknownStatus;
+            case ProblemCode::kSizeMismatch: sizeMismatch = true; break;
+            default: break;
+        }
+    }
+    if (sizeMismatch) return Kind::kSizeMismatch;
+    if (s.deletedMark() != 0 || d88::statusKind(s.status()) == d88::SectorStatus::kDeletedData) {
+        return Kind::kDeleted;
+    }
+    if (s.density() == d88::kSingleDensity) return Kind::kSingleDensity;
+    return Kind::kSound;
+}
+
+void attribute(Output& out, const char* name, std::int64_t value) {
+    out.put(' ');
+    out.text(name);
+    out.literal("=\"");
+    out.decimal(value);
+    out.put('"');
+}
+
+// Text that comes from the image, as XML character data or attribute text: the name as the
+// JSON report gives it (printable ASCII as is, every other byte as \xNN), with <, &, " and '
+// as character references.
+void writeName(Output& out, const unsigned char* name, int length) {
+    for (int i = 0; i < length; ++i) {
+        const unsigned char byte = name[i];
+        switch (byte) {
+            case '<': out.literal("&lt;"); break;
+            case '&': out.literal("&amp;"); break;
+            case '"': out.literal("&quot;"); break;
+            case '\'': out.literal("&#39;"); break;
+            case '>': out.literal("&gt;"); break;
+            default:
+                if (byte < 0x80 && !isControlByte(byte)) {
+                    out.put(char(byte));
+                } else {
+                    out.literal("\\x");
+                    out.hex2(byte);
+                }
+        }
+    }
+}
+
+// Where the cells of a row lie: record i of `count` spans [cellLeft(i), cellLeft(i + 1)).
+int cellLeft(int i, int count) {
+    const int shared = count > kCellsAtFullWidth ? count : kCellsAtFullWidth;
+    return kCellsLeft + i * kRowWidth / shared;
+}
+int cellGap(int count) { return count > 3 * kCellsAtFullWidth ? 0 : 2; }
+
+struct Rows {
+    int top[d88::kTrackCount];     // y of each row of the table
+    int report[d88::kTrackCount];  // index into DiskReport::tracks, -1 for an absent track
+    bool marked[d88::kTrackCount];  // the track has a problem
+};
+
+void markEntryProblems(const d88::DiskReport& disk, Rows& rows) {
+    for (int i = 0; i < disk.problemCount; ++i) {
+        const d88::Problem& p = disk.problems[i];
+        const bool entry = p.code == ProblemCode::kEntryInHeader ||
+                           p.code == ProblemCode::kEntryPastDiskEnd ||
+                           p.code == ProblemCode::kTracksOverlap;
+        if (!entry) continue;
+        for (int k = 0; k < 2; ++k) {
+            if (k == 1 && p.code != ProblemCode::kTracksOverlap) break;
+            const std::int64_t t = p.v[k];
+            if (t >= 0 && t < d88::kTrackCount) rows.marked[t] = true;
+        }
+    }
+}
+
+void layOut(const d88::DiskReport& disk, Rows& rows) {
+    for (int t = 0; t < d88::kTrackCount; ++t) {
+        rows.report[t] = -1;
+        rows.marked[t] = false;
+    }
+    for (int i = 0; i < disk.trackCount; ++i) {
+        const d88::TrackReport& track = disk.tracks[i];
+        rows.report[track.track] = i;
+        if (track.problemCount > 0 || track.listingFull) rows.marked[track.track] = true;
+    }
+    markEntryProblems(disk, rows);
+    int y = kTitleHeight;
+    for (int t = 0; t < disk.facts.trackTableSize; ++t) {
+        rows.top[t] = y;
+        y += rows.report[t] >= 0 ? kRowPitch : kAbsentPitch;
+    }
+}
+
+void rowLabel(Output& out, const d88::DiskReport& disk, const Rows& rows, int t) {
+    const bool present = rows.report[t] >= 0;
+    const int height = present ? kCellHeight : kAbsentHeight;
+    out.literal("<text class=\"track-label");
+    if (rows.marked[t]) out.literal(" problem");
+    out.put('"');
+    attribute(out, "x", kMargin + kLabelWidth);
+    attribute(out, "y", rows.top[t] + (present ? height - 2 : height + 2));
+    out.literal(" text-anchor=\"end\" font-size=\"");
+    out.decimal(present ? 11 : 6);
+    out.literal("\" fill=\"");
+    out.text(rows.marked[t] ? "#c00" : "#555");
+    out.literal("\">");
+    if (rows.marked[t]) out.literal("! ");
+    out.decimal(t);
+    if (present && rows.marked[t]) {
+        // The track's problems in d88info's words, for a pointer or a reader of the file.
+        const d88::TrackReport& track = disk.tracks[rows.report[t]];
+        const d88::Problem* problems = disk.problemsOf(track);
+        out.literal("<title>");
+        for (int i = 0; i < track.problemCount; ++i) {
+            if (i > 0) out.put('\n');
+            out.text(d88::problemCodeName(problems[i].code));
+            out.literal(": ");
+            writeDetail(out, problems[i], t);
+        }
+        out.literal("</title>");
+    }
+    out.literal("</text>");
+}
+
+void cell(Output& out, const d88::SectorDetails& s, int t, int i, int count, int top,
+          Kind kind) {
+    const KindLook& look = kLooks[int(kind)];
+    const int left = cellLeft(i, count);
+    const int width = cellLeft(i + 1, count) - left - cellGap(count);
+    const d88::SectorId id = s.id();
+    out.literal("<rect class=\"sector\"");
+    attribute(out, "x", left);
+    attribute(out, "y", top);
+    attribute(out, "width", width > 0 ? width : 1);
+    attribute(out, "height", kCellHeight);
+    out.literal(" fill=\"");
+    out.text(look.fill);
+    out.literal("\" data-kind=\"");
+    out.text(look.name);
+    out.put('"');
+    attribute(out, "data-track", t);
+    attribute(out, "data-index", i);
+    attribute(out, "data-c", id.c);
+    attribute(out, "data-h", id.h);
+    attribute(out, "data-r", id.r);
+    attribute(out, "data-n", id.n);
+    attribute(out, "data-status", s.status());
+    attribute(out, "data-size", s.dataSize());
+    attribute(out, "data-offset", s.dataOffset);
+    out.literal(" tabindex=\"-1\"/>");
+    if (look.letter[0] != '\0' && width >= 7) {
+        out.literal("<text");
+        attribute(out, "x", left + width / 2);
+        attribute(out, "y", top + kCellHeight - 3);
+        out.literal(" text-anchor=\"middle\" font-size=\"10\" pointer-events=\"none\" fill=\"");
+        out.text(look.ink);
+        out.literal("\">");
+        out.text(look.letter);
+        out.literal("</text>");
+    }
+}
+
+// The records that the cut of `entry` reads, marked in `read` by track and position: the
+// reader's run from the entry's first sector, each sector the first stored record with its
+// ID (a record of sector count 0 ends the search), until a sector is missing or holds less
+// than a whole sector before the disk's or the file's end.
+using ReadMarks = bool[d88::kTrackCount][d88::kMaxTrackSectors];
+ReadMarks readMarks;
+
+void markCutRead(const d88::D88Image& image, const d88::DiskReport& disk, const Rows& rows,
+                 const varnop::CutEntry& entry) {
+    constexpr int kSectorSize = 128 << varnop::kCutSizeCode;
+    const std::int64_t diskEnd = std::int64_t(disk.facts.offset) + disk.facts.size;
+    const std::int64_t end = diskEnd < image.fileSize() ? diskEnd : image.fileSize();
+    int track = entry.track;
+    int c = track >> 1;
+    int h = track & 1;
+    int r = entry.sectorIndex + 1;
+    for (int done = 0; done < entry.skip + entry.length; done += kSectorSize) {
+        if (track < 0 || track >= d88::kTrackCount || rows.report[track] < 0) return;
+        const d88::TrackReport& row = disk.tracks[rows.report[track]];
+        const d88::SectorDetails* sectors = disk.sectorsOf(row);
+        int found = -1;
+        for (int i = 0; i < row.sectorCount && sectors[i].sectorCount() != 0; ++i) {
+            if (sectors[i].id().matches(c, h, r, varnop::kCutSizeCode)) {
+                found = i;
+                break;
+            }
+        }
+        if (found < 0) return;
+        readMarks[track][found] = true;
+        const std::int64_t held = end - sectors[found].dataOffset;
+        if (sectors[found].dataSize() < kSectorSize || held < kSectorSize) return;
+        image.nextInRun(track, c, h, r);
+    }
+}
+
+void fileOutlines(Output& out, d88::D88Image& image, const d88::DiskReport& disk,
+                  const Rows& rows) {
+    image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
+    for (const varnop::CutEntry& entry : varnop::cutTable) {
+        for (auto& track : readMarks) {
+            for (bool& m : track) m = false;
+        }
+        markCutRead(image, disk, rows, entry);
+        out.literal("<g class=\"file\" data-file=\"");
+        out.text(entry.name);
+        out.literal("\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\">");
+        for (int t = 0; t < disk.facts.trackTableSize; ++t) {
+            if (rows.report[t] < 0) continue;
+            const int count = disk.tracks[rows.report[t]].sectorCount;
+            for (int i = 0; i < count;) {
+                if (!readMarks[t][i]) {
+                    ++i;
+                    continue;
+                }
+                int last = i;
+                while (last + 1 < count && readMarks[t][last + 1]) ++last;
+                out.literal("<rect class=\"file-outline\"");
+                attribute(out, "x", cellLeft(i, count) - 1);
+                attribute(out, "y", rows.top[t] - 1);
+                attribute(out, "width",
+                          cellLeft(last + 1, count) - cellLeft(i, count) - cellGap(count) + 2);
+                attribute(out, "height", kCellHeight + 2);
+                out.literal("/>");
+                i = last + 1;
+            }
+        }
+        out.literal("</g>");
+        if (entry.track < disk.facts.trackTableSize) {
+            out.literal("<text class=\"file-name\"");
+            attribute(out, "x", kCellsLeft + kRowWidth + 6);
+            attribute(out, "y", rows.top[entry.track] + kCellHeight - 2);
+            out.literal(" font-size=\"11\" fill=\"#000\">");
+            out.text(entry.name);
+            out.literal("</text>");
+        }
+    }
+}
+
+void openSvg(Output& out, const char* className, int top, int width, int height,
+             bool standalone) {
+    out.literal("<svg");
+    if (standalone) out.literal(kSvgNamespace);
+    out.literal(" class=\"");
+    out.text(className);
+    out.put('"');
+    if (!standalone) attribute(out, "y", top);
+    attribute(out, "width", width);
+    attribute(out, "height", height);
+    out.literal(" viewBox=\"0 0 ");
+    out.decimal(width);
+    out.put(' ');
+    out.decimal(height);
+    out.literal("\" font-family=\"sans-serif\"");
+}
+
+}  // namespace
+
+void MapReport::drawDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk,
+                         int top, bool standalone) {
+    static Rows rows;
+    layOut(disk, rows);
+    const int tableSize = disk.facts.trackTableSize;
+    openSvg(out, "disk-map", top, kMapWidth, diskHeight(tableSize, disk.trackCount), standalone);
+    attribute(out, "data-disk", disk.index);
+    out.literal(" role=\"group\"><text class=\"disk-title\"");
+    attribute(out, "x", kMargin);
+    attribute(out, "y", 15);
+    out.literal(" font-size=\"13\" fill=\"#000\">disk ");
+    out.decimal(disk.index);
+    out.literal(" \"");
+    writeName(out, disk.facts.name, disk.facts.nameLength);
+    out.literal("\"</text>");
+    for (int t = 0; t < tableSize; ++t) {
+        out.literal("<g class=\"track");
+        if (rows.report[t] < 0) out.literal(" absent");
+        out.put('"');
+        attribute(out, "data-track", t);
+        out.put('>');
+        rowLabel(out, disk, rows, t);
+        if (rows.report[t] < 0) {
+            out.literal("<rect class=\"absent-row\"");
+            attribute(out, "x", kCellsLeft);
+            attribute(out, "y", rows.top[t]);
+            attribute(out, "width", kRowWidth);
+            attribute(out, "height", kAbsentHeight);
+            out.literal(" fill=\"#ddd\"/>");
+        } else {
+            const d88::TrackReport& track = disk.tracks[rows.report[t]];
+            const d88::SectorDetails* sectors = disk.sectorsOf(track);
+            for (int i = 0; i < track.sectorCount; ++i) {
+                cell(out, sectors[i], t, i, track.sectorCount, rows.top[t],
+                     kindOf(disk, track, i));
+            }
+        }
+        out.literal("</g>\n");
+    }
+    if (disk.index == 0) fileOutlines(out, image, disk, rows);
+    out.literal("</svg>\n");
+}
+
+void MapReport::drawLegend(Output& out, int top, bool standalone) {
+    openSvg(out, "legend", top, kMapWidth, kLegendHeight, standalone);
+    out.put('>');
+    for (int k = 0; k < kKindCount; ++k) {
+        const KindLook& look = kLooks[k];
+        const int left = kMargin + k % kLegendColumns * kLegendColumnWidth;
+        const int y = kMargin + k / kLegendColumns * kLegendPitch;
+        out.literal("<g class=\"legend-item\" data-kind=\"");
+        out.text(look.name);
+        out.literal("\"><rect class=\"swatch\"");
+        attribute(out, "x", left);
+        attribute(out, "y", y);
+        attribute(out, "width", 22);
+        attribute(out, "height", kCellHeight);
+        out.literal(" fill=\"");
+        out.text(look.fill);
+        out.literal("\"/><text");
+        attribute(out, "x", left + 11);
+        attribute(out, "y", y + kCellHeight - 3);
+        out.literal(" text-anchor=\"middle\" font-size=\"10\" fill=\"");
+        out.text(look.ink);
+        out.literal("\">");
+        out.text(look.letter);
+        out.literal("</text><text class=\"legend-label\"");
+        attribute(out, "x", left + 28);
+        attribute(out, "y", y + kCellHeight - 2);
+        out.literal(" font-size=\"11\" fill=\"#000\">");
+        out.text(look.label);
+        out.literal("</text></g>");
+    }
+    out.literal("</svg>\n");
+}
+
+void MapReport::writeDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk) {
+    drawDisk(out, image, disk, 0, true);
+}
+
+void MapReport::writeLegend(Output& out) { drawLegend(out, 0, true); }
+
+void MapReport::file(const d88::FileReport& file) {
+    // The root's height: the legend and every disk, each drawn as tall as its table and
+    // present tracks make it.
+    int height = kLegendHeight;
+    for (int k = 0; k < file.diskCount; ++k) {
+        if (!image_->selectDisk(k)) continue;
+        const int tableSize = image_->diskFacts().trackTableSize;
+        int present = 0;
+        for (int t = 0; t < tableSize; ++t) {
+            if (image_->trackEntryKind(t) == d88::TrackEntry::kPresent) ++present;
+        }
+        height += kDiskGap + diskHeight(tableSize, present);
+    }
+    out_.literal("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    openSvg(out_, "d88-map", 0, kMapWidth, height, true);
+    out_.literal(">\n");
+    drawLegend(out_, 0, false);
+    nextTop_ = kLegendHeight + kDiskGap;
+}
+
+void MapReport::disk(const d88::DiskReport& disk) {
+    drawDisk(out_, *image_, disk, nextTop_, false);
+    nextTop_ += kDiskGap + diskHeight(disk.facts.trackTableSize, disk.trackCount);
+}
+
+void MapReport::end() {
+    out_.literal("</svg>\n");
+    out_.flush();
+}
+
+}  // namespace d88info

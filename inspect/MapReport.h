@@ -1,0 +1,48 @@
+// The disk map: every disk as one SVG drawing, a row per track of its table and a cell per
+// record in stored order, coloured and lettered by what the record holds; on disk 0 the runs
+// that varnop cuts its files from are outlined and named.
+//
+// Every record is one <rect class="sector"> with data-track (the table index), data-r,
+// data-status (decimal) and the rest of its record as data-c, data-h, data-n, data-size,
+// data-offset (file offset of its data) and data-index (its position in the track). Each row
+// is a <g class="track" data-track>; each file a <g class="file" data-file> of outline shapes
+// only. Text from the image is escaped for XML, so the drawing is well-formed UTF-8 whatever
+// the image holds.
+#pragma once
+
+#include <cstdint>
+
+#include "d88/Analysis.h"
+#include "inspect/Output.h"
+
+namespace d88info {
+
+class MapReport {
+public:
+    // The whole file as one SVG document (d88info --map): the legend, then the disks one
+    // below the other. The root's size is found from the disks' headers, read through
+    // `image` before the first disk is drawn.
+    MapReport(Output& out, d88::D88Image& image) : out_(out), image_(&image) {}
+    void file(const d88::FileReport& file);
+    void disk(const d88::DiskReport& disk);
+    void end();
+    void flush() { out_.flush(); }
+
+    // One disk's map as a document of its own. The cut's runs are followed as `image` (the
+    // file the report was made of) steps from sector to sector; this sets its sector range.
+    static void writeDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk);
+    // The legend as a document of its own.
+    static void writeLegend(Output& out);
+
+private:
+    // A drawing nested at `top`, or a document of its own when `standalone`.
+    static void drawDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk,
+                         int top, bool standalone);
+    static void drawLegend(Output& out, int top, bool standalone);
+
+    Output& out_;
+    d88::D88Image* image_;
+    int nextTop_ = 0;
+};
+
+}  // namespace d88info

@@ -1,0 +1,35 @@
+// The page in Debian's firefox-esr, headless, driven through WebDriver BiDi (puppeteer-core),
+// opened from file://: the damaged fixture's map has exactly d88info's records, and a
+// screenshot of it is kept.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { createRequire } from 'node:module';
+import { join } from 'node:path';
+import { test } from 'node:test';
+import { pathToFileURL } from 'node:url';
+
+const require = createRequire(import.meta.url);
+const puppeteer = require('puppeteer-core');
+
+test('firefox draws the map of a damaged image', async () => {
+  const image = join(process.env.FIXTURES, 'damaged.d88');
+  const report = JSON.parse(spawnSync(process.env.D88INFO, ['--json', image]).stdout.toString());
+  const browser = await puppeteer.launch({ browser: 'firefox', executablePath: process.env.FIREFOX, headless: true });
+  try {
+    const page = await browser.newPage();
+    const trouble = [];
+    page.on('pageerror', (e) => trouble.push(e.message));
+    page.on('console', (m) => { if (m.type() === 'error') trouble.push(m.text()); });
+    await page.setViewport({ width: 1280, height: 900 });
+    await page.goto(pathToFileURL(process.env.PAGE).href);
+    await (await page.$('input#image')).uploadFile(image);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    const cells = await page.$$eval('section.disk[data-disk="0"] rect.sector',
+      (rs) => rs.map((r) => [Number(r.dataset.track), Number(r.dataset.r), Number(r.dataset.status)]));
+    assert.deepEqual(cells, report.disks[0].tracks.flatMap((t) => t.sectors.map((s) => [t.track, s.r, s.status])));
+    await page.screenshot({ path: join(process.env.SHOTS, 'page-firefox.png') });
+    assert.deepEqual(trouble, []);
+  } finally {
+    await browser.close();
+  }
+});
