@@ -5,21 +5,26 @@
 # Prints for both programs the median wall time over many alternating runs, the read and seek
 # calls and the bytes they read (from strace), and the peak memory (from /usr/bin/time -v),
 # with cat's peak memory on the same image for comparison; then d88info's wall time, text and
-# JSON, on a file of 64 copies of the sample image beside cat's on that file. It checks the
-# targets:
+# JSON, on a file of 64 copies of the sample image beside cat's on that file; then all three on
+# two hostile images of nearly 2 GiB (bench/hostile_image.cpp, written sparse), one track of
+# 65,535-byte filler records that every table entry points at, alone and with the sectors
+# after the fillers. It checks the targets:
 #   varnop's wall time at most 1.3 x the floor's,
 #   bytes read from the image at most 2 x its size,
 #   peak memory at most 512 KB above cat's,
-#   d88info's wall time on the 64-disk file at most 2 x cat's, as text and as JSON.
+#   d88info's wall time on the 64-disk file at most 2 x cat's, as text and as JSON,
+#   on each hostile image, varnop's and d88info's wall time at most 5 x cat's.
 # Runnable from a fresh clone: it configures and builds what it needs in build/budget (or
 # BUDGET_BUILD) and works in a scratch folder that it removes. RUNS sets the number of timed
-# runs of each program (default 201). Exit status 0 when every target is met, 2 when one misses.
+# runs of each program (default 201) and HOSTILE_RUNS those on each hostile image (default 5).
+# Exit status 0 when every target is met, 2 when one misses.
 set -euo pipefail
 export LC_ALL=C
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUDGET_BUILD:-$root/build/budget}"
 runs="${RUNS:-201}"
+hostile_runs="${HOSTILE_RUNS:-5}"
 
 need=()
 command -v cmake >/dev/null || need+=(cmake)
@@ -39,7 +44,7 @@ fi
 
 echo "building in $build ..."
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" --target varnop varnop_floor d88info sample_image >/dev/null
+cmake --build "$build" --target varnop varnop_floor d88info sample_image hostile_image >/dev/null
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -142,6 +147,43 @@ wall_text=$(printf '%s\n' "${times_text[@]}" | median)
 wall_json=$(printf '%s\n' "${times_json[@]}" | median)
 wall_cat=$(printf '%s\n' "${times_cat[@]}" | median)
 
+# The hostile images: each program and cat take turns, in an order that rotates. varnop
+# finds nothing in the first and every file past the fillers in the second; d88info shows
+# their problems, so exits 2.
+hostile_kinds=(fillers sectors-after)
+hostile_programs=(varnop text json cat)
+declare -A wall_hostile hostile_size times_hostile
+hostile_once() {  # hostile_once PROGRAM IMAGE
+  local start=$EPOCHREALTIME status=0
+  case "$1" in
+    varnop) (cd "$scratch/varnop" && "$varnop" "$2" >/dev/null 2>&1) || status=$? ;;
+    text) "$d88info" "$2" >/dev/null || status=$? ;;
+    json) "$d88info" --json "$2" >/dev/null || status=$? ;;
+    cat) cat "$2" >/dev/null ;;
+  esac
+  local end=$EPOCHREALTIME
+  if [ "$1" != varnop ] && [ $status -eq 2 ]; then status=0; fi
+  if [ $status -ne 0 ]; then
+    echo "budget.sh: $1 on $2 ended with status $status" >&2
+    exit 1
+  fi
+  times_hostile[$1]+="$(( ${end/./} - ${start/./} )) "
+}
+for kind in "${hostile_kinds[@]}"; do
+  hostile="$scratch/$kind.d88"
+  "$build/bench/hostile_image" "$kind" "$hostile"
+  hostile_size[$kind]=$(stat -c %s "$hostile")
+  times_hostile=()
+  cat "$hostile" >/dev/null
+  for ((i = 0; i < hostile_runs; i++)); do
+    for ((j = 0; j < 4; j++)); do hostile_once "${hostile_programs[(i + j) % 4]}" "$hostile"; done
+  done
+  for program in "${hostile_programs[@]}"; do
+    wall_hostile[$kind,$program]=$(printf '%s\n' ${times_hostile[$program]} | median)
+  done
+  rm -f "$hostile"
+done
+
 printf '\nsample image: %d bytes; median of %d timed runs of each program, alternating\n' "$image_size" "$runs"
 printf 'machine: %s CPUs, %s; load average %s\n' "$(nproc)" \
   "$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)" "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -153,6 +195,14 @@ printf '%-8s %12s %12s %12s %12s %14s %12d\n' cat - - - - - "$peak_cat"
 printf '\n64 disks: %d bytes; median of %d timed runs of each, taking turns\n\n' "$disks_size" "$runs"
 printf '%-14s %12s\n' program "wall (us)"
 printf '%-14s %12d\n' "d88info" "$wall_text" "d88info --json" "$wall_json" cat "$wall_cat"
+for kind in "${hostile_kinds[@]}"; do
+  printf '\nhostile image %s: %d bytes, sparse; median of %d timed runs of each, taking turns\n\n' \
+    "$kind" "${hostile_size[$kind]}" "$hostile_runs"
+  printf '%-14s %12s\n' program "wall (us)"
+  printf '%-14s %12d\n' varnop "${wall_hostile[$kind,varnop]}" \
+    d88info "${wall_hostile[$kind,text]}" "d88info --json" "${wall_hostile[$kind,json]}" \
+    cat "${wall_hostile[$kind,cat]}"
+done
 echo
 
 status=0
@@ -169,4 +219,17 @@ check "d88info on 64 disks at most 2 x cat's wall time" "$wall_text <= 2 * $wall
   "$(awk "BEGIN { printf \"%.2f x\", $wall_text / $wall_cat }")"
 check "d88info --json on 64 disks at most 2 x cat's wall time" "$wall_json <= 2 * $wall_cat" \
   "$(awk "BEGIN { printf \"%.2f x\", $wall_json / $wall_cat }")"
+for kind in "${hostile_kinds[@]}"; do
+  cat_time=${wall_hostile[$kind,cat]}
+  for program in varnop text json; do
+    case "$program" in
+      varnop) label=varnop ;;
+      text) label=d88info ;;
+      json) label="d88info --json" ;;
+    esac
+    check "$label on the hostile image $kind at most 5 x cat's wall time" \
+      "${wall_hostile[$kind,$program]} <= 5 * $cat_time" \
+      "$(awk "BEGIN { printf \"%.2f x\", ${wall_hostile[$kind,$program]} / $cat_time }")"
+  done
+done
 exit $status

@@ -274,7 +274,28 @@ private:
     bool sectorProblems_ = false;
 };
 
+// Walks the records of `track` into the disk's storage, `room` of them at most. A track whose
+// entry an earlier track shares is the same records walked from the same place: they are
+// taken from that walk, which kept at least as many, since the room only shrinks. Entries
+// mostly grow from track to track, and one beyond `furthest`, the largest so far, is new.
+int walkRecords(D88Image& image, DiskReport& report, TrackReport& track, int room,
+                std::int32_t& furthest) {
+    SectorDetails* out = report.sectors + track.firstSector;
+    const std::int32_t entry = image.trackEntry(track.track);
+    for (int i = 0; entry <= furthest && i + 1 < report.trackCount; ++i) {
+        const TrackReport& walked = report.tracks[i];
+        if (image.trackEntry(walked.track) != entry) continue;
+        track.walk = walked.walk;
+        const int kept = walked.walk.records < room ? walked.walk.records : room;
+        for (int k = 0; k < kept; ++k) out[k] = report.sectorsOf(walked)[k];
+        return kept;
+    }
+    if (entry > furthest) furthest = entry;
+    return image.walkTrackRecords(track.track, out, room, track.walk);
+}
+
 void analyzeTracks(D88Image& image, DiskReport& report) {
+    std::int32_t furthestEntry = 0;
     for (int t = 0; t < kTrackCount; ++t) {
         if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
         TrackReport& track = report.tracks[report.trackCount++];
@@ -282,8 +303,7 @@ void analyzeTracks(D88Image& image, DiskReport& report) {
         track.firstSector = report.sectorCount;
         int room = kMaxDiskSectors - report.sectorCount;
         if (room > kMaxTrackSectors) room = kMaxTrackSectors;
-        track.sectorCount =
-            image.walkTrackRecords(t, report.sectors + report.sectorCount, room, track.walk);
+        track.sectorCount = walkRecords(image, report, track, room, furthestEntry);
         report.sectorCount += track.sectorCount;
         track.listingFull = track.walk.records > track.sectorCount;
         track.firstProblem = report.trackProblemCount;

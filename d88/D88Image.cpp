@@ -63,11 +63,8 @@ bool D88Image::close() {
 }
 
 void D88Image::forgetSelection() {
-    diskBase_ = -1;
-    mediaType_ = -1;
-    diskSize_ = 0;
-    std::memset(diskName_, 0, sizeof diskName_);
-    facts_ = DiskFacts{};
+    selection_ = Selection{};
+    searchStart_ = SearchStart{};
 }
 
 bool D88Image::selectDisk(int k) {
@@ -80,23 +77,22 @@ bool D88Image::selectDisk(int k) {
     // The scan read this header whole; it can only come up short if the file changed since.
     if (stream_.read(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) return false;
 
-    diskBase_ = diskOffsets_[k];
     for (int t = 0; t < kTrackCount; ++t) trackOffsets_[t] = header.trackOffset(t);
-    mediaType_ = header.mediaType();
-    diskSize_ = header.diskSize();
-    const unsigned char* name = header.name();
-    for (int i = 0; i < kDiskNameSize && name[i] != 0; ++i) diskName_[i] = char(name[i]);
-
-    facts_.offset = diskBase_;
-    facts_.size = diskSize_;
-    facts_.mediaType = mediaType_;
-    facts_.writeProtect = header.writeProtect();
-    std::memcpy(facts_.name, name, kDiskNameSize);
-    facts_.nameLength = int(std::strlen(diskName_));
-    facts_.trackTableSize = kTrackCount;
-    for (int t = 0; t < kShortTrackCount; ++t) {
-        if (trackOffsets_[t] == kShortTableEnd) facts_.trackTableSize = kShortTrackCount;
+    DiskFacts& facts = selection_.facts;
+    facts.offset = diskOffsets_[k];
+    facts.size = header.diskSize();
+    facts.mediaType = header.mediaType();
+    facts.writeProtect = header.writeProtect();
+    std::memcpy(facts.name, header.name(), kDiskNameSize);
+    while (facts.nameLength < kDiskNameSize && facts.name[facts.nameLength] != 0) {
+        selection_.name[facts.nameLength] = char(facts.name[facts.nameLength]);
+        ++facts.nameLength;
     }
+    facts.trackTableSize = kTrackCount;
+    for (int t = 0; t < kShortTrackCount; ++t) {
+        if (trackOffsets_[t] == kShortTableEnd) facts.trackTableSize = kShortTrackCount;
+    }
+    selection_.selected = true;
     return true;
 }
 
@@ -108,13 +104,14 @@ void D88Image::setSectorRange(int first, int last) {
 TrackEntry D88Image::trackEntryKind(int track) const {
     // Nothing selected leaves the table size 0, so every track is absent then.
     if (!stream_.isOpen()) return TrackEntry::kAbsent;
-    if (track < 0 || track >= facts_.trackTableSize) return TrackEntry::kAbsent;
+    const DiskFacts& facts = selection_.facts;
+    if (track < 0 || track >= facts.trackTableSize) return TrackEntry::kAbsent;
     const std::int32_t entry = trackOffsets_[track];
     if (entry == 0) return TrackEntry::kAbsent;
     // Read as an offset, a negative entry lies beyond any disk.
-    if (entry < 0 || entry > diskSize_) return TrackEntry::kPastDiskEnd;
+    if (entry < 0 || entry > facts.size) return TrackEntry::kPastDiskEnd;
     const bool startsTheShortTable =
-        facts_.trackTableSize == kShortTrackCount && entry == kShortTableEnd;
+        facts.trackTableSize == kShortTrackCount && entry == kShortTableEnd;
     if (entry < kDiskHeaderSize && !startsTheShortTable) return TrackEntry::kInHeader;
     return TrackEntry::kPresent;
 }
@@ -122,61 +119,115 @@ TrackEntry D88Image::trackEntryKind(int track) const {
 template <typename Visit>
 D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
     if (trackEntryKind(track) != TrackEntry::kPresent) return {WalkEnd::kNoTrack, 0, false, false};
-    std::int64_t position = std::int64_t(diskBase_) + trackOffsets_[track];
+    return walkTrackFrom(track, WalkPoint{0, diskStart() + trackOffsets_[track], 0}, visit);
+}
+
+template <typename Visit>
+D88Image::WalkResult D88Image::walkTrackFrom(int track, WalkPoint from, Visit visit) {
+    if (trackEntryKind(track) != TrackEntry::kPresent) return {WalkEnd::kNoTrack, 0, false, false};
+    std::int64_t position = from.position;
     const std::int64_t end = diskEnd();
-    for (int i = 0;; ++i) {
+    int steppedOver = from.steppedOver;
+    for (int i = from.index;; ++i) {
         // Records past the disk's end belong to whatever follows it, often the next disk.
         if (position + kSectorRecordSize > end) {
             return {WalkEnd::kDiskEnd, position, position < end, false};
         }
         SectorRecord record;
         // Mostly the window holds the record; else it is read, and moves the window there.
+        // Past long data the record is read alone: a window there would hold little more, and
+        // reading through data of any length would make a walk cost the bytes of its track.
         if (const unsigned char* held = stream_.peek(position, kSectorRecordSize)) {
             std::memcpy(record.bytes, held, kSectorRecordSize);
         } else {
             stream_.seek(position);
+            const int got = steppedOver > ImageStream::kReadOnLimit
+                                ? stream_.readAlone(record.bytes, kSectorRecordSize)
+                                : stream_.read(record.bytes, kSectorRecordSize);
             // A record cut short by the end of the file ends the walk: its bytes never
             // arrived.
-            const int got = stream_.read(record.bytes, kSectorRecordSize);
             if (got < kSectorRecordSize) return {WalkEnd::kFileEnd, position, got > 0, false};
         }
         position += kSectorRecordSize;
         if (!visit(record, position)) return {WalkEnd::kNoTrack, position, false, true};
-        position += record.dataSize();
+        steppedOver = record.dataSize();
+        position += steppedOver;
         if (i == record.sectorCount() - 1) return {WalkEnd::kLastRecord, position, false, false};
     }
 }
 
-template <typename Found>
-bool D88Image::findRecord(int track, int c, int h, int r, int n, Found found) {
-    bool matched = false;
-    walkTrack(track, [&](const SectorRecord& record, std::int64_t dataOffset) {
-        if (record.sectorCount() == 0) return false;
-        if (!record.id().matches(c, h, r, n)) return true;
-        matched = true;
-        found(record, dataOffset);
-        return false;
-    });
-    return matched;
+D88Image::SoughtSector D88Image::soughtSector(int track, int c, int h, int r) const {
+    SoughtSector sector = {};
+    sector.track = track;
+    sector.c = c;
+    sector.h = h;
+    sector.r = r;
+    sector.start = trackEntryKind(track) == TrackEntry::kPresent ? trackOffsets_[track] : 0;
+    return sector;
+}
+
+void D88Image::findSectors(SoughtSector* sought, int count, int n) {
+    // Tracks whose entries are the same are the same records walked from the same place, so
+    // one walk answers for all of them.
+    int pending[kRunBatch];
+    int left = 0;
+    for (int i = 0; i < count && left < kRunBatch; ++i) {
+        if (sought[i].searched || sought[i].start != sought[0].start) continue;
+        sought[i].searched = true;
+        pending[left++] = i;
+    }
+    const std::int32_t start = sought[0].start;
+    if (start == 0) return;
+    // An earlier search of this track for size code n has shown where such a search begins.
+    const bool known = searchStart_.start == start && searchStart_.n == n;
+    if (known && searchStart_.noneThere) return;
+    const WalkPoint from = known ? searchStart_.point : WalkPoint{0, diskStart() + start, 0};
+    SearchStart shown = {start, n, true, from};
+    WalkPoint at = from;
+    const WalkResult result = walkTrackFrom(
+        sought[0].track, from, [&](const SectorRecord& record, std::int64_t dataOffset) {
+            // Until a record of size code n or of count 0, no record can end the search.
+            if (shown.noneThere && (record.sectorCount() == 0 || record.id().n == n)) {
+                shown.noneThere = false;
+                shown.point = at;
+            }
+            at = {at.index + 1, dataOffset + record.dataSize(), record.dataSize()};
+            if (record.sectorCount() == 0) return false;
+            const SectorId id = record.id();
+            for (int k = 0; k < left;) {
+                SoughtSector& sector = sought[pending[k]];
+                if (!id.matches(sector.c, sector.h, sector.r, n)) {
+                    ++k;
+                    continue;
+                }
+                // The first stored match is the one: the sector is looked for no further.
+                sector.found = true;
+                sector.record = record;
+                sector.dataOffset = dataOffset;
+                pending[k] = pending[--left];
+            }
+            return left > 0;
+        });
+    // A walk that the file's end stopped may have met a read error, which a later walk tries
+    // again.
+    const bool ended = result.end == WalkEnd::kLastRecord || result.end == WalkEnd::kDiskEnd;
+    if (!known && (!shown.noneThere || ended)) searchStart_ = shown;
+}
+
+int D88Image::copySectorData(const SoughtSector& sector, unsigned char* dest, int maxLen) {
+    // Data is delivered only up to the disk's end.
+    const int dataSize = sector.record.dataSize();
+    std::int64_t len = dataSize < maxLen ? dataSize : maxLen;
+    if (len > diskEnd() - sector.dataOffset) len = diskEnd() - sector.dataOffset;
+    stream_.seek(sector.dataOffset);
+    return stream_.read(dest, int(len));
 }
 
 int D88Image::readSector(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen) {
-    return readSectorMarked(track, c, h, r, n, dest, maxLen, nullptr);
-}
-
-int D88Image::readSectorMarked(int track, int c, int h, int r, int n, unsigned char* dest,
-                               int maxLen, unsigned char* status) {
     if (maxLen < 0) return 0;
-    int copied = 0;
-    findRecord(track, c, h, r, n, [&](const SectorRecord& record, std::int64_t dataOffset) {
-        // Data is delivered only up to the disk's end.
-        std::int64_t len = record.dataSize() < maxLen ? record.dataSize() : maxLen;
-        if (len > diskEnd() - dataOffset) len = diskEnd() - dataOffset;
-        stream_.seek(dataOffset);
-        copied = stream_.read(dest, int(len));
-        if (status != nullptr) *status = static_cast<unsigned char>(record.status());
-    });
-    return copied;
+    SoughtSector sector = soughtSector(track, c, h, r);
+    findSectors(&sector, 1, n);
+    return sector.found ? copySectorData(sector, dest, maxLen) : 0;
 }
 
 void D88Image::nextInRun(int& track, int& c, int& h, int& r) const {
@@ -201,15 +252,34 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* 
 int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total,
                           unsigned char* statuses) {
     if (total <= 0 || n < 0 || n > kMaxSizeCode) return 0;
-    int chunk = 128 << n;
+    const int sectorSize = 128 << n;
     int done = 0;
     while (done < total) {
-        if (chunk > total - done) chunk = total - done;
-        unsigned char* status = statuses != nullptr ? statuses++ : nullptr;
-        if (readSectorMarked(track, c, h, r, n, dest + done, chunk, status) < chunk) return done;
-        done += chunk;
-        // A sector was found, so c, h and r are byte values here and cannot overflow.
-        nextInRun(track, c, h, r);
+        // The next sectors of the run, as far as the batch holds them. Each track is walked
+        // once for all it holds of them, when the run reaches its first one: what a run
+        // delivers is what a lookup of each sector in turn would, at the cost of one walk.
+        SoughtSector sought[kRunBatch];
+        int count = 0;
+        for (std::int64_t planned = done; planned < total && count < kRunBatch;
+             planned += sectorSize) {
+            sought[count++] = soughtSector(track, c, h, r);
+            // No track beyond the table and no record with a number beyond a byte: the run
+            // ends at this sector, and the numbers after it would only grow.
+            if (track < 0 || track >= kTrackCount || c < 0 || c > 0xFF || h < 0 || h > 0xFF ||
+                r < 0 || r > 0xFF) {
+                break;
+            }
+            nextInRun(track, c, h, r);
+        }
+        for (int i = 0; i < count; ++i) {
+            const int chunk = sectorSize < total - done ? sectorSize : total - done;
+            if (!sought[i].searched) findSectors(sought + i, count - i, n);
+            unsigned char* status = statuses != nullptr ? statuses++ : nullptr;
+            if (!sought[i].found) return done;
+            if (status != nullptr) *status = static_cast<unsigned char>(sought[i].record.status());
+            if (copySectorData(sought[i], dest + done, chunk) < chunk) return done;
+            done += chunk;
+        }
     }
     return done;
 }
@@ -257,7 +327,7 @@ int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWal
         return true;
     });
     if (result.end == WalkEnd::kNoTrack && !result.stoppedByVisitor) return 0;
-    walk.start = std::int64_t(diskBase_) + trackOffsets_[track];
+    walk.start = diskStart() + trackOffsets_[track];
     walk.records = records;
     if (result.stoppedByVisitor) {
         walk.end = WalkEnd::kCountZero;

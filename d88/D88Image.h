@@ -142,17 +142,17 @@ public:
     // Disk images found by the last scan; 0 after close.
     int diskCount() const { return diskCount_; }
     // Media-type byte of the selected disk (0 to 255), or -1 when none is selected.
-    int mediaType() const { return mediaType_; }
+    int mediaType() const { return selection_.selected ? selection_.facts.mediaType : -1; }
     // Name of the selected disk, zero-terminated, up to 16 characters; the object's own
     // storage, changed by the next selectDisk. Empty when nothing is selected or after close.
-    const char* diskName() const { return diskName_; }
+    const char* diskName() const { return selection_.name; }
 
     // File offset of disk image k as found by the scan (0 <= k < diskCount()), else -1.
     std::int32_t diskOffset(int k) const {
         return k >= 0 && k < diskCount_ ? diskOffsets_[k] : -1;
     }
     // Disk-size field of the selected disk; 0 when none is selected.
-    std::int32_t diskSize() const { return diskSize_; }
+    std::int32_t diskSize() const { return selection_.facts.size; }
 
     // Bytes in the file when it was opened; 0 when none is open.
     std::int64_t fileSize() const { return fileSize_; }
@@ -160,13 +160,15 @@ public:
     // stored, whatever disk they belong to. Returns the bytes copied: fewer at the end of the
     // file or on a read error (readError() tells); 0 when none is open.
     int readFileBytes(std::int64_t offset, unsigned char* dest, int count);
+    // Bytes taken from the file since it was opened: what the reads have cost.
+    std::int64_t bytesRead() const { return stream_.bytesRead(); }
     // Disk-size field of disk image k as the scan read it (0 <= k < diskCount()), else 0.
     std::int32_t scannedDiskSize(int k) const {
         return k >= 0 && k < diskCount_ ? diskSizes_[k] : 0;
     }
 
     // The header of the selected disk; meaningful only while one is selected.
-    const DiskFacts& diskFacts() const { return facts_; }
+    const DiskFacts& diskFacts() const { return selection_.facts; }
     // The selected disk's track-table entry for `track` as stored (0 <= track < kTrackCount).
     std::int32_t trackEntry(int track) const { return trackOffsets_[track]; }
     // How that entry stands; kAbsent when nothing is selected or `track` is out of range.
@@ -194,16 +196,42 @@ private:
     // before the disk's end or arrive whole from the file.
     template <typename Visit>
     WalkResult walkTrack(int track, Visit visit);
-    // Walks `track` to the first stored record with ID (c, h, r, n) and hands it with the file
-    // offset of its data to `found`; a record whose count is 0 ends the search. False when
-    // there is none.
-    template <typename Found>
-    bool findRecord(int track, int c, int h, int r, int n, Found found);
-    // readSector, which also stores the sector's status byte in `status` unless it is null.
-    int readSectorMarked(int track, int c, int h, int r, int n, unsigned char* dest, int maxLen,
-                         unsigned char* status);
-    // File offset where the selected disk ends by its size field.
-    std::int64_t diskEnd() const { return std::int64_t(diskBase_) + diskSize_; }
+    // Where a walk stands before a record: the record's position in the track, its file offset
+    // and the data size of the record before it.
+    struct WalkPoint {
+        int index;
+        std::int64_t position;
+        int steppedOver;
+    };
+    // walkTrack, going on from `from` instead of the track's first record.
+    template <typename Visit>
+    WalkResult walkTrackFrom(int track, WalkPoint from, Visit visit);
+    // A sector that a read looks for, and the record the search found for it.
+    struct SoughtSector {
+        int track;
+        int c;
+        int h;
+        int r;
+        std::int32_t start;  // the track's table entry; 0 when the track is not present
+        bool searched;
+        bool found;
+        SectorRecord record;      // the first stored record with the sector's ID
+        std::int64_t dataOffset;  // file offset of its data
+    };
+    // The sectors a run read looks for in one go, four tracks of 16; a longer run takes more.
+    static constexpr int kRunBatch = 64;
+    SoughtSector soughtSector(int track, int c, int h, int r) const;
+    // Walks the track of sought[0] once, and finds in it for sought[0] and for every other of
+    // the `count` whose track starts at the same place the first stored record with its ID
+    // (C, H, R, n), as a lookup of each alone would: a record whose count is 0 ends the search.
+    // Marks them searched. Begins where an earlier search of the track for size code n first
+    // met a record that could end it, when one has.
+    void findSectors(SoughtSector* sought, int count, int n);
+    // Copies at most `maxLen` of a found sector's data to `dest`, none beyond the disk's end.
+    int copySectorData(const SoughtSector& sector, unsigned char* dest, int maxLen);
+    // File offsets where the selected disk starts, and where it ends by its size field.
+    std::int64_t diskStart() const { return selection_.facts.offset; }
+    std::int64_t diskEnd() const { return diskStart() + selection_.facts.size; }
     void forgetSelection();
 
     ImageStream stream_;
@@ -214,12 +242,26 @@ private:
     std::int32_t diskOffsets_[kMaxDisks] = {};
     std::int32_t diskSizes_[kMaxDisks] = {};
     std::int64_t fileSize_ = 0;
-    std::int32_t diskSize_ = 0;
-    std::int32_t diskBase_ = 0;
     std::int32_t trackOffsets_[kTrackCount] = {};
-    int mediaType_ = -1;
-    char diskName_[kDiskNameSize + 1] = {};
-    DiskFacts facts_ = {};
+    // The selected disk: set by a selection that succeeds, cleared by every other, and the one
+    // place its facts are kept.
+    struct Selection {
+        bool selected;
+        DiskFacts facts;
+        char name[kDiskNameSize + 1];  // the name's bytes before its first zero, then zeros
+    };
+    Selection selection_ = {};
+    // Where a search of a track for sectors of a size code first meets a record that can end
+    // it: one of that size code, or one whose count is 0. A track may begin with many records
+    // of another size code, which every later search of it would walk again. Kept for the
+    // last track searched, and forgotten with the selection.
+    struct SearchStart {
+        std::int32_t start;  // the track's table entry; 0 when nothing is kept
+        int n;
+        bool noneThere;      // the walk ended before such a record
+        WalkPoint point;     // else the first such record
+    };
+    SearchStart searchStart_ = {};
 };
 
 }  // namespace d88

@@ -7,15 +7,6 @@
 
 namespace d88 {
 
-namespace {
-
-// How far past where the file stands a window fill still reads on rather than seeks: enough
-// for the data of a few sectors, which a walk skips, and small enough that a lookup that
-// jumps to another track gets a window that starts there.
-constexpr std::int64_t kReadOnLimit = 4096;
-
-}  // namespace
-
 bool ImageStream::open(const char* path) {
     close();
     openError_ = 0;
@@ -26,9 +17,10 @@ bool ImageStream::open(const char* path) {
     // refill, a system call to top it up.
     std::setvbuf(file_, nullptr, _IONBF, 0);
     position_ = 0;
+    bytesRead_ = 0;
     // Reading at once tells an unreadable file from an empty one, and the first header is
     // needed next anyway.
-    fillWindow();
+    fillWindow(kWindowSize);
     if (readError_ != 0) {
         openError_ = readError_;
         close();
@@ -50,7 +42,7 @@ void ImageStream::close() {
     windowLength_ = 0;
 }
 
-ImageStream::Fill ImageStream::fillWindow() {
+ImageStream::Fill ImageStream::fillWindow(int fillSize) {
     windowStart_ = position_;
     windowLength_ = 0;
     if (file_ == nullptr || position_ < 0) return Fill::kNothing;
@@ -65,7 +57,10 @@ ImageStream::Fill ImageStream::fillWindow() {
     } else if (!seekImageFile(file_, position_)) {
         return failed();
     }
-    const std::size_t got = std::fread(window_, 1, sizeof window_, file_);
+    std::int64_t length = position_ - windowStart_ + fillSize;
+    if (length > kWindowSize) length = kWindowSize;
+    const std::size_t got = std::fread(window_, 1, std::size_t(length), file_);
+    bytesRead_ += std::int64_t(got);
     // A read error is not the end of the file: what arrived with it is not trusted.
     if (std::ferror(file_)) return failed();
     windowLength_ = int(got);
@@ -82,12 +77,12 @@ ImageStream::Fill ImageStream::failed() {
     return Fill::kFailed;
 }
 
-int ImageStream::readThroughWindow(unsigned char* dest, int count) {
+int ImageStream::readThroughWindow(unsigned char* dest, int count, int fillSize) {
     int copied = 0;
     while (copied < count) {
         const std::int64_t inWindow = position_ - windowStart_;
         if (inWindow < 0 || inWindow >= windowLength_) {
-            const Fill fill = fillWindow();
+            const Fill fill = fillWindow(fillSize);
             if (fill == Fill::kFilled) continue;
             // A read that failed delivers nothing, not even what came before the error.
             if (fill == Fill::kFailed) return 0;

@@ -1,9 +1,9 @@
 // A read-only file stream that knows its own position and keeps a window of the file in memory.
 //
-// The reader goes back to the start of a track for every sector it looks up and hops over the
-// data of every record on the way, so almost every positioning lands in bytes read a moment ago.
-// Here a seek is arithmetic on the known position; the file is touched only when a read falls
-// outside the window, which then moves there and holds several tracks.
+// The reader walks a track's records and hops over their data, so almost every positioning lands
+// in bytes read a moment ago. Here a seek is arithmetic on the known position; the file is
+// touched only when a read falls outside the window, which then moves there and holds several
+// tracks. Past data too long to be worth reading through, a walk asks for its next record alone.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +20,10 @@ public:
     // Some 30 tracks of 16 sectors of 256 bytes; reading a whole file in pieces of this size
     // costs about what cat's reads cost.
     static constexpr int kWindowSize = 128 * 1024;
+    // How far past where the file stands a window fill still reads on rather than seeks: enough
+    // for the data of a few sectors, which a walk skips, and small enough that a lookup that
+    // jumps to another track gets a window that starts there.
+    static constexpr int kReadOnLimit = 4096;
 
     ImageStream() = default;
     ~ImageStream() { close(); }
@@ -68,16 +72,25 @@ public:
             position_ += count;
             return count;
         }
-        return readThroughWindow(dest, count);
+        return readThroughWindow(dest, count, kWindowSize);
     }
 
+    // As read(), but when the window does not hold the bytes it takes only these from the
+    // file, not a window's worth: for a record that lies past data too long to read through.
+    int readAlone(unsigned char* dest, int count) { return readThroughWindow(dest, count, count); }
+
+    // Bytes taken from the file since it was opened.
+    std::int64_t bytesRead() const { return bytesRead_; }
+
 private:
-    // read() for a request the window does not hold whole: copies what it holds, moves it on.
-    int readThroughWindow(unsigned char* dest, int count);
+    // read() for a request the window does not hold whole: copies what it holds and moves it
+    // on, taking `fillSize` bytes from the position onwards at a time.
+    int readThroughWindow(unsigned char* dest, int count, int fillSize);
     enum class Fill { kFilled, kNothing, kFailed };
-    // Loads the window with the file's bytes from the position onwards: kNothing when none
-    // arrive (the end of the file), kFailed on a read error.
-    Fill fillWindow();
+    // Loads the window with the file's bytes from the position onwards, `fillSize` of them (at
+    // most kWindowSize) and those it reads on over: kNothing when none arrive (the end of the
+    // file), kFailed on a read error.
+    Fill fillWindow(int fillSize);
     // Notes the read error in errno and empties the window.
     Fill failed();
 
@@ -88,6 +101,7 @@ private:
     std::int64_t filePosition_ = 0;  // where the file itself stands; -1 when not known
     std::int64_t windowStart_ = 0;
     int windowLength_ = 0;
+    std::int64_t bytesRead_ = 0;
     unsigned char window_[kWindowSize];
 };
 

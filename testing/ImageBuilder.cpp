@@ -88,6 +88,30 @@ Bytes buildImage(const std::vector<Disk>& disks) {
 
 Bytes buildImage(const Disk& disk) { return buildDisk(disk); }
 
+Track trackOf(const std::vector<IdNumbers>& ids, int dataSize) {
+    Track track;
+    for (const IdNumbers& id : ids) {
+        Sector sector;
+        sector.id = d88::SectorId{
+            static_cast<unsigned char>(id.c), static_cast<unsigned char>(id.h),
+            static_cast<unsigned char>(id.r), static_cast<unsigned char>(id.n)};
+        sector.data = sectorData(0, id.c, id.r, dataSize);
+        track.sectors.push_back(std::move(sector));
+    }
+    return track;
+}
+
+Track trackOf(int track, const std::vector<int>& numbers, int sizeCode, int dataSize) {
+    std::vector<IdNumbers> ids;
+    for (int r : numbers) ids.push_back(IdNumbers{track >> 1, track & 1, r, sizeCode});
+    return trackOf(ids, dataSize);
+}
+
+Bytes concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 Track unformattedTrack(int size) {
     Sector zeros;
     zeros.id = d88::SectorId{0, 0, 0, 0};

@@ -46,6 +46,21 @@ struct Disk {
     Bytes trailingBytes;  // written after the disk image, outside its size
 };
 
+// A sector's ID as plain numbers, for tables of them.
+struct IdNumbers {
+    int c, h, r, n;
+};
+
+// A track of sectors with these IDs in this stored order, each with `dataSize` bytes of
+// sectorData(0, C, R, dataSize).
+Track trackOf(const std::vector<IdNumbers>& ids, int dataSize = 128);
+// The same for the sectors numbered `numbers` of size code `sizeCode` of `track` (cylinder
+// track / 2, head track % 2).
+Track trackOf(int track, const std::vector<int>& numbers, int sizeCode, int dataSize);
+
+// The bytes of `a`, then those of `b`.
+Bytes concat(Bytes a, const Bytes& b);
+
 // A track as emulators write an unformatted one: `size` bytes of zeros, whose first 16 read
 // as a record of sector count 0 and data size 0.
 Track unformattedTrack(int size);

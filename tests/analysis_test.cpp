@@ -9,23 +9,16 @@
 
 #include "d88/Analysis.h"
 #include "testing/ImageBuilder.h"
-#include "tests/support/Run.h"
+#include "tests/support/Images.h"
 
 namespace {
 
 using d88test::Bytes;
+using d88test::concat;
 using d88test::Disk;
 using d88test::Sector;
 using d88test::Track;
-
-struct OpenedImage {
-    explicit OpenedImage(const Bytes& bytes) {
-        EXPECT_TRUE(d88test::writeFile(dir.file("image.d88"), bytes));
-        EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
-    }
-    testsupport::ScratchDir dir;
-    d88::D88Image image;
-};
+using testsupport::OpenedImage;
 
 // "file CODE", "disk K CODE", "disk K track T CODE" or "disk K track T sector R CODE".
 std::vector<std::string> problemsOf(const Bytes& bytes) {
@@ -64,10 +57,6 @@ Disk standard(int tracks = 4, int disk = 0) {
     return d88test::standardDisk(tracks, 4, 1, 0, disk);
 }
 std::size_t sizeOf(const Disk& disk) { return d88test::buildImage(disk).size(); }
-Bytes concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 struct Row {
     const char* what;

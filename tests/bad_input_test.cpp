@@ -11,12 +11,13 @@
 
 #include "d88/D88Image.h"
 #include "testing/ImageBuilder.h"
-#include "tests/support/Run.h"
+#include "tests/support/Images.h"
 
 namespace {
 
 using d88::D88Image;
 using d88test::Bytes;
+using d88test::concat;
 using d88test::Disk;
 using d88test::Sector;
 using d88test::Track;
@@ -82,12 +83,6 @@ Bytes standardIds(int track, int count) {
     return ids;
 }
 
-Bytes concat(const Bytes& a, const Bytes& b) {
-    Bytes out = a;
-    out.insert(out.end(), b.begin(), b.end());
-    return out;
-}
-
 // Two tracks of four 256-byte sectors stored in order: 688 + 2 * 4 * 272 = 2864 bytes.
 Disk smallDisk(int disk = 0) { return d88test::standardDisk(2, 4, 1, 0, disk); }
 constexpr int kSmallDiskSize = 2864;
@@ -110,6 +105,9 @@ std::vector<Row> rows() {
                     nothingReadable()});
     rows.push_back({"second header cut short: only the first disk is found",
                     concat(small, prefix(small, 300)), 1, 1, false, nothingReadable()});
+    rows.push_back({"two whole disks and part of a third header: two disks",
+                    concat(concat(small, small), prefix(small, 300)), 2, 1, true,
+                    {standardSector(0, 1, data(0, 0, 1))}});
     rows.push_back({"last record cut in half: that sector is not found, the rest reads",
                     cut(small, kSectorSize + 8), 1, 0, true,
                     {standardSector(1, 4, {}), standardSector(1, 3, data(0, 1, 3)),
@@ -188,6 +186,13 @@ std::vector<Row> rows() {
                     {standardSector(0, 1, {}), standardRun(0, 256, {}),
                      list(0, 64, concat(standardIds(0, 4), standardIds(1, 4))),
                      list(0, 20, concat(standardIds(0, 4), standardIds(1, 1))), standardSector(1, 1, data(0, 1, 1))}});
+    Disk countTwo = smallDisk();
+    for (Sector& s : countTwo.tracks[0].sectors) s.sectorCount = 2;
+    rows.push_back({"sector count 2: the search and the listing end after the second record",
+                    d88test::buildImage(countTwo), 1, 0, true,
+                    {standardSector(0, 3, {}), standardSector(0, 2, data(0, 0, 2)),
+                     list(0, 64, standardIds(0, 2)),
+                     standardRun(0, 1024, d88test::expectedRun(0, 0, 4, kSectorSize, 512))}});
     Disk fullCount = smallDisk();
     for (Track* track : {&fullCount.tracks[0], &fullCount.tracks[1]}) {
         for (Sector& s : track->sectors) s.sectorCount = 65535;
@@ -272,12 +277,10 @@ void check(D88Image& image, const Probe& p) {
 TEST(BadInput, EveryOperationGivesTheDocumentedResult) {
     for (const Row& row : rows()) {
         SCOPED_TRACE(row.what);
-        testsupport::ScratchDir dir;
-        const std::string path = dir.file("image.d88");
-        ASSERT_TRUE(d88test::writeFile(path, row.image));
-        D88Image image;
-        ASSERT_TRUE(image.open(path.c_str()));
+        testsupport::OpenedImage opened(row.image);
+        D88Image& image = opened.image;
         EXPECT_EQ(image.diskCount(), row.diskCount);
+        EXPECT_FALSE(image.selectDisk(row.diskCount)) << "selecting diskCount() must fail";
         ASSERT_EQ(image.selectDisk(row.disk), row.selected);
         image.setSectorRange(1, 4);
         for (const Probe& p : row.probes) check(image, p);

@@ -22,22 +22,9 @@ using d88test::Track;
 using testsupport::runProgram;
 using testsupport::ScratchDir;
 
-struct Id {
-    int c, h, r, n;
-};
-
-// A track of 128-byte sectors with the given IDs, in this stored order.
-Track trackOf(const std::vector<Id>& ids) {
-    Track track;
-    for (const Id& id : ids) {
-        Sector sector;
-        sector.id = d88::SectorId{static_cast<unsigned char>(id.c), static_cast<unsigned char>(id.h),
-                                  static_cast<unsigned char>(id.r), static_cast<unsigned char>(id.n)};
-        sector.data = d88test::sectorData(0, id.c, id.r, 128);
-        track.sectors.push_back(sector);
-    }
-    return track;
-}
+// Tracks of 128-byte sectors with the given IDs, in this stored order.
+using Id = d88test::IdNumbers;
+using d88test::trackOf;
 
 // The system's reason for failing to open `path`: for a name that cannot exist, "No such file
 // or directory" on POSIX, "Invalid argument" on Windows, whose names hold no control bytes.

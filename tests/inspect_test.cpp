@@ -7,7 +7,7 @@
 
 #include "d88/D88Image.h"
 #include "testing/ImageBuilder.h"
-#include "tests/support/Run.h"
+#include "tests/support/Images.h"
 
 namespace {
 
@@ -16,6 +16,8 @@ using d88test::Bytes;
 using d88test::Disk;
 using d88test::Sector;
 using d88test::Track;
+using testsupport::ImageFile;
+using testsupport::OpenedImage;
 
 constexpr int kEntrySize = 4;
 constexpr unsigned char kUntouched = 0xEE;
@@ -46,43 +48,29 @@ Bytes listIds(D88Image& image, int track, int len) {
 }
 
 // Sectors of size code 0 with small data, so that tracks of many records stay small.
-Track smallTrack(int track, std::vector<int> sectorNumbers) {
-    Track result;
-    for (int r : sectorNumbers) {
-        Sector sector;
-        sector.id = d88::SectorId{static_cast<unsigned char>(track >> 1),
-                                  static_cast<unsigned char>(track & 1),
-                                  static_cast<unsigned char>(r), 0};
-        sector.data = d88test::sectorData(0, track, r, 24);
-        result.sectors.push_back(sector);
-    }
-    return result;
-}
+constexpr int kSmallData = 24;
 
 TEST(InspectList, ListsIdsInStoredOrderAsFarAsTheBufferAndTheTrackGo) {
     // Track 0: 16 sectors stored scrambled. Track 1: 20 records that all carry a sector count
     // of 0. Track 5: 5 sectors, the last track in the file, cut inside its third record.
     // Track 7 points beyond the disk's end, track 9 before its start.
     Disk disk = d88test::standardDisk(1, 16, 1, 0xC0FFEEu);
-    Track zeroCount = smallTrack(1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17,
-                                     18, 19, 20});
+    Track zeroCount = d88test::trackOf(
+        1, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, 0, kSmallData);
     for (Sector& sector : zeroCount.sectors) sector.sectorCount = 0;
     disk.tracks[1] = zeroCount;
-    disk.tracks[5] = smallTrack(5, {5, 4, 3, 2, 1});
+    disk.tracks[5] = d88test::trackOf(5, {5, 4, 3, 2, 1}, 0, kSmallData);
     disk.trackEntryOverrides[7] = 0x7FFFFFFF;
     disk.trackEntryOverrides[9] = -16;
     Bytes bytes = d88test::buildImage(disk);
-    const std::size_t recordAndData = d88::kSectorRecordSize + 24;
+    const std::size_t recordAndData = d88::kSectorRecordSize + kSmallData;
     const std::size_t trackFiveStart = bytes.size() - 5 * recordAndData;
     bytes.resize(trackFiveStart + 2 * recordAndData + 10);
     const std::vector<Sector>& scrambled = disk.tracks[0].sectors;
     ASSERT_NE(scrambled[0].id.r, 1) << "the fixture must store sectors out of order";
 
-    testsupport::ScratchDir dir;
-    ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"), bytes));
-    D88Image image;
-    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
-    ASSERT_TRUE(image.selectDisk(0));
+    OpenedImage opened(bytes, 0);
+    D88Image& image = opened.image;
 
     struct Case {
         const char* what;
@@ -133,14 +121,13 @@ TEST(InspectDisk, NameMediaTypeAndCountFollowTheSelection) {
         disks.push_back(disk);
     }
     disks[3].mediaType = 0xFF;
-    testsupport::ScratchDir dir;
-    ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"), d88test::buildImage(disks)));
+    ImageFile file(d88test::buildImage(disks));
 
     D88Image image;
     EXPECT_EQ(image.diskCount(), 0);
     EXPECT_EQ(image.mediaType(), -1);
     EXPECT_STREQ(image.diskName(), "");
-    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    ASSERT_TRUE(image.open(file.path()));
     EXPECT_EQ(image.diskCount(), 4);
     EXPECT_EQ(image.mediaType(), -1) << "nothing is selected yet";
     for (std::size_t k = 0; k < names.size(); ++k) {
@@ -168,15 +155,10 @@ TEST(InspectDisk, NameMediaTypeAndCountFollowTheSelection) {
 }
 
 TEST(InspectDisk, ANewScanStartsWithNothingSelected) {
-    testsupport::ScratchDir dir;
-    ASSERT_TRUE(d88test::writeFile(dir.file("one.d88"),
-                                   d88test::buildImage(d88test::standardDisk(4, 16, 1, 0, 0))));
-    ASSERT_TRUE(d88test::writeFile(dir.file("two.d88"),
-                                   d88test::buildImage(d88test::standardDisk(4, 16, 1, 0, 1))));
-    D88Image image;
-    ASSERT_TRUE(image.open(dir.file("one.d88").c_str()));
-    ASSERT_TRUE(image.selectDisk(0));
-    ASSERT_TRUE(image.open(dir.file("two.d88").c_str()));
+    OpenedImage one(d88test::buildImage(d88test::standardDisk(4, 16, 1, 0, 0)), 0);
+    const ImageFile two(d88test::buildImage(d88test::standardDisk(4, 16, 1, 0, 1)));
+    D88Image& image = one.image;
+    ASSERT_TRUE(image.open(two.path()));
 
     // The first file's track table must not be used to read the second file.
     EXPECT_EQ(image.mediaType(), -1);

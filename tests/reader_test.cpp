@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "d88/D88Image.h"
 #include "testing/ImageBuilder.h"
+#include "tests/support/Images.h"
 #include "tests/support/Run.h"
 
 namespace {
@@ -18,32 +20,11 @@ using d88test::Bytes;
 using d88test::Disk;
 using d88test::Sector;
 using d88test::Track;
+using d88test::trackOf;
+using testsupport::ImageFile;
+using testsupport::OpenedImage;
 
 constexpr int kSectorSize = 256;
-
-// An image file in a scratch folder, removed with it.
-class ImageFile {
-public:
-    explicit ImageFile(const Bytes& bytes) : path_(dir_.file("image.d88")) {
-        EXPECT_TRUE(d88test::writeFile(path_, bytes));
-    }
-    const char* path() const { return path_.c_str(); }
-
-private:
-    testsupport::ScratchDir dir_;
-    std::string path_;
-};
-
-// An image file opened, with its first disk selected and sectors 1 to 16 on every track.
-struct SelectedImage {
-    explicit SelectedImage(const Bytes& bytes) : file(bytes) {
-        EXPECT_TRUE(image.open(file.path()));
-        EXPECT_TRUE(image.selectDisk(0));
-        image.setSectorRange(1, 16);
-    }
-    ImageFile file;
-    D88Image image;
-};
 
 Sector makeSector(int c, int h, int r, int n, Bytes data) {
     Sector sector;
@@ -54,6 +35,11 @@ Sector makeSector(int c, int h, int r, int n, Bytes data) {
 }
 
 Bytes filled(int size, unsigned char value) { return Bytes(static_cast<std::size_t>(size), value); }
+
+Sector sectorOf(int track, int r, int size = kSectorSize) {
+    return makeSector(track >> 1, track & 1, r, 1, d88test::sectorData(0, track, r, size));
+}
+
 
 // A disk with just the tracks given, as (track index, sectors in stored order).
 Disk diskWith(std::map<int, Track> tracks) {
@@ -90,45 +76,6 @@ TEST(ReaderScan, TwoDisksBackToBackAreFoundAndReadRelativeToTheirBase) {
     EXPECT_EQ(image.mediaType(), -1);
 }
 
-TEST(ReaderScan, CountsOnlyWholeHeadersAndStopsAtSixtyFour) {
-    struct Case {
-        const char* what;
-        Bytes bytes;
-        int diskCount;
-    };
-    Disk tiny;  // a header and nothing else: 688 bytes
-    Disk zeroSize;
-    zeroSize.diskSize = 0;
-    Disk negativeSize;  // leads to an offset before the start of the file
-    negativeSize.diskSize = -1000;
-    Disk hugeSize;  // the next offset would not fit a signed 32-bit value
-    hugeSize.diskSize = INT32_MAX;
-    Bytes headerShort = d88test::buildImage(tiny);
-    headerShort.pop_back();
-    const std::vector<Disk> seventy(70, tiny);
-    Bytes twoAndAHalf = d88test::buildImage({tiny, tiny, tiny});
-    twoAndAHalf.resize(twoAndAHalf.size() - 300);
-
-    const std::vector<Case> cases = {
-        {"empty file", {}, 0},
-        {"header one byte short", headerShort, 0},
-        {"two whole headers and part of a third", twoAndAHalf, 2},
-        {"seventy disks", d88test::buildImage(seventy), d88::kMaxDisks},
-        {"disk size 0 repeats the same offset", d88test::buildImage(zeroSize), d88::kMaxDisks},
-        {"negative disk size", d88test::buildImage(negativeSize), 1},
-        {"disk size pushing the offset past int32", d88test::buildImage(hugeSize), 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        ImageFile file(c.bytes);
-        D88Image image;
-        ASSERT_TRUE(image.open(file.path()));
-        EXPECT_EQ(image.diskCount(), c.diskCount);
-        EXPECT_EQ(image.selectDisk(0), c.diskCount > 0);
-        EXPECT_FALSE(image.selectDisk(c.diskCount));
-    }
-}
-
 TEST(ReaderOpen, FailsOnMissingPathsAndFoldersAndReplacesAnEarlierStream) {
     testsupport::ScratchDir dir;
     D88Image image;
@@ -154,20 +101,18 @@ TEST(ReaderOpen, FailsOnMissingPathsAndFoldersAndReplacesAnEarlierStream) {
 }
 
 TEST(ReaderSelect, AHeaderThatComesUpShortFailsTheSelection) {
-    testsupport::ScratchDir dir;
-    const std::string path = dir.file("shrinking.d88");
     // Two disks large enough that the first header is no longer in memory after the scan.
     const Disk disk = d88test::standardDisk(20, 16, 1, 0, 0);
-    ASSERT_TRUE(d88test::writeFile(path, d88test::buildImage({disk, disk})));
-    D88Image image;
-    ASSERT_TRUE(image.open(path.c_str()));
+    OpenedImage opened(d88test::buildImage({disk, disk}), 1);
+    D88Image& image = opened.image;
     ASSERT_EQ(image.diskCount(), 2);
-    ASSERT_TRUE(image.selectDisk(1));
 
-    std::filesystem::resize_file(path, 100);
+    std::filesystem::resize_file(opened.file.path(), 100);
     EXPECT_FALSE(image.selectDisk(0));
     EXPECT_EQ(image.mediaType(), -1);
     EXPECT_STREQ(image.diskName(), "");
+    EXPECT_EQ(image.diskSize(), 0) << "nothing of the earlier selection stays";
+    EXPECT_EQ(image.diskFacts().offset, 0);
     unsigned char out[256];
     EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, out, 256), 0);
 }
@@ -179,7 +124,7 @@ TEST(ReaderSector, FindsSectorsByIdInStoredOrderAndClipsToTheBuffer) {
     track.sectors.push_back(makeSector(0, 0, 1, 1, filled(256, 0x99)));  // duplicate ID
     track.sectors.push_back(makeSector(0, 0, 3, 2, filled(512, 0x33)));
     track.sectors.push_back(makeSector(0, 0, 4, 1, filled(100, 0x44)));  // odd data size
-    SelectedImage selected(d88test::buildImage(diskWith({{0, track}})));
+    OpenedImage selected(d88test::buildImage(diskWith({{0, track}})), 0);
     D88Image& image = selected.image;
 
     struct Case {
@@ -217,7 +162,7 @@ TEST(ReaderSector, MissingTracksAndBadEntriesYieldNothing) {
     disk.trackEntryOverrides[2] = -16;        // negative: before the disk image
     disk.trackEntryOverrides[4] = size + 1;   // beyond the disk's end
     disk.trackEntryOverrides[6] = size;       // equal to the disk size: accepted, but no data
-    SelectedImage selected(d88test::buildImage(disk));
+    OpenedImage selected(d88test::buildImage(disk), 0);
     D88Image& image = selected.image;
 
     unsigned char out[256];
@@ -228,43 +173,101 @@ TEST(ReaderSector, MissingTracksAndBadEntriesYieldNothing) {
     }
 }
 
-TEST(ReaderSector, TruncatedAndZeroCountTracksEndTheSearch) {
+TEST(ReaderSector, LaterSearchesOfATrackFindWhatAFreshReaderFinds) {
+    // Records that no search for size code 1 can end at: the reader may remember where such
+    // a search first meets one that can, and begin the next search of the track there.
+    const auto fillers = [](int count, std::optional<int> sectorCount = std::nullopt) {
+        std::vector<Sector> sectors;
+        for (int i = 0; i < count; ++i) {
+            sectors.push_back(makeSector(0xF0, 0, i + 1, 0, filled(100, 0xF0)));
+            sectors.back().sectorCount = sectorCount;
+        }
+        return sectors;
+    };
+    const auto withFillers = [&](int count, Track track) {
+        const std::vector<Sector> before = fillers(count);
+        track.sectors.insert(track.sectors.begin(), before.begin(), before.end());
+        return track;
+    };
+    struct Lookup {
+        int disk, track, c, h, r, n;
+    };
     struct Case {
         const char* what;
-        int cutFromEnd;     // bytes removed from the end of the file
-        int recordCount;    // sector-count field of the records; -1: the real count
-        int expected;       // bytes readSector returns for the last sector (R = 3)
+        Bytes image;
+        std::vector<Lookup> lookups;
     };
-    const Case cases[] = {
-        {"whole track", 0, -1, 256},
-        {"last sector's data 56 bytes short: what arrived", 56, -1, 200},
-        {"last record cut in half: not found", 256 + 8, -1, 0},
-        {"sector count 0 in the first record: not found at once", 0, 0, 0},
-        {"sector count 2: the third sector is never reached", 0, 2, 0},
-        {"sector count 65535 on a 3-sector track: ends at the file's end", 0, 65535, 256},
-    };
+    std::vector<Case> cases;
+
+    cases.push_back({"fillers, then the sectors",
+                     d88test::buildImage(
+                         diskWith({{0, withFillers(3, trackOf(0, {2, 1, 4, 3}, 1, kSectorSize))}})),
+                     {{0, 0, 0, 0, 3, 1}, {0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 9, 1},
+                      {0, 0, 0, 0, 4, 1}, {0, 0, 0xF0, 0, 2, 0}, {0, 0, 0, 0, 2, 1}}});
+
+    Track countZero = withFillers(3, trackOf(0, {1, 2}, 1, kSectorSize));
+    countZero.sectors[3].sectorCount = 0;
+    cases.push_back({"fillers, then a record of count 0",
+                     d88test::buildImage(diskWith({{0, countZero}})),
+                     {{0, 0, 0, 0, 2, 1}, {0, 0, 0, 0, 2, 1}, {0, 0, 0xF0, 0, 3, 0}}});
+
+    Track counted = trackOf(0, {1, 2, 3}, 1, kSectorSize);
+    for (Sector& sector : counted.sectors) sector.sectorCount = 5;
+    const std::vector<Sector> countedFillers = fillers(3, 5);
+    counted.sectors.insert(counted.sectors.begin(), countedFillers.begin(), countedFillers.end());
+    cases.push_back({"counts of 5: the walk ends before the third sector",
+                     d88test::buildImage(diskWith({{0, counted}})),
+                     {{0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 3, 1}, {0, 0, 0, 0, 2, 1},
+                      {0, 0, 0, 0, 3, 1}}});
+
+    Track onlyFillers;
+    onlyFillers.sectors = fillers(4);
+    cases.push_back({"fillers alone", d88test::buildImage(diskWith({{0, onlyFillers}})),
+                     {{0, 0, 0, 0, 1, 1}, {0, 0, 0, 0, 1, 1}, {0, 0, 0xF0, 0, 4, 0},
+                      {0, 0, 0, 0, 1, 1}}});
+
+    Track shared = withFillers(2, trackOf(1, {1, 2}, 1, kSectorSize));
+    for (int r : {2, 1}) shared.sectors.push_back(sectorOf(0, r));
+    Disk sharing = diskWith({{0, shared}});
+    sharing.trackEntryOverrides[1] = d88::kDiskHeaderSize;
+    cases.push_back({"two tracks share one", d88test::buildImage(sharing),
+                     {{0, 1, 0, 1, 2, 1}, {0, 0, 0, 0, 1, 1}, {0, 1, 0, 1, 1, 1}}});
+
+    // Both disks' track 0 starts right after the header; their sectors differ.
+    Disk plain = diskWith({{0, trackOf(0, {1, 2}, 1, kSectorSize)}});
+    for (Sector& sector : plain.tracks[0].sectors) sector.data = filled(256, 0x11);
+    const Disk padded = diskWith({{0, withFillers(2, trackOf(0, {1, 2}, 1, kSectorSize))}});
+    cases.push_back({"another disk at the same entry", d88test::buildImage({padded, plain}),
+                     {{0, 0, 0, 0, 2, 1}, {1, 0, 0, 0, 1, 1}, {1, 0, 0, 0, 2, 1},
+                      {0, 0, 0, 0, 1, 1}}});
+
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Track track;
-        for (int r = 1; r <= 3; ++r) {
-            track.sectors.push_back(makeSector(0, 0, r, 1, d88test::sectorData(0, 0, r, 256)));
-            if (c.recordCount >= 0) track.sectors.back().sectorCount = c.recordCount;
+        ImageFile file(c.image);
+        D88Image image;
+        ASSERT_TRUE(image.open(file.path()));
+        int selected = -1;
+        for (const Lookup& l : c.lookups) {
+            SCOPED_TRACE("disk " + std::to_string(l.disk) + " track " + std::to_string(l.track) +
+                         " R " + std::to_string(l.r) + " N " + std::to_string(l.n));
+            if (l.disk != selected) {
+                ASSERT_TRUE(image.selectDisk(l.disk));
+            }
+            selected = l.disk;
+            D88Image fresh;
+            ASSERT_TRUE(fresh.open(file.path()));
+            ASSERT_TRUE(fresh.selectDisk(l.disk));
+            Bytes expected(256, 0xEE);
+            Bytes out(256, 0xEE);
+            const int want = fresh.readSector(l.track, l.c, l.h, l.r, l.n, expected.data(), 256);
+            EXPECT_EQ(image.readSector(l.track, l.c, l.h, l.r, l.n, out.data(), 256), want);
+            EXPECT_EQ(out, expected);
         }
-        Bytes bytes = d88test::buildImage(diskWith({{0, track}}));
-        bytes.resize(bytes.size() - static_cast<std::size_t>(c.cutFromEnd));
-        SelectedImage selected(bytes);
-        D88Image& image = selected.image;
-        Bytes out(256, 0xEE);
-        const int got = image.readSector(0, 0, 0, 3, 1, out.data(), 256);
-        EXPECT_EQ(got, c.expected);
-        const Bytes expected = d88test::sectorData(0, 0, 3, 256);
-        for (int i = 0; i < got; ++i) ASSERT_EQ(out[i], expected[i]) << "at byte " << i;
-        for (int i = got; i < 256; ++i) ASSERT_EQ(out[i], 0xEE) << "at byte " << i;
     }
 }
 
 TEST(ReaderRun, ReadsConsecutiveSectorsAcrossHeadsAndCylinders) {
-    SelectedImage selected(d88test::buildImage(d88test::standardDisk(60, 16, 1, 0xC0FFEE, 0)));
+    OpenedImage selected(d88test::buildImage(d88test::standardDisk(60, 16, 1, 0xC0FFEE, 0)), 0);
     D88Image& image = selected.image;
 
     struct Case {
@@ -295,11 +298,11 @@ TEST(ReaderRun, ReadsConsecutiveSectorsAcrossHeadsAndCylinders) {
     EXPECT_EQ(Bytes(out.begin() + 256, out.begin() + 512), d88test::sectorData(0, 8, 1, 256));
 }
 
-TEST(ReaderRun, StopsAtTheFirstShortfallAndRejectsBadArguments) {
+TEST(ReaderRun, StopsAtTheFirstShortfall) {
     Disk disk = d88test::standardDisk(8, 16, 1, 7, 0);
     disk.tracks.erase(5);                                     // absent track
     disk.tracks[2].sectors[3].data.resize(100);               // one short sector on track 2
-    SelectedImage selected(d88test::buildImage(disk));
+    OpenedImage selected(d88test::buildImage(disk), 0);
     D88Image& image = selected.image;
 
     struct Case {
@@ -311,10 +314,6 @@ TEST(ReaderRun, StopsAtTheFirstShortfallAndRejectsBadArguments) {
     const Case cases[] = {
         {"stops where the absent track begins", 4, 1, 1, 8192, 4096},
         {"stops before the sector with less data than a chunk", 2, 1, 1, 4096, (shortR - 1) * 256},
-        {"total 0", 4, 1, 1, 0, 0},
-        {"negative total", 4, 1, 1, -256, 0},
-        {"negative size code", 4, 1, -1, 256, 0},
-        {"size code too large for an int chunk", 4, 1, 24, 256, 0},
         {"size code that matches no sector", 4, 1, 2, 256, 0},
         {"walks past track 163", 163, 1, 1, 256, 0},
     };
@@ -324,6 +323,140 @@ TEST(ReaderRun, StopsAtTheFirstShortfallAndRejectsBadArguments) {
         EXPECT_EQ(image.readSectors(c.track, c.track >> 1, c.track & 1, c.r, c.n, out.data(),
                                     c.total),
                   c.expected);
+    }
+}
+
+// What a run read must deliver: each sector looked up alone, in run order, the run ending at
+// the first that is missing or holds less than its chunk.
+int runByLookups(D88Image& image, int track, int c, int h, int r, int n, unsigned char* dest,
+                 int total) {
+    const int size = 128 << n;
+    int done = 0;
+    while (done < total) {
+        const int chunk = size < total - done ? size : total - done;
+        if (image.readSector(track, c, h, r, n, dest + done, chunk) < chunk) return done;
+        done += chunk;
+        image.nextInRun(track, c, h, r);
+    }
+    return done;
+}
+
+// Gives every sector of `disk` a first data byte of its own and the same value as its status
+// byte, so that a status can be told to come from the record whose data was delivered.
+Disk markedSectors(Disk disk) {
+    int mark = 1;
+    for (auto& [index, track] : disk.tracks) {
+        for (Sector& sector : track.sectors) {
+            sector.status = static_cast<unsigned char>(mark);
+            if (!sector.data.empty()) sector.data[0] = static_cast<unsigned char>(mark);
+            mark = mark % 200 + 1;  // never 0xEE, the mark of bytes not written
+        }
+    }
+    return disk;
+}
+
+TEST(ReaderRun, DeliversWhatLookupsOfEachSectorInTurnDeliver) {
+    struct Case {
+        std::string what;
+        Disk disk;
+        int track, r, total;
+        int lastSector = 4;  // sectors 1 to lastSector on every track
+        int n = 1;
+    };
+    std::vector<Case> cases;
+
+    Disk duplicates = diskWith({{0, trackOf(0, {1, 2, 2, 3, 1, 4}, 1, kSectorSize)},
+                                {1, trackOf(1, {1, 1, 2}, 1, kSectorSize)}});
+    cases.push_back({"duplicate IDs: the first stored one", duplicates, 0, 1, 6 * 256});
+
+    Disk countZero = diskWith({{0, trackOf(0, {1, 2, 4, 3}, 1, kSectorSize)}});
+    Sector empty = sectorOf(0, 9);
+    empty.sectorCount = 0;
+    countZero.tracks[0].sectors.insert(countZero.tracks[0].sectors.begin() + 2, empty);
+    cases.push_back({"a record of count 0 before the wanted ones ends the search", countZero, 0,
+                     1, 4 * 256});
+
+    Disk lastCount = diskWith({{0, trackOf(0, {3, 1, 2, 4}, 1, kSectorSize)}});
+    lastCount.tracks[0].sectors[1].sectorCount = 3;  // counts 4, 3, 4, 4: three records
+    cases.push_back({"the record whose count says it is the last ends the walk", lastCount, 0, 1,
+                     4 * 256});
+
+    cases.push_back({"shuffled sectors across heads and cylinders",
+                     d88test::standardDisk(8, 4, 1, 0xBADC0DE, 0), 1, 3, 13 * 256 + 100});
+
+    Disk shared = diskWith({{2, trackOf(2, {1, 2, 3, 4}, 1, kSectorSize)}});
+    for (int r : {4, 2, 3, 1}) shared.tracks[2].sectors.push_back(sectorOf(3, r));
+    for (int r : {1, 2, 3, 4}) shared.tracks[2].sectors.push_back(sectorOf(4, r));
+    Disk sharedAll = shared;
+    for (int t : {3, 4, 5}) {
+        shared.trackEntryOverrides[t] = d88::kDiskHeaderSize;
+        sharedAll.trackEntryOverrides[t] = d88::kDiskHeaderSize;
+    }
+    cases.push_back({"tracks 2 to 5 share one track that holds 2, 3 and 4", shared, 2, 1,
+                     16 * 256});
+    sharedAll.tracks[2].sectors[9].data.resize(10);
+    cases.push_back({"a shared track with a short sector in it", sharedAll, 2, 1, 16 * 256});
+
+    Disk shortOne = d88test::standardDisk(4, 4, 1, 3, 0);
+    shortOne.tracks[1].sectors[2].data.resize(255);
+    cases.push_back({"a sector one byte short mid-run", shortOne, 0, 1, 16 * 256});
+
+    Disk missing = d88test::standardDisk(4, 4, 1, 5, 0);
+    missing.tracks[2].sectors.erase(missing.tracks[2].sectors.begin() + 1);
+    cases.push_back({"a sector missing on the third track", missing, 1, 2, 16 * 256});
+
+    Disk cutByDisk = d88test::standardDisk(2, 4, 1, 0, 0);
+    cutByDisk.tracks[1].sectors[3].dataSize = 400;
+    cutByDisk.diskSize = std::int32_t(d88test::buildImage(cutByDisk).size()) - 100;
+    cutByDisk.trailingBytes = Bytes(600, 0xAB);
+    cases.push_back({"the last sector's data cut by the disk's end", cutByDisk, 0, 1, 8 * 256});
+
+    Disk sizes = diskWith({{0, trackOf(0, {1, 2, 3}, 1, kSectorSize)}});
+    sizes.tracks[0].sectors[1].id.n = 2;
+    sizes.tracks[0].sectors.push_back(makeSector(0, 0, 2, 1, filled(256, 0x77)));
+    cases.push_back({"a sector of another size code is passed over", sizes, 0, 1, 3 * 256});
+
+    cases.push_back({"more sectors than one walk is asked for: 100 of one sector a track",
+                     d88test::standardDisk(120, 1, 1, 0, 0), 4, 1, 100 * 256, 1});
+    Disk hundred = diskWith({{0, {}}});
+    for (int r = 100; r >= 1; --r) hundred.tracks[0].sectors.push_back(sectorOf(0, r));
+    cases.push_back({"100 sectors of one track in reverse order", hundred, 0, 1, 100 * 256, 100});
+    cases.push_back({"numbers past the last sector: the run ends past a byte's range",
+                     diskWith({{6, trackOf(6, {253, 254, 255, 1}, 1, kSectorSize)}}), 6, 253,
+                     8 * 256});
+    cases.push_back({"into track 164", d88test::standardDisk(164, 2, 1, 9, 0), 162, 1, 8 * 256,
+                     2});
+    cases.push_back({"size code 0", d88test::standardDisk(3, 4, 0, 11, 0), 0, 1, 10 * 128, 4, 0});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenedImage selected(d88test::buildImage(markedSectors(c.disk)), 0);
+        D88Image& image = selected.image;
+        image.setSectorRange(1, c.lastSector);
+        const int size = 128 << c.n;
+        const std::size_t room = std::size_t(c.total) + 1;
+        Bytes expected(room, 0xEE);
+        Bytes out(room, 0xEE);
+        Bytes statuses(std::size_t(c.total / size + 2), 0xEE);
+        const int c0 = c.track >> 1;
+        const int h0 = c.track & 1;
+        const int want = runByLookups(image, c.track, c0, h0, c.r, c.n, expected.data(), c.total);
+        const int got = image.readSectors(c.track, c0, h0, c.r, c.n, out.data(), c.total,
+                                          statuses.data());
+        EXPECT_EQ(got, want);
+        EXPECT_EQ(out, expected) << "also the part of the sector the run stopped at";
+        std::size_t next = 0;
+        for (; int(next) * size < got; ++next) {
+            EXPECT_EQ(statuses[next], out[next * std::size_t(size)]) << "sector " << next;
+        }
+        // The sector the run stopped at has a status only when it was found, short.
+        if (got < c.total) {
+            EXPECT_EQ(statuses[next], out[std::size_t(got)]);
+            ++next;
+        }
+        for (; next < statuses.size(); ++next) {
+            EXPECT_EQ(statuses[next], 0xEE) << "no status for sector " << next << ", not read";
+        }
     }
 }
 

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "d88/Analysis.h"
 #include "d88/D88Image.h"
 #include "testing/ImageBuilder.h"
-#include "tests/support/Run.h"
+#include "tests/support/Images.h"
 
 namespace {
 
@@ -20,18 +22,10 @@ using d88test::Bytes;
 using d88test::Disk;
 using d88test::Sector;
 using d88test::Track;
+using testsupport::OpenedImage;
 
 constexpr int kRecordAndData = d88::kSectorRecordSize + 256;
 
-struct Opened {
-    explicit Opened(const Bytes& bytes, int disk = 0) {
-        EXPECT_TRUE(d88test::writeFile(dir.file("image.d88"), bytes));
-        EXPECT_TRUE(image.open(dir.file("image.d88").c_str()));
-        EXPECT_TRUE(image.selectDisk(disk));
-    }
-    testsupport::ScratchDir dir;
-    D88Image image;
-};
 
 int listedIds(D88Image& image, int track) {
     unsigned char ids[1024];
@@ -66,7 +60,7 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
 
     {
         SCOPED_TRACE("the last track runs short; a second disk follows");
-        Opened opened(d88test::buildImage({shortLastTrack(), second}));
+        OpenedImage opened(d88test::buildImage({shortLastTrack(), second}), 0);
         EXPECT_EQ(listedIds(opened.image, 3), 1);
         EXPECT_EQ(foundBytes(opened.image, 3, 1), 256);
         EXPECT_EQ(foundBytes(opened.image, 3, 2), 0);
@@ -80,7 +74,7 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         SCOPED_TRACE("an entry equal to the disk size; a second disk follows");
         Disk first = shortLastTrack();
         first.trackEntryOverrides[2] = std::int32_t(d88test::buildImage(first).size());
-        Opened opened(d88test::buildImage({first, second}));
+        OpenedImage opened(d88test::buildImage({first, second}), 0);
         EXPECT_EQ(opened.image.trackEntryKind(2), TrackEntry::kPresent);
         EXPECT_EQ(listedIds(opened.image, 2), 0);
         d88::TrackWalk walk;
@@ -93,7 +87,7 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         first.tracks[0].sectors[1].dataSize = 400;
         first.diskSize = std::int32_t(d88test::buildImage(first).size());
         first.trailingBytes = Bytes(300, 0xAB);
-        Opened opened(d88test::buildImage(first));
+        OpenedImage opened(d88test::buildImage(first), 0);
         EXPECT_EQ(foundBytes(opened.image, 0, 2), 256) << "data ends at the disk's end";
         d88::TrackWalk walk;
         const auto records = walkOf(opened.image, 0, walk);
@@ -108,7 +102,7 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         first.diskSize = 100000;
         Bytes bytes = d88test::buildImage(first);
         bytes.resize(bytes.size() - 256 - 8);
-        Opened opened(bytes);
+        OpenedImage opened(bytes, 0);
         EXPECT_EQ(listedIds(opened.image, 0), 3);
         d88::TrackWalk walk;
         EXPECT_EQ(walkOf(opened.image, 0, walk).size(), 3u);
@@ -145,7 +139,7 @@ TEST(TrackWalk, EntriesInsideTheHeaderStandForNoTrack) {
         disk.shortTrackTable = c.shortTable;
         disk.trackEntryOverrides = c.overrides;
         const Bytes bytes = d88test::buildImage(disk);
-        Opened opened(bytes);
+        OpenedImage opened(bytes, 0);
         EXPECT_EQ(opened.image.diskFacts().trackTableSize, c.tableSize);
         for (const auto& [track, kind] : c.kinds) {
             SCOPED_TRACE("track " + std::to_string(track));
@@ -182,7 +176,7 @@ TEST(TrackWalk, DescribesEveryRecordAndTheDisk) {
     track.sectors[2].status = d88::kStatusDataCrcError;
     track.sectors[2].dataSize = 200;
     track.sectors[2].sectorCount = 7;
-    Opened opened(d88test::buildImage({d88test::standardDisk(1, 1, 0, 0, 0), disk}), 1);
+    OpenedImage opened(d88test::buildImage({d88test::standardDisk(1, 1, 0, 0, 0), disk}), 1);
 
     const d88::DiskFacts& facts = opened.image.diskFacts();
     EXPECT_EQ(facts.offset, opened.image.diskOffset(1));
@@ -230,13 +224,194 @@ TEST(TrackWalk, AnEmptyDiskOfZeroTracksListsOneRecordEach) {
     // An emulator's empty disk: 84 entries, each pointing at 4352 zero bytes.
     Disk disk;
     for (int t = 0; t < 84; ++t) disk.tracks[t] = d88test::unformattedTrack(4352);
-    Opened opened(d88test::buildImage(disk));
+    OpenedImage opened(d88test::buildImage(disk), 0);
     for (int t : {0, 80, 83}) {
         d88::TrackWalk walk;
         EXPECT_EQ(walkOf(opened.image, t, walk).size(), 1u);
         EXPECT_EQ(walk.end, WalkEnd::kCountZero);
         EXPECT_EQ(walk.stop, walk.start + d88::kSectorRecordSize);
     }
+}
+
+// A record of the largest data a record can have, with an ID that nothing asks for.
+Sector longFiller() {
+    Sector sector;
+    sector.id = d88::SectorId{0xFF, 0xFF, 0xFF, 0xFF};
+    sector.data = Bytes(0xFFFF, 0);
+    return sector;
+}
+
+constexpr int kFillers = 24;  // some 1.5 MB of data to step over
+
+// Track 0: kFillers long fillers, then sector 1 of the track; a walk of it steps over data far
+// longer than the window holds.
+Disk trackAfterFillers() {
+    Disk disk = d88test::standardDisk(1, 1, 1, 0, 0);
+    std::vector<Sector>& sectors = disk.tracks[0].sectors;
+    sectors.insert(sectors.begin(), kFillers, longFiller());
+    return disk;
+}
+
+// What a walk that reads the records it passes and seeks over their data may cost: a window
+// where the track starts and one where its data is read, and a little for every record.
+constexpr std::int64_t kWalkBytes =
+    2 * d88::ImageStream::kWindowSize + (kFillers + 1) * d88::ImageStream::kReadOnLimit;
+
+TEST(TrackWalk, StepsOverLongDataReadingOnlyTheRecords) {
+    const Bytes bytes = d88test::buildImage(trackAfterFillers());
+    ASSERT_GT(std::int64_t(bytes.size()), 4 * kWalkBytes);
+    struct Case {
+        const char* what;
+        int (*walk)(D88Image&);
+        int result;
+    };
+    const Case cases[] = {
+        {"a lookup of the sector after the fillers",
+         [](D88Image& image) { return foundBytes(image, 0, 1); }, 256},
+        {"a run read of it",
+         [](D88Image& image) {
+             unsigned char data[256];
+             return image.readSectors(0, 0, 0, 1, 1, data, 256);
+         },
+         256},
+        {"the listing of the track's IDs", [](D88Image& image) { return listedIds(image, 0); },
+         kFillers + 1},
+        {"the walk that describes its records",
+         [](D88Image& image) {
+             d88::TrackWalk walk;
+             return int(walkOf(image, 0, walk).size());
+         },
+         kFillers + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenedImage opened(bytes, 0);
+        const std::int64_t before = opened.image.bytesRead();
+        EXPECT_EQ(c.walk(opened.image), c.result);
+        EXPECT_LE(opened.image.bytesRead() - before, kWalkBytes);
+    }
+}
+
+TEST(TrackWalk, ARunReadWalksATrackOnceForAllTheSectorsItTakesFromIt) {
+    // Tracks 0 and 1 share one track: the fillers, then the sectors of both.
+    Disk disk = trackAfterFillers();
+    std::vector<Sector>& sectors = disk.tracks[0].sectors;
+    sectors.pop_back();
+    const Disk standard = d88test::standardDisk(2, 16, 1, 0x5EED, 0);
+    for (int t : {1, 0}) {
+        sectors.insert(sectors.end(), standard.tracks.at(t).sectors.begin(),
+                       standard.tracks.at(t).sectors.end());
+    }
+    disk.trackEntryOverrides[1] = d88::kDiskHeaderSize;
+    OpenedImage opened(d88test::buildImage(disk), 0);
+    opened.image.setSectorRange(1, 16);
+
+    const int total = 2 * 16 * 256;
+    Bytes run(total);
+    const std::int64_t before = opened.image.bytesRead();
+    EXPECT_EQ(opened.image.readSectors(0, 0, 0, 1, 1, run.data(), total), total);
+    EXPECT_LE(opened.image.bytesRead() - before, kWalkBytes) << "one walk for 32 sectors";
+    EXPECT_EQ(run, d88test::expectedRun(0, 0, 16, 256, total));
+}
+
+TEST(TrackWalk, TheNextSearchOfATrackBeginsWhereSearchesForItsSizeCodeCanEnd) {
+    // 200 records of another size code, whose data is short enough to be read through, then
+    // the sectors of tracks 0 and 1, which both entries point at.
+    Disk disk = d88test::standardDisk(2, 16, 1, 0x5EED, 0);
+    std::vector<Sector>& sectors = disk.tracks[0].sectors;
+    Sector other = longFiller();
+    other.data.resize(4000);
+    sectors.insert(sectors.begin(), 200, other);
+    sectors.insert(sectors.end(), disk.tracks[1].sectors.begin(), disk.tracks[1].sectors.end());
+    disk.tracks.erase(1);
+    disk.trackEntryOverrides[1] = d88::kDiskHeaderSize;
+    OpenedImage opened(d88test::buildImage(disk), 0);
+    opened.image.setSectorRange(1, 16);
+
+    struct Run {
+        const char* what;
+        int track;
+        std::int64_t atLeast, atMost;  // bytes read
+    };
+    const Run runs[] = {
+        {"the first run walks the other records", 0, 4 * d88::ImageStream::kWindowSize, INT64_MAX},
+        {"the next one begins at the first sector", 1, 0, 2 * d88::ImageStream::kWindowSize},
+        {"and so does a lookup", 0, 0, 2 * d88::ImageStream::kWindowSize},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.what);
+        Bytes bytes(16 * 256);
+        const std::int64_t before = opened.image.bytesRead();
+        EXPECT_EQ(opened.image.readSectors(run.track, 0, run.track, 1, 1, bytes.data(), 16 * 256),
+                  16 * 256);
+        EXPECT_GE(opened.image.bytesRead() - before, run.atLeast);
+        EXPECT_LE(opened.image.bytesRead() - before, run.atMost);
+        EXPECT_EQ(bytes, d88test::expectedRun(0, run.track, 16, 256, 16 * 256));
+    }
+}
+
+TEST(TrackWalk, TracksThatShareAnEntryAreWalkedOnceAndReportedAsIfEachWereWalked) {
+    // Three tracks that the table's entries take turns at: the fillers; 300 records of no
+    // data, more than a track's listing keeps; and three sectors at the disk's end, the last
+    // one's data running past it. The disk's records soon fill its listing, so later tracks
+    // keep fewer records, and then none.
+    Disk disk = trackAfterFillers();
+    Sector bare;
+    bare.id = d88::SectorId{1, 0, 1, 0};
+    disk.tracks[1].sectors.assign(300, bare);
+    disk.tracks[2] = d88test::standardDisk(3, 3, 1, 0, 0).tracks[2];
+    disk.tracks[2].sectors[2].dataSize = 300;
+    Bytes bytes = d88test::buildImage(disk);
+    const std::int32_t entries[3] = {
+        d88::readLe32(bytes.data() + d88::kTrackTableOffset),
+        d88::readLe32(bytes.data() + d88::kTrackTableOffset + 4),
+        d88::readLe32(bytes.data() + d88::kTrackTableOffset + 8)};
+    for (int t = 0; t < d88::kTrackCount; ++t) {
+        disk.trackEntryOverrides[t] = entries[t % 3];
+    }
+    bytes = d88test::buildImage(disk);
+    OpenedImage opened(bytes, 0);
+
+    const auto report = std::make_unique<d88::DiskReport>();
+    const std::int64_t before = opened.image.bytesRead();
+    ASSERT_TRUE(d88::analyzeDisk(opened.image, 0, *report));
+    EXPECT_LE(opened.image.bytesRead() - before, 3 * kWalkBytes) << "one walk per entry";
+
+    ASSERT_EQ(report->trackCount, d88::kTrackCount);
+    int listed = 0;
+    bool someKeptNone = false;
+    bool someKeptPart = false;
+    bool someCut = false;
+    for (int i = 0; i < report->trackCount; ++i) {
+        const d88::TrackReport& track = report->tracks[i];
+        SCOPED_TRACE("track " + std::to_string(track.track));
+        int room = d88::kMaxDiskSectors - listed;
+        if (room > d88::kMaxTrackSectors) room = d88::kMaxTrackSectors;
+        d88::TrackWalk walk;
+        const auto records = walkOf(opened.image, track.track, walk, room);
+        ASSERT_EQ(track.sectorCount, int(records.size()));
+        EXPECT_EQ(track.walk.end, walk.end);
+        EXPECT_EQ(track.walk.records, walk.records);
+        EXPECT_EQ(track.walk.start, walk.start);
+        EXPECT_EQ(track.walk.stop, walk.stop);
+        EXPECT_EQ(track.walk.cutInsideRecord, walk.cutInsideRecord);
+        const d88::SectorDetails* kept = report->sectorsOf(track);
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            ASSERT_EQ(Bytes(kept[k].record.bytes, kept[k].record.bytes + d88::kSectorRecordSize),
+                      Bytes(records[k].record.bytes, records[k].record.bytes + 16));
+            ASSERT_EQ(kept[k].dataOffset, records[k].dataOffset);
+            ASSERT_EQ(kept[k].dataCutByDisk, records[k].dataCutByDisk) << "record " << k;
+            ASSERT_EQ(kept[k].dataCutByFile, records[k].dataCutByFile) << "record " << k;
+            someCut = someCut || kept[k].dataCutByDisk;
+        }
+        listed += track.sectorCount;
+        someKeptNone = someKeptNone || track.sectorCount == 0;
+        someKeptPart = someKeptPart || (track.sectorCount > 0 && track.sectorCount < walk.records &&
+                                        track.sectorCount < d88::kMaxTrackSectors);
+    }
+    EXPECT_TRUE(someKeptNone);
+    EXPECT_TRUE(someKeptPart);
+    EXPECT_TRUE(someCut);
 }
 
 }  // namespace

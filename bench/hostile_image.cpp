@@ -1,0 +1,117 @@
+// Writes a hostile image of nearly 2 GiB for the budget: one track of filler records whose
+// data is 65,535 bytes each, which every entry of the track table points at. The file is
+// written sparse, by seeking: only the header and the 16-byte records take room on the disk,
+// so it costs a moment to make and little space to keep, yet a reader that reads the data it
+// steps over reads all 2 GiB, and one that walks the track again for every lookup does that
+// hundreds of times.
+//
+//   hostile_image fillers PATH        the filler records alone: no sector is found
+//   hostile_image sectors-after PATH  the sectors of tracks 0 to 63 follow the fillers, as
+//                                     the sample image holds them, so every cut finds its
+//                                     bytes only past all the fillers
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "d88/Layout.h"
+#include "testing/ImageBuilder.h"
+
+namespace {
+
+constexpr int kFillerDataSize = 0xFFFF;
+constexpr std::int64_t kFillerSpan = d88::kSectorRecordSize + kFillerDataSize;
+// An ID that no run read asks for.
+constexpr d88::SectorId kFillerId = {0xFF, 0xFF, 0xFF, 0xFF};
+
+// The sectors after the fillers: tracks 0 to 63 of 16 sectors of 256 bytes, the tracks that
+// every row of varnop's cut reads.
+constexpr int kSectorTracks = 64;
+constexpr int kSectorsPerTrack = 16;
+constexpr int kSizeCode = 1;
+constexpr int kSectorSize = 128 << kSizeCode;
+constexpr std::int64_t kSectorSpan = d88::kSectorRecordSize + kSectorSize;
+
+void putLe16(unsigned char* at, int value) {
+    at[0] = static_cast<unsigned char>(value & 0xFF);
+    at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
+}
+
+void putLe32(unsigned char* at, std::int64_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
+}
+
+void record(unsigned char (&bytes)[d88::kSectorRecordSize], const d88::SectorId& id, int count,
+            int dataSize) {
+    std::memset(bytes, 0, sizeof bytes);
+    bytes[0] = id.c;
+    bytes[1] = id.h;
+    bytes[2] = id.r;
+    bytes[3] = id.n;
+    putLe16(bytes + d88::kSectorCountOffset, count);
+    putLe16(bytes + d88::kDataSizeOffset, dataSize);
+}
+
+bool writeAt(std::FILE* file, std::int64_t offset, const unsigned char* bytes, std::size_t size) {
+    return std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+           std::fwrite(bytes, 1, size, file) == size;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const bool sectorsAfter = argc == 3 && std::strcmp(argv[1], "sectors-after") == 0;
+    if (argc != 3 || (!sectorsAfter && std::strcmp(argv[1], "fillers") != 0)) {
+        std::fputs("usage: hostile_image fillers|sectors-after PATH\n", stderr);
+        return 1;
+    }
+    const int sectors = sectorsAfter ? kSectorTracks * kSectorsPerTrack : 0;
+    // As many fillers as a disk size field can hold beside the header and the sectors.
+    const std::int64_t room = INT32_MAX - d88::kDiskHeaderSize - sectors * kSectorSpan;
+    const int fillers = static_cast<int>(room / kFillerSpan);
+    const int count = fillers + sectors;
+    const std::int64_t diskSize =
+        d88::kDiskHeaderSize + fillers * kFillerSpan + sectors * kSectorSpan;
+
+    std::FILE* file = std::fopen(argv[2], "wb");
+    if (file == nullptr) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    bool written = true;
+    unsigned char header[d88::kDiskHeaderSize] = {};
+    std::memcpy(header, "HOSTILE", 7);
+    putLe32(header + d88::kDiskSizeOffset, diskSize);
+    for (int t = 0; t < d88::kTrackCount; ++t) {
+        putLe32(header + d88::kTrackTableOffset + 4 * t, d88::kDiskHeaderSize);
+    }
+    written = written && writeAt(file, 0, header, sizeof header);
+
+    unsigned char bytes[d88::kSectorRecordSize];
+    std::int64_t at = d88::kDiskHeaderSize;
+    record(bytes, kFillerId, count, kFillerDataSize);
+    for (int i = 0; i < fillers && written; ++i, at += kFillerSpan) {
+        written = writeAt(file, at, bytes, sizeof bytes);
+    }
+    for (int track = 0; track < kSectorTracks && sectorsAfter && written; ++track) {
+        for (int r = 1; r <= kSectorsPerTrack && written; ++r, at += kSectorSpan) {
+            const d88::SectorId id = {static_cast<unsigned char>(track >> 1),
+                                      static_cast<unsigned char>(track & 1),
+                                      static_cast<unsigned char>(r), kSizeCode};
+            record(bytes, id, count, kSectorSize);
+            const d88test::Bytes data = d88test::sectorData(0, track, r, kSectorSize);
+            written = writeAt(file, at, bytes, sizeof bytes) &&
+                      writeAt(file, at + d88::kSectorRecordSize, data.data(), data.size());
+        }
+    }
+    // The last filler's data reaches the end of the file: its last byte makes the file that
+    // long.
+    if (!sectorsAfter && written) {
+        const unsigned char zero = 0;
+        written = writeAt(file, diskSize - 1, &zero, 1);
+    }
+    if (std::fclose(file) != 0 || !written) {
+        std::perror(argv[2]);
+        return 1;
+    }
+    return 0;
+}
