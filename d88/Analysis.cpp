@@ -81,8 +81,8 @@ private:
             ++track_.problemCount;
         }
     }
-    const SectorDetails& record(int i) const { return report_.sectors[track_.firstSector + i]; }
-    int kept() const { return track_.sectorCount; }
+    const SectorDetails& record(int i) const { return report_.sectors[track_.firstRecord + i]; }
+    int kept() const { return track_.recordsKept; }
     std::int64_t diskEnd() const {
         return std::int64_t(report_.facts.offset) + report_.facts.size;
     }
@@ -104,7 +104,7 @@ private:
         const int cylinder = track_.track >> 1;
         const int head = track_.track & 1;
         int kept = this->kept();
-        const SectorDetails* records = report_.sectors + track_.firstSector;
+        const SectorDetails* records = report_.sectors + track_.firstRecord;
         const int count = kept > 0 ? records[0].sectorCount() : 0;
         const bool fileEndsFirst = fileSize_ < diskEnd();
         bool dataCutByFile = false;
@@ -280,7 +280,7 @@ private:
 // mostly grow from track to track, and one beyond `furthest`, the largest so far, is new.
 int walkRecords(D88Image& image, DiskReport& report, TrackReport& track, int room,
                 std::int32_t& furthest) {
-    SectorDetails* out = report.sectors + track.firstSector;
+    SectorDetails* out = report.sectors + track.firstRecord;
     const std::int32_t entry = image.trackEntry(track.track);
     for (int i = 0; entry <= furthest && i + 1 < report.trackCount; ++i) {
         const TrackReport& walked = report.tracks[i];
@@ -300,12 +300,12 @@ void analyzeTracks(D88Image& image, DiskReport& report) {
         if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
         TrackReport& track = report.tracks[report.trackCount++];
         track.track = t;
-        track.firstSector = report.sectorCount;
-        int room = kMaxDiskSectors - report.sectorCount;
+        track.firstRecord = report.recordsKept;
+        int room = kMaxDiskSectors - report.recordsKept;
         if (room > kMaxTrackSectors) room = kMaxTrackSectors;
-        track.sectorCount = walkRecords(image, report, track, room, furthestEntry);
-        report.sectorCount += track.sectorCount;
-        track.listingFull = track.walk.records > track.sectorCount;
+        track.recordsKept = walkRecords(image, report, track, room, furthestEntry);
+        report.recordsKept += track.recordsKept;
+        track.listingFull = track.walk.records > track.recordsKept;
         track.firstProblem = report.trackProblemCount;
         track.problemCount = 0;
         TrackChecks(report, track, image.fileSize()).run();
@@ -456,7 +456,7 @@ bool analyzeDisk(D88Image& image, int k, DiskReport& report) {
     report.index = k;
     report.problemCount = 0;
     report.trackCount = 0;
-    report.sectorCount = 0;
+    report.recordsKept = 0;
     report.trackProblemCount = 0;
     if (!image.selectDisk(k)) return false;
     report.facts = image.diskFacts();

@@ -302,8 +302,8 @@ constexpr int kMaxTrackProblemsTotal = 8 * kTrackCount + 4 * kMaxDiskSectors;
 struct TrackReport {
     int track;
     TrackWalk walk;
-    int firstSector;   // into DiskReport::sectors
-    int sectorCount;   // records kept
+    int firstRecord;   // into DiskReport::sectors
+    int recordsKept;
     int firstProblem;  // into DiskReport::trackProblems: the track's own, then its sectors'
     int problemCount;
     bool listingFull;  // the walk passed more records than were kept
@@ -316,13 +316,13 @@ struct DiskReport {
     Problem problems[kMaxDiskProblems];
     int trackCount;  // present tracks, in track order
     TrackReport tracks[kTrackCount];
-    int sectorCount;
+    int recordsKept;  // of all its tracks, in DiskReport::sectors
     SectorDetails sectors[kMaxDiskSectors];
     int trackProblemCount;
     Problem trackProblems[kMaxTrackProblemsTotal];
 
     const SectorDetails* sectorsOf(const TrackReport& track) const {
-        return sectors + track.firstSector;
+        return sectors + track.firstRecord;
     }
     const Problem* problemsOf(const TrackReport& track) const {
         return trackProblems + track.firstProblem;

@@ -143,14 +143,14 @@ void analyzeAll(D88Image& image) {
         int problems = 0;
         for (int t = 0; t < disk.trackCount; ++t) {
             const d88::TrackReport& track = disk.tracks[t];
-            check(track.sectorCount <= d88::kMaxTrackSectors);
-            check(track.listingFull == (track.walk.records > track.sectorCount));
+            check(track.recordsKept <= d88::kMaxTrackSectors);
+            check(track.listingFull == (track.walk.records > track.recordsKept));
             check(track.firstProblem == problems);
             problems += track.problemCount;
             int lastRecord = -1;
             for (int i = 0; i < track.problemCount; ++i) {
                 const d88::Problem& p = disk.problemsOf(track)[i];
-                check(p.record >= lastRecord && p.record < track.sectorCount);
+                check(p.record >= lastRecord && p.record < track.recordsKept);
                 lastRecord = p.record;
                 check(int(p.code) < d88::kProblemCodeCount);
             }

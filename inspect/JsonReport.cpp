@@ -214,11 +214,11 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     int next = problems(list, track.problemCount, 0, -1, track.track);
     if (track.listingFull) {
         out_.literal(",\"sectorsNotListed\":");
-        out_.decimal(track.walk.records - track.sectorCount);
+        out_.decimal(track.walk.records - track.recordsKept);
     }
     out_.literal(",\"sectors\":[");
     const d88::SectorDetails* sectors = disk.sectorsOf(track);
-    for (int i = 0; i < track.sectorCount; ++i) {
+    for (int i = 0; i < track.recordsKept; ++i) {
         const d88::SectorDetails& s = sectors[i];
         // One sector is written straight into the buffer: there are tens of thousands. Room
         // for a comma, its fields and the empty problems.

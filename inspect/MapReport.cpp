@@ -270,7 +270,7 @@ void markCutRead(const d88::D88Image& image, const d88::DiskReport& disk, const 
         const d88::TrackReport& row = disk.tracks[rows.report[track]];
         const d88::SectorDetails* sectors = disk.sectorsOf(row);
         int found = -1;
-        for (int i = 0; i < row.sectorCount && sectors[i].sectorCount() != 0; ++i) {
+        for (int i = 0; i < row.recordsKept && sectors[i].sectorCount() != 0; ++i) {
             if (sectors[i].id().matches(c, h, r, varnop::kCutSizeCode)) {
                 found = i;
                 break;
@@ -297,7 +297,7 @@ void fileOutlines(Output& out, d88::D88Image& image, const d88::DiskReport& disk
         out.literal("\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\">");
         for (int t = 0; t < disk.facts.trackTableSize; ++t) {
             if (rows.report[t] < 0) continue;
-            const int count = disk.tracks[rows.report[t]].sectorCount;
+            const int count = disk.tracks[rows.report[t]].recordsKept;
             for (int i = 0; i < count;) {
                 if (!readMarks[t][i]) {
                     ++i;
@@ -378,8 +378,8 @@ void MapReport::drawDisk(Output& out, d88::D88Image& image, const d88::DiskRepor
         } else {
             const d88::TrackReport& track = disk.tracks[rows.report[t]];
             const d88::SectorDetails* sectors = disk.sectorsOf(track);
-            for (int i = 0; i < track.sectorCount; ++i) {
-                cell(out, sectors[i], t, i, track.sectorCount, rows.top[t],
+            for (int i = 0; i < track.recordsKept; ++i) {
+                cell(out, sectors[i], t, i, track.recordsKept, rows.top[t],
                      kindOf(disk, track, i));
             }
         }

@@ -58,7 +58,7 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.literal(" head ");
     out_.decimal(track.track & 1);
     out_.literal(" ids ");
-    out_.decimal(track.sectorCount);
+    out_.decimal(track.recordsKept);
     out_.put(':');
     // The IDs of a track mostly share C, H and N: the text around R is kept while they stay
     // the same. Writing all four numbers afresh makes the report of 64 disks take some 1.9
@@ -71,7 +71,7 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     std::size_t backLength = 0;
     long kept = -1;  // C, H and N of the text kept, C lowest
     const d88::SectorDetails* sectors = disk.sectorsOf(track);
-    for (int i = 0; i < track.sectorCount; ++i) {
+    for (int i = 0; i < track.recordsKept; ++i) {
         const d88::SectorId id = sectors[i].id();
         const long shared = long(id.c) | long(id.h) << 8 | long(id.n) << 16;
         if (shared != kept) {
@@ -96,9 +96,9 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     }
     if (track.listingFull) {
         out_.literal(" (listing full at ");
-        out_.decimal(track.sectorCount);
+        out_.decimal(track.recordsKept);
         out_.literal(" ids, ");
-        out_.decimal(track.walk.records - track.sectorCount);
+        out_.decimal(track.walk.records - track.recordsKept);
         out_.literal(" more records not listed)");
     }
     out_.put('\n');

@@ -306,7 +306,7 @@ TEST(Analysis, ValuesSayHowMuchAndWhere) {
     ASSERT_EQ(report->trackCount, 4);
     const d88::TrackReport& track = report->tracks[1];
     // Track 1 walks on into track 2, whose second record ends it at position 3.
-    EXPECT_EQ(track.sectorCount, 4);
+    EXPECT_EQ(track.recordsKept, 4);
     ASSERT_GE(track.problemCount, 1);
     const d88::Problem& overlap = report->problems[0];
     EXPECT_EQ(overlap.code, d88::ProblemCode::kTracksOverlap);

@@ -389,7 +389,7 @@ TEST(TrackWalk, TracksThatShareAnEntryAreWalkedOnceAndReportedAsIfEachWereWalked
         if (room > d88::kMaxTrackSectors) room = d88::kMaxTrackSectors;
         d88::TrackWalk walk;
         const auto records = walkOf(opened.image, track.track, walk, room);
-        ASSERT_EQ(track.sectorCount, int(records.size()));
+        ASSERT_EQ(track.recordsKept, int(records.size()));
         EXPECT_EQ(track.walk.end, walk.end);
         EXPECT_EQ(track.walk.records, walk.records);
         EXPECT_EQ(track.walk.start, walk.start);
@@ -404,10 +404,10 @@ TEST(TrackWalk, TracksThatShareAnEntryAreWalkedOnceAndReportedAsIfEachWereWalked
             ASSERT_EQ(kept[k].dataCutByFile, records[k].dataCutByFile) << "record " << k;
             someCut = someCut || kept[k].dataCutByDisk;
         }
-        listed += track.sectorCount;
-        someKeptNone = someKeptNone || track.sectorCount == 0;
-        someKeptPart = someKeptPart || (track.sectorCount > 0 && track.sectorCount < walk.records &&
-                                        track.sectorCount < d88::kMaxTrackSectors);
+        listed += track.recordsKept;
+        someKeptNone = someKeptNone || track.recordsKept == 0;
+        someKeptPart = someKeptPart || (track.recordsKept > 0 && track.recordsKept < walk.records &&
+                                        track.recordsKept < d88::kMaxTrackSectors);
     }
     EXPECT_TRUE(someKeptNone);
     EXPECT_TRUE(someKeptPart);
