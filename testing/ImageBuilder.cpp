@@ -173,6 +173,27 @@ Disk standardDisk(int trackCount, int sectorsPerTrack, int sizeCode, std::uint32
     return result;
 }
 
+Disk damagedDisk() {
+    Disk disk = standardDisk(60, 16, 1, 0x1234u);
+    disk.name = "DAMAGED";
+    disk.tracks.erase(36);
+    disk.tracks.erase(20);
+    auto& track4 = disk.tracks[4].sectors;
+    track4[0].status = 0xB0;  // data CRC error
+    track4[1].status = 0xA0;  // ID CRC error
+    track4[2].status = 0xE0;  // no address mark
+    track4[3].status = 0xF0;  // no data mark
+    track4[4].status = 0x30;  // unknown
+    track4[5].deletedMark = 0x10;
+    track4[6].density = 0x40;
+    disk.tracks[10].sectors[0].data.resize(200);  // size mismatch
+    auto& track5 = disk.tracks[5].sectors;
+    for (std::size_t i = 0; i < track5.size(); ++i) {
+        if (track5[i].id.r == 3) track5.erase(track5.begin() + long(i));
+    }
+    return disk;
+}
+
 Bytes expectedRun(int disk, int track, int sectorsPerTrack, int sectorSize, int length) {
     Bytes run;
     for (int r = 1; static_cast<int>(run.size()) < length; ++r) {

@@ -80,6 +80,12 @@ Bytes sectorData(int disk, int track, int sector, int size);
 Disk standardDisk(int trackCount, int sectorsPerTrack, int sizeCode, std::uint32_t shuffleSeed,
                   int disk = 0);
 
+// A standard disk of 60 tracks named "DAMAGED" with what real damaged images show: marked
+// sectors of every kind on track 4 (data CRC, ID CRC, no address mark, no data mark, an
+// unknown status, then a deleted and an FM sector), a size mismatch on track 10, tracks 20
+// and 36 absent, and sector 3 of track 5 missing, which cuts DRIVER's run short.
+Disk damagedDisk();
+
 // The data of a standard disk's run of `length` bytes from sector 1 of `track` on, in sector
 // number order: what a correct reader delivers.
 Bytes expectedRun(int disk, int track, int sectorsPerTrack, int sectorSize, int length);

@@ -55,23 +55,8 @@ std::vector<std::map<std::string, std::string>> elements(const std::string& svg,
 // A damaged disk, and a second sound one: marked sectors, a deleted and an FM one, a size
 // mismatch, absent tracks, and a DRIVER run cut short by a missing sector on track 5.
 std::vector<Disk> damagedImage() {
-    Disk first = d88test::standardDisk(60, 16, 1, 0x1234u);
+    Disk first = d88test::damagedDisk();
     first.name = "<svg onload=z()>";
-    first.tracks.erase(36);
-    first.tracks.erase(20);
-    auto& track4 = first.tracks[4].sectors;
-    track4[0].status = 0xB0;   // data CRC error
-    track4[1].status = 0xA0;   // ID CRC error
-    track4[2].status = 0xE0;   // no address mark
-    track4[3].status = 0xF0;   // no data mark
-    track4[4].status = 0x30;   // unknown
-    track4[5].deletedMark = 0x10;
-    track4[6].density = 0x40;
-    first.tracks[10].sectors[0].data.resize(200);  // size mismatch
-    auto& track5 = first.tracks[5].sectors;
-    for (std::size_t i = 0; i < track5.size(); ++i) {
-        if (track5[i].id.r == 3) track5.erase(track5.begin() + long(i));
-    }
     Disk second = d88test::standardDisk(4, 16, 1, 0);
     second.name = std::string("\x83\x65\x83\x58\x83\x67", 6);  // "テスト" in Shift_JIS
     return {first, second};

@@ -13,26 +13,9 @@ namespace {
 using d88test::Bytes;
 using d88test::Disk;
 
-// Marked sectors of every kind on track 4, a size mismatch on track 10, tracks 20 and 36
-// absent, sector 3 of track 5 missing; then a small sound disk with a Shift_JIS name.
+// The builder's damaged disk, then a small sound disk with a Shift_JIS name.
 Bytes damaged() {
-    Disk first = d88test::standardDisk(60, 16, 1, 0x1234u);
-    first.name = "DAMAGED";
-    first.tracks.erase(36);
-    first.tracks.erase(20);
-    auto& track4 = first.tracks[4].sectors;
-    track4[0].status = 0xB0;  // data CRC error
-    track4[1].status = 0xA0;  // ID CRC error
-    track4[2].status = 0xE0;  // no address mark
-    track4[3].status = 0xF0;  // no data mark
-    track4[4].status = 0x30;  // unknown
-    track4[5].deletedMark = 0x10;
-    track4[6].density = 0x40;
-    first.tracks[10].sectors[0].data.resize(200);
-    auto& track5 = first.tracks[5].sectors;
-    for (std::size_t i = 0; i < track5.size(); ++i) {
-        if (track5[i].id.r == 3) track5.erase(track5.begin() + long(i));
-    }
+    Disk first = d88test::damagedDisk();
     Disk second = d88test::standardDisk(4, 16, 1, 0, 1);
     second.name = "\x83\x65\x83\x58\x83\x67";  // "テスト"
     return d88test::buildImage({first, second});
