@@ -33,13 +33,15 @@ bool D88Image::open(const char* path) {
     fileSize_ = stream_.size();
 
     // Each header's disk size leads to the next. The offset is stored before the read, so when
-    // the scan stops, diskOffsets_[diskCount_] holds where no whole header was found.
+    // the scan stops, diskOffsets_[diskCount_] holds where no whole header was found. A header
+    // is read alone: the scan hops from disk to disk, and a window at each would read most of
+    // a file of many disks once more before its disks are read.
     std::int64_t offset = 0;
     while (diskCount_ < kMaxDisks) {
         diskOffsets_[diskCount_] = std::int32_t(offset);
         DiskHeader header;
         stream_.seek(offset);
-        if (stream_.read(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) break;
+        if (stream_.readAlone(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) break;
         diskSizes_[diskCount_] = header.diskSize();
         ++diskCount_;
         offset += header.diskSize();

@@ -3,7 +3,8 @@
 // The reader walks a track's records and hops over their data, so almost every positioning lands
 // in bytes read a moment ago. Here a seek is arithmetic on the known position; the file is
 // touched only when a read falls outside the window, which then moves there and holds several
-// tracks. Past data too long to be worth reading through, a walk asks for its next record alone.
+// tracks. Past data too long to be worth reading through, a walk asks for its next record alone,
+// and the scan of a file's disks asks for each header alone.
 #pragma once
 
 #include <cstddef>
@@ -76,7 +77,8 @@ public:
     }
 
     // As read(), but when the window does not hold the bytes it takes only these from the
-    // file, not a window's worth: for a record that lies past data too long to read through.
+    // file, not a window's worth: for a record that lies past data too long to read through,
+    // and for the header of each disk of a file, which lie a disk apart.
     int readAlone(unsigned char* dest, int count) { return readThroughWindow(dest, count, count); }
 
     // Bytes taken from the file since it was opened.

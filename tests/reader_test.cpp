@@ -76,6 +76,29 @@ TEST(ReaderScan, TwoDisksBackToBackAreFoundAndReadRelativeToTheirBase) {
     EXPECT_EQ(image.mediaType(), -1);
 }
 
+TEST(ReaderScan, ReadsEachDiskHeaderAloneNotAWindowAtEach) {
+    // Disks larger than a window: a scan that took one at each header read most of the file.
+    constexpr int kDisks = 16;
+    std::vector<Disk> disks;
+    for (int k = 0; k < kDisks; ++k) disks.push_back(d88test::standardDisk(32, 16, 1, 0, k));
+    const std::int64_t diskBytes = std::int64_t(d88test::buildImage(disks[0]).size());
+    ASSERT_GT(diskBytes, d88::ImageStream::kWindowSize);
+    ImageFile file(d88test::buildImage(disks));
+
+    D88Image image;
+    ASSERT_TRUE(image.open(file.path()));
+    ASSERT_EQ(image.diskCount(), kDisks);
+    EXPECT_EQ(image.diskOffset(kDisks - 1), std::int32_t((kDisks - 1) * diskBytes));
+    // The first window, which the open reads to tell an unreadable file, then the headers.
+    EXPECT_LE(image.bytesRead(), d88::ImageStream::kWindowSize + kDisks * d88::kDiskHeaderSize);
+
+    ASSERT_TRUE(image.selectDisk(kDisks - 1));
+    unsigned char sector[kSectorSize];
+    ASSERT_EQ(image.readSector(31, 15, 1, 16, 1, sector, kSectorSize), kSectorSize);
+    EXPECT_EQ(Bytes(sector, sector + kSectorSize),
+              d88test::sectorData(kDisks - 1, 31, 16, kSectorSize));
+}
+
 TEST(ReaderOpen, FailsOnMissingPathsAndFoldersAndReplacesAnEarlierStream) {
     testsupport::ScratchDir dir;
     D88Image image;
