@@ -10,14 +10,15 @@ namespace {
 // Largest size code whose nominal length 128 << n still fits an int.
 constexpr int kMaxSizeCode = 23;
 
-// A record as walked; whether its data is cut short is known once the walk has ended.
-SectorDetails describe(const SectorRecord& record, std::int64_t dataOffset) {
-    SectorDetails details;
+// A record as walked; whether its data is cut short is known once the walk has ended. Written
+// field by field where it is kept: a whole SectorDetails made first and copied would be read
+// back in pieces of other sizes than it was written in, which the processor does slowly, and
+// the walk of 64 disks describes 167,936 records.
+void describe(SectorDetails& details, const SectorRecord& record, std::int64_t dataOffset) {
     details.record = record;
     details.dataOffset = dataOffset;
     details.dataCutByDisk = false;
     details.dataCutByFile = false;
-    return details;
 }
 
 }  // namespace
@@ -320,7 +321,7 @@ int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWal
     const WalkResult result = walkTrack(track, [&](const SectorRecord& record,
                                                    std::int64_t dataOffset) {
         ++records;
-        if (written < room) out[written++] = describe(record, dataOffset);
+        if (written < room) describe(out[written++], record, dataOffset);
         if (record.sectorCount() == 0) {
             stop = dataOffset;
             return false;
