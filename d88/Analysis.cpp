@@ -1,6 +1,5 @@
 #include "d88/Analysis.h"
 
-#include <bitset>
 #include <cstring>
 
 namespace d88 {
@@ -43,12 +42,15 @@ bool addProblem(Problem (&problems)[Capacity], int& count, const Problem& proble
 struct SectorNumbers {
     std::uint64_t bits[4] = {};  // a bit for every number carried
     std::uint64_t repeated = 0;  // non-zero when a number was noted twice
+    int distinct = 0;            // numbers carried
     int lowest = 256;
     int highest = -1;
 
     void note(int r) {
         const std::uint64_t bit = std::uint64_t(1) << (r & 63);
-        repeated |= bits[r >> 6] & bit;
+        const std::uint64_t seen = bits[r >> 6] & bit;
+        repeated |= seen;
+        distinct += int(seen == 0);
         bits[r >> 6] |= bit;
         if (r < lowest) lowest = r;
         if (r > highest) highest = r;
@@ -218,9 +220,7 @@ private:
         }
         // Every number from the lowest to the highest is there when there are as many
         // distinct ones as that span holds.
-        int distinct = 0;
-        for (std::uint64_t word : numbers_.bits) distinct += int(std::bitset<64>(word).count());
-        if (distinct == numbers_.highest - numbers_.lowest + 1) return;
+        if (numbers_.distinct == numbers_.highest - numbers_.lowest + 1) return;
         for (int r = numbers_.lowest; r <= numbers_.highest; ++r) {
             if (numbers_.carried(r)) continue;
             int last = r;
