@@ -37,4 +37,23 @@ inline const char* addReadFault(RunOptions& options, const ReadFault& fault,
 #endif
 }
 
+// Makes the close of the temporary written for output file `name` fail with EIO, through
+// the same preloaded library; `firedMark` as above. The reason it cannot be injected here, or
+// nullptr.
+inline const char* addCloseFault(RunOptions& options, const std::string& name,
+                                 const std::string& firedMark) {
+#ifdef READ_FAULT_LIBRARY
+    options.environment.push_back(std::string("LD_PRELOAD=") + READ_FAULT_LIBRARY);
+    options.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
+    options.environment.push_back("CLOSE_FAULT=" + name);
+    options.environment.push_back("READ_FAULT_FIRED=" + firedMark);
+    return nullptr;
+#else
+    (void)options;
+    (void)name;
+    (void)firedMark;
+    return "a failing close is injected through LD_PRELOAD, which this platform lacks";
+#endif
+}
+
 }  // namespace testsupport
