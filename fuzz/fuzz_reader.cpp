@@ -138,7 +138,7 @@ void analyzeAll(D88Image& image) {
         check(d88::analyzeDisk(image, k, disk));
         check(disk.problemCount <= d88::kMaxDiskProblems);
         check(disk.trackCount <= d88::kTrackCount);
-        check(disk.sectorCount <= d88::kMaxDiskSectors);
+        check(disk.recordsKept <= d88::kMaxDiskSectors);
         check(disk.trackProblemCount < d88::kMaxTrackProblemsTotal);
         int problems = 0;
         for (int t = 0; t < disk.trackCount; ++t) {

@@ -514,6 +514,31 @@ TEST_F(VarnopRun, AReadErrorInARunLeavesThatFileAndCutsTheOthers) {
     EXPECT_EQ(work.entries(), allNames());
 }
 
+TEST_F(VarnopRun, AFileWhoseCloseFailsIsNotReplaced) {
+    // A close is where a network share or a quota refuses data that writing took: taken for
+    // success, the file would be renamed over the old one with its end missing.
+    const std::string image = writeImage(shuffledDisk());
+    const std::string old = "an earlier MUS02";
+    ASSERT_TRUE(d88test::writeFile(work.file("MUS02"), Bytes(old.begin(), old.end())));
+    RunOptions options;
+    options.workDir = work.path();
+    if (const char* reason = addCloseFault(options, "MUS02", images.file("fired"))) {
+        GTEST_SKIP() << reason;
+    }
+    const auto result = runProgram(VARNOP_PROGRAM, {image}, options);
+    EXPECT_TRUE(std::filesystem::exists(images.file("fired")));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, allProgressLines());
+    EXPECT_EQ(result.err, std::string("varnop: MUS02: ") + std::strerror(EIO) + "\n");
+    EXPECT_EQ(readFile(work.file("MUS02")), old);
+    for (const Row& row : kRows) {
+        if (std::string(row.name) != "MUS02") {
+            EXPECT_EQ(readFile(work.file(row.name)), expectedFile(row)) << row.name;
+        }
+    }
+    EXPECT_EQ(work.entries(), allNames());
+}
+
 TEST_F(VarnopRun, ProgressLinesReachTheLogBeforeEachFileIsWritten) {
     // Killed part way, with standard output going to a file: the log still tells how far
     // the run came.

@@ -17,24 +17,39 @@ struct ReadFault {
     bool kill = false;    // end the program there with SIGKILL instead of failing the read
 };
 
-// Adds `fault` to `options`; `firedMark` is a file that appears once it has happened. The
-// reason it cannot be injected here, for the test to skip with; nullptr when it can.
-inline const char* addReadFault(RunOptions& options, const ReadFault& fault,
-                                const std::string& firedMark) {
+// Loads the fault library into the program that `options` start, with `setting` (a variable
+// of its own, NAME=VALUE) and `firedMark`, a file that appears once the fault has happened.
+// The reason it cannot be injected here, for the test to skip with; nullptr when it can.
+inline const char* addFault(RunOptions& options, const std::string& setting,
+                            const std::string& firedMark) {
 #ifdef READ_FAULT_LIBRARY
     options.environment.push_back(std::string("LD_PRELOAD=") + READ_FAULT_LIBRARY);
     // A sanitized program would refuse a library loaded ahead of its runtime.
     options.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-    options.environment.push_back("READ_FAULT=" + std::to_string(fault.offset) + ":" +
-                                  std::to_string(fault.nth) + (fault.kill ? ":kill" : ":eio"));
+    options.environment.push_back(setting);
     options.environment.push_back("READ_FAULT_FIRED=" + firedMark);
     return nullptr;
 #else
     (void)options;
-    (void)fault;
+    (void)setting;
     (void)firedMark;
-    return "a read error is injected through LD_PRELOAD, which this platform lacks";
+    return "faults are injected through LD_PRELOAD, which this platform lacks";
 #endif
+}
+
+// Makes the read that `fault` names fail.
+inline const char* addReadFault(RunOptions& options, const ReadFault& fault,
+                                const std::string& firedMark) {
+    return addFault(options,
+                    "READ_FAULT=" + std::to_string(fault.offset) + ":" +
+                        std::to_string(fault.nth) + (fault.kill ? ":kill" : ":eio"),
+                    firedMark);
+}
+
+// Makes the close of the temporary written for output file `name` fail with EIO.
+inline const char* addCloseFault(RunOptions& options, const std::string& name,
+                                 const std::string& firedMark) {
+    return addFault(options, "CLOSE_FAULT=" + name, firedMark);
 }
 
 }  // namespace testsupport

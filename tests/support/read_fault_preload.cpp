@@ -5,12 +5,17 @@
 // OFFSET of the stream's file. ACTION "eio" makes that read fail with EIO, through the C
 // library's own error path; "kill" ends the process there with SIGKILL, as nothing can catch.
 // READ_FAULT_FIRED names a file created when it happens, for the test to see that it did.
+//
+// CLOSE_FAULT=NAME makes the fclose of the temporary written for output file NAME (".NAME.N.tmp")
+// report EIO after it has closed the file, as a close on a network share that failed to write
+// back does.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -80,4 +85,37 @@ extern "C" std::size_t fread(void* dest, std::size_t size, std::size_t count, st
         }
     }
     return real(dest, size, count, stream);
+}
+
+namespace {
+
+using Fclose = int (*)(std::FILE*);
+
+// Whether `stream` writes the temporary of the output file that CLOSE_FAULT names.
+bool closeShouldFail(std::FILE* stream) {
+    const char* name = std::getenv("CLOSE_FAULT");
+    if (name == nullptr) return false;
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", ::fileno(stream));
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink(link, path, sizeof path - 1);
+    if (length <= 0) return false;
+    path[length] = '\0';
+    const char* base = std::strrchr(path, '/');
+    base = base != nullptr ? base + 1 : path;
+    const std::size_t nameLength = std::strlen(name);
+    return base[0] == '.' && std::strncmp(base + 1, name, nameLength) == 0 &&
+           base[1 + nameLength] == '.';
+}
+
+}  // namespace
+
+extern "C" int fclose(std::FILE* stream) {
+    static const Fclose real = reinterpret_cast<Fclose>(dlsym(RTLD_NEXT, "fclose"));
+    const bool fail = stream != nullptr && closeShouldFail(stream);
+    const int result = real(stream);
+    if (!fail) return result;
+    noteFired();
+    errno = EIO;
+    return EOF;
 }
