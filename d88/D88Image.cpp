@@ -140,8 +140,9 @@ D88Image::WalkResult D88Image::walkTrackFrom(int track, WalkPoint from, Visit vi
         // Mostly the window holds the record; else it is read, and moves the window there.
         // Past long data the record is read alone: a window there would hold little more, and
         // reading through data of any length would make a walk cost the bytes of its track.
-        if (const unsigned char* held = stream_.peek(position, kSectorRecordSize)) {
-            std::memcpy(record.bytes, held, kSectorRecordSize);
+        const unsigned char* bytes = stream_.peek(position, kSectorRecordSize);
+        if (bytes != nullptr) {
+            std::memcpy(record.bytes, bytes, kSectorRecordSize);
         } else {
             stream_.seek(position);
             const int got = steppedOver > ImageStream::kReadOnLimit
@@ -150,12 +151,18 @@ D88Image::WalkResult D88Image::walkTrackFrom(int track, WalkPoint from, Visit vi
             // A record cut short by the end of the file ends the walk: its bytes never
             // arrived.
             if (got < kSectorRecordSize) return {WalkEnd::kFileEnd, position, got > 0, false};
+            bytes = record.bytes;
         }
+        // Where the next record lies, taken from the bytes where they lie rather than from the
+        // copy, which the processor would have to store before it could load them back: every
+        // step of the walk waits for these, and a walk of the 64-disk file takes 167,936 steps.
+        const int dataSize = recordDataSize(bytes);
+        const int sectorCount = recordSectorCount(bytes);
         position += kSectorRecordSize;
         if (!visit(record, position)) return {WalkEnd::kNoTrack, position, false, true};
-        steppedOver = record.dataSize();
+        steppedOver = dataSize;
         position += steppedOver;
-        if (i == record.sectorCount() - 1) return {WalkEnd::kLastRecord, position, false, false};
+        if (i == sectorCount - 1) return {WalkEnd::kLastRecord, position, false, false};
     }
 }
 

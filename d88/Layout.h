@@ -134,15 +134,24 @@ struct SectorId {
     }
 };
 
+// The two fields that lead a walk from a record to the next, read from the record's bytes
+// wherever they lie: a walk reads them where the stream holds them, before its copy is made.
+inline int recordSectorCount(const unsigned char* record) {
+    return readLe16(record + kSectorCountOffset);
+}
+inline int recordDataSize(const unsigned char* record) {
+    return readLe16(record + kDataSizeOffset);
+}
+
 struct SectorRecord {
     unsigned char bytes[kSectorRecordSize];
 
     SectorId id() const { return SectorId{bytes[0], bytes[1], bytes[2], bytes[3]}; }
-    int sectorCount() const { return readLe16(bytes + kSectorCountOffset); }
+    int sectorCount() const { return recordSectorCount(bytes); }
     int density() const { return bytes[kDensityOffset]; }
     int deletedMark() const { return bytes[kDeletedMarkOffset]; }
     int status() const { return bytes[kStatusOffset]; }
-    int dataSize() const { return readLe16(bytes + kDataSizeOffset); }
+    int dataSize() const { return recordDataSize(bytes); }
 };
 
 struct DiskHeader {
