@@ -19,6 +19,8 @@ const sample = join(build, 'native', 'sample', 'sample.d88');
 const disks64 = join(build, 'fixtures', 'disks64.d88');
 const d88info = join(build, 'native', 'inspect', 'd88info');
 const rounds = 7;
+// Calls of the exported JSON report before its timed rounds (see moduleJson).
+const warmUpCalls = 15;
 const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
@@ -86,7 +88,7 @@ async function moduleJson() {
   await page.addScriptTag({ content: readFileSync(join(build, 'web', 'varnop_module.js'), 'utf8') });
   const wasm = readFileSync(join(build, 'web', 'varnop_module.wasm')).toString('base64');
   const image = readFileSync(disks64).toString('base64');
-  const ms = await page.evaluate(async ({ wasm, image, rounds }) => {
+  const ms = await page.evaluate(async ({ wasm, image, rounds, warmUpCalls }) => {
     const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const module = await createVarnop({ wasmBinary: bytes(wasm), print() {}, printErr() {} });
     const FS = module.FS;
@@ -103,17 +105,24 @@ async function moduleJson() {
     FS.mkdev('/dev/bench-out', 0o666, device);
     FS.mkdir('/image');
     FS.writeFile('/image/disks64.d88', bytes(image));
-    const times = [];
-    for (let i = 0; i < rounds; ++i) {
+    const report = () => {
       for (const fd of [1, 2]) if (FS.streams[fd]) FS.close(FS.streams[fd]);
       FS.open('/dev/bench-out', 'w');
       FS.open('/dev/bench-out', 'w');
       const start = performance.now();
       module.ccall('varnopReport', 'number', ['string', 'number'], ['disks64.d88', 1]);
-      times.push(performance.now() - start);
-    }
-    return times.sort((a, b) => a - b)[times.length >> 1];
-  }, { wasm, image, rounds });
+      return performance.now() - start;
+    };
+    // The browser first runs the module's code as its baseline compiler made it and swaps in
+    // optimized code for the hot functions over the next calls, in the background: the first
+    // calls' times say when that happened more than what the code costs. The target holds the
+    // code once optimized, as native code is; the first call is shown beside it.
+    const first = report();
+    for (let i = 1; i < warmUpCalls; ++i) report();
+    const times = [];
+    for (let i = 0; i < rounds; ++i) times.push(report());
+    return { first, steady: times.sort((a, b) => a - b)[times.length >> 1] };
+  }, { wasm, image, rounds, warmUpCalls });
   await page.close();
   return ms;
 }
@@ -140,6 +149,7 @@ const row = (what, ours, theirs, target) => {
 console.log(`${'measure'.padEnd(44)} ${'page'.padStart(11)} ${'bare/native'.padStart(11)}  ratio`);
 const ok = [
   row('sample chosen to map laid out vs bare page', page, bare, 2),
-  row('JSON of 64 disks: module vs native d88info', wasmJson, native, 3),
+  row('JSON of 64 disks: module vs native d88info', wasmJson.steady, native, 3),
 ].every(Boolean);
+console.log(`${'  its first call, before the optimized code'.padEnd(44)} ${wasmJson.first.toFixed(1).padStart(8)} ms`);
 process.exit(ok ? 0 : 1);
