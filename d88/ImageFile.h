@@ -38,4 +38,8 @@ std::int64_t imageFileSize(std::FILE* file);
 // Which file `file` is; false when that cannot be told.
 bool imageFileIdentity(std::FILE* file, FileIdentity& identity);
 
+// Which file the entry `path` is, a symbolic link not followed (a link is a file of its own);
+// false when there is none or that cannot be told.
+bool entryIdentity(const char* path, FileIdentity& identity);
+
 }  // namespace d88

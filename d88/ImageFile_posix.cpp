@@ -41,11 +41,25 @@ std::int64_t imageFileSize(std::FILE* file) {
     return std::int64_t(status.st_size);
 }
 
+namespace {
+
+FileIdentity identityOf(const struct stat& status) {
+    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+}
+
+}  // namespace
+
 bool imageFileIdentity(std::FILE* file, FileIdentity& identity) {
     struct stat status {};
     if (::fstat(::fileno(file), &status) != 0) return false;
-    identity.volume = std::uint64_t(status.st_dev);
-    identity.file = std::uint64_t(status.st_ino);
+    identity = identityOf(status);
+    return true;
+}
+
+bool entryIdentity(const char* path, FileIdentity& identity) {
+    struct stat status {};
+    if (::lstat(path, &status) != 0) return false;
+    identity = identityOf(status);
     return true;
 }
 

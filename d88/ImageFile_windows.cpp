@@ -51,14 +51,38 @@ std::int64_t imageFileSize(std::FILE* file) {
     return size >= 0 ? std::int64_t(size) : -1;
 }
 
-bool imageFileIdentity(std::FILE* file, FileIdentity& identity) {
+namespace {
+
+// Which file `handle` is open on: the volume's serial number and the file index.
+bool handleIdentity(HANDLE handle, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(HANDLE(_get_osfhandle(_fileno(file))), &information)) {
-        return false;
-    }
+    if (!GetFileInformationByHandle(handle, &information)) return false;
     identity.volume = information.dwVolumeSerialNumber;
     identity.file = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     return true;
+}
+
+}  // namespace
+
+bool imageFileIdentity(std::FILE* file, FileIdentity& identity) {
+    return handleIdentity(HANDLE(_get_osfhandle(_fileno(file))), identity);
+}
+
+bool entryIdentity(const char* path, FileIdentity& identity) {
+    wchar_t widePath[kMaxWidePath];
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, widePath, kMaxWidePath) == 0) {
+        return false;
+    }
+    // A symbolic link is opened as itself, not followed; a folder opens only with backup
+    // semantics.
+    const HANDLE handle =
+        CreateFileW(widePath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                    nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = handleIdentity(handle, identity);
+    CloseHandle(handle);
+    return known;
 }
 
 bool seekImageFile(std::FILE* file, std::int64_t offset) {

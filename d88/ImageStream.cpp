@@ -13,6 +13,8 @@ bool ImageStream::open(const char* path) {
     readError_ = 0;
     file_ = openImageFile(path, openError_);
     if (file_ == nullptr) return false;
+    // Asked of every output name before it is replaced; the open file stays the same file.
+    identityKnown_ = imageFileIdentity(file_, identity_);
     // The window is the buffer: a second one in the stream would only add a copy and, at every
     // refill, a system call to top it up.
     std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -30,12 +32,15 @@ bool ImageStream::open(const char* path) {
 }
 
 bool ImageStream::identity(FileIdentity& identity) const {
-    return file_ != nullptr && imageFileIdentity(file_, identity);
+    if (file_ == nullptr || !identityKnown_) return false;
+    identity = identity_;
+    return true;
 }
 
 void ImageStream::close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
+    identityKnown_ = false;
     position_ = 0;
     filePosition_ = 0;
     windowStart_ = 0;

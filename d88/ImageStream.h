@@ -99,6 +99,8 @@ private:
     std::FILE* file_ = nullptr;
     int openError_ = 0;
     int readError_ = 0;
+    FileIdentity identity_;
+    bool identityKnown_ = false;
     std::int64_t position_ = 0;
     std::int64_t filePosition_ = 0;  // where the file itself stands; -1 when not known
     std::int64_t windowStart_ = 0;

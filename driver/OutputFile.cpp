@@ -35,7 +35,11 @@ bool temporaryName(char (&path)[kMaxTemporaryPath], const char* name, int attemp
 int replaceFile(const char* name, const unsigned char* data, std::size_t length,
                 const d88::FileIdentity* image) {
     // Renamed over, the image would be gone; this comes before anything else looks at it.
-    if (image != nullptr && isSameFile(name, *image)) return kIsTheImage;
+    // A symbolic link is not followed: replacing it leaves the image it may point at alone.
+    d88::FileIdentity existing;
+    if (image != nullptr && d88::entryIdentity(name, existing) && existing == *image) {
+        return kIsTheImage;
+    }
     if (const int refused = replaceRefusal(name)) return refused;
 
     char temporary[kMaxTemporaryPath];

@@ -5,8 +5,6 @@
 
 #include <cstdio>
 
-#include "d88/ImageFile.h"
-
 namespace varnop {
 
 // Longest temporary path that createTemporary takes, terminator included.
@@ -22,10 +20,6 @@ constexpr int kMaxTemporaryPath = 256;
 // faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS) keep their default, since
 // nothing can be trusted after one: the temporary stays, and later runs pass over it.
 void prepareSignals();
-
-// Whether the entry `name`, not followed if it is a symbolic link, is the file `file`: the
-// same file under that name, or a hard link to it.
-bool isSameFile(const char* name, const d88::FileIdentity& file);
 
 // 0 when the entry `name` may be replaced as a plain create would replace it: there is none,
 // it is a symbolic link (replaced as a link, whatever it points at) or not a plain file, or

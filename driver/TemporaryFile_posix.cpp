@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -130,13 +129,6 @@ int commitTemporary(const char* path, const char* name) {
     if (std::rename(path, name) != 0) return errno != 0 ? errno : EIO;
     pathIsPending = 0;
     return 0;
-}
-
-bool isSameFile(const char* name, const d88::FileIdentity& file) {
-    // lstat: a symbolic link is a file of its own, which replacing it leaves its target alone.
-    struct stat status {};
-    if (::lstat(name, &status) != 0) return false;
-    return d88::FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)} == file;
 }
 
 int replaceRefusal(const char* name) {

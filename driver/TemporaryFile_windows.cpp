@@ -6,7 +6,6 @@
 #include <io.h>
 
 #include <cerrno>
-#include <cstdint>
 #include <cstring>
 
 // Output and temporary names are ASCII, which the ANSI forms of the calls take as they are in
@@ -128,22 +127,6 @@ int commitTemporary(const char* path, const char* name) {
     }
     pathIsPending = false;
     return 0;
-}
-
-bool isSameFile(const char* name, const d88::FileIdentity& file) {
-    // A symbolic link is opened as itself, not followed: replacing it leaves its target alone.
-    const HANDLE handle =
-        CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
-                    nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    BY_HANDLE_FILE_INFORMATION information;
-    const bool known = GetFileInformationByHandle(handle, &information) != 0;
-    CloseHandle(handle);
-    if (!known) return false;
-    const std::uint64_t index =
-        (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    return d88::FileIdentity{information.dwVolumeSerialNumber, index} == file;
 }
 
 int replaceRefusal(const char* name) {
