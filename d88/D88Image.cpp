@@ -121,8 +121,9 @@ TrackEntry D88Image::trackEntryKind(int track) const {
 
 template <typename Visit>
 D88Image::WalkResult D88Image::walkTrack(int track, Visit visit) {
-    if (trackEntryKind(track) != TrackEntry::kPresent) return {WalkEnd::kNoTrack, 0, false, false};
-    return walkTrackFrom(track, WalkPoint{0, diskStart() + trackOffsets_[track], 0}, visit);
+    // walkTrackFrom finds an absent track absent, wherever it was asked to start.
+    const std::int32_t entry = track >= 0 && track < kTrackCount ? trackOffsets_[track] : 0;
+    return walkTrackFrom(track, WalkPoint{0, diskStart() + entry, 0}, visit);
 }
 
 template <typename Visit>

@@ -20,15 +20,11 @@ constexpr char kOpenFailureMessage[] =
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
 static_assert(sizeof kOpenFailureMessage - 1 == 30, "the open-failure message is 30 bytes");
 
-constexpr int kSizeCode = kCutSizeCode;
-constexpr int kFirstSector = kCutFirstSector;
-constexpr int kLastSector = kCutLastSector;
-
 // The program's one image, which run() opens, and the buffer that every row is cut into.
 d88::D88Image programImage;
 unsigned char cutBuffer[kCutBufferSize];
 
-constexpr int kSectorSize = 128 << kSizeCode;
+constexpr int kSectorSize = 128 << kCutSizeCode;
 
 // How a warning names what the image marks a sector as; null for a sector it does not warn of.
 // Deleted data and single density are how the disk was written, not damage.
@@ -90,7 +86,7 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
              int length) {
     const int earlierError = image.readError();
     const int wanted = skip + length;
-    const int got = image.readSectors(track, track >> 1, track & 1, sectorIndex + 1, kSizeCode,
+    const int got = image.readSectors(track, track >> 1, track & 1, sectorIndex + 1, kCutSizeCode,
                                       cutBuffer, wanted, cutStatuses);
     const int readError = image.readError();
     if (earlierError == 0) image.clearReadError();
@@ -134,7 +130,7 @@ int run(int argc, char** argv) {
     // When there is no first disk, the rows still run and find nothing; when its header could
     // not be read, the read error stays with the image and every row reports it.
     programImage.selectDisk(0);
-    programImage.setSectorRange(kFirstSector, kLastSector);
+    programImage.setSectorRange(kCutFirstSector, kCutLastSector);
 
     bool allWritten = true;
     for (const CutEntry& entry : cutTable) {
