@@ -4,7 +4,7 @@
 #include "cli/Console.h"
 #include "cli/ProgramMain.h"
 #include "cli/StandardStreams.h"
-#include "driver/TemporaryFile.h"
+#include "d88/TemporaryFile.h"
 #include "driver/Varnop.h"
 
 namespace {
@@ -33,7 +33,7 @@ int programMain(int argc, char** argv) {
     }
     // A closed standard output or a file-size limit makes a write fail instead of ending the
     // process, and an interruption takes the temporary being written with it.
-    varnop::prepareSignals();
+    d88::prepareSignals();
     const int status = varnop::run(argc, argv);
     // Started from Explorer, the window would close before anyone could read it.
     cli::holdOwnConsole(status == 0 ? "varnop wrote the files into " : nullptr);

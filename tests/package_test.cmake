@@ -56,7 +56,8 @@ if(KIND STREQUAL "deb")
     usr/share/doc/varnop/README.md usr/share/doc/varnop/copyright
     usr/share/doc/varnop/changelog.Debian.gz
     usr/include/d88/Analysis.h usr/include/d88/D88Image.h usr/include/d88/ImageFile.h
-    usr/include/d88/ImageStream.h
+    usr/include/d88/ImageStream.h usr/include/d88/D88Writer.h usr/include/d88/ReplaceFile.h
+    usr/include/d88/SectorMatch.h usr/include/d88/TemporaryFile.h
     usr/include/d88/Layout.h usr/lib/libd88.a
     usr/lib/cmake/d88/d88Config.cmake usr/lib/cmake/d88/d88ConfigVersion.cmake
     usr/lib/cmake/d88/d88Targets.cmake usr/lib/cmake/d88/d88Targets-${configuration}.cmake)

@@ -1,4 +1,4 @@
-#include "driver/TemporaryFile.h"
+#include "d88/TemporaryFile.h"
 
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 // Output and temporary names are ASCII, which the ANSI forms of the calls take as they are in
 // every code page.
 
-namespace varnop {
+namespace d88 {
 
 namespace {
 
@@ -136,10 +136,18 @@ int replaceRefusal(const char* name) {
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
 }
 
+const char* baseName(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+    }
+    return base;
+}
+
 void discardTemporary(const char* path) {
     PendingLocked locked;
     DeleteFileA(path);
     pathIsPending = false;
 }
 
-}  // namespace varnop
+}  // namespace d88
