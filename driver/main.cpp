@@ -1,8 +1,6 @@
-#include <cstdio>
-#include <cstring>
-
 #include "cli/Console.h"
 #include "cli/ProgramMain.h"
+#include "cli/StandardOptions.h"
 #include "cli/StandardStreams.h"
 #include "d88/TemporaryFile.h"
 #include "driver/Varnop.h"
@@ -22,15 +20,7 @@ constexpr char kHelp[] =
 
 int programMain(int argc, char** argv) {
     cli::reserveStandardStreams();
-    // The options stand alone, so that any other command line is the one it always was.
-    if (argc == 2 && cli::isHelpOption(argv[1])) {
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("varnop " VARNOP_VERSION "\n", stdout);
-        return 0;
-    }
+    if (cli::answerStandardOption(argc, argv, kHelp, "varnop " VARNOP_VERSION "\n")) return 0;
     // A closed standard output or a file-size limit makes a write fail instead of ending the
     // process, and an interruption takes the temporary being written with it.
     d88::prepareSignals();

@@ -98,34 +98,32 @@ inline char* JsonReport::SectorText::write(char* at, const d88::SectorDetails& s
     return writeOffset(at + middleLength_, s.dataOffset);
 }
 
-// A string from outside (the path): well-formed UTF-8 passes, control characters are
-// escaped, and any other byte becomes U+FFFD, since JSON text must be UTF-8.
-void JsonReport::string(const char* s) {
+void writeJsonString(Output& out, const char* s) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(s);
     const std::size_t size = std::strlen(s);
-    out_.put('"');
+    out.put('"');
     for (std::size_t i = 0; i < size;) {
         const unsigned char byte = bytes[i];
         if (byte == '"' || byte == '\\') {
-            out_.put('\\');
-            out_.put(char(byte));
+            out.put('\\');
+            out.put(char(byte));
             ++i;
         } else if (isControlByte(byte)) {
-            out_.literal("\\u00");
-            out_.hex2(byte);
+            out.literal("\\u00");
+            out.hex2(byte);
             ++i;
         } else if (byte < 0x80) {
-            out_.put(char(byte));
+            out.put(char(byte));
             ++i;
         } else if (const int length = utf8Length(bytes + i, size - i)) {
-            out_.bytes(s + i, std::size_t(length));
+            out.bytes(s + i, std::size_t(length));
             i += std::size_t(length);
         } else {
-            out_.literal("\xEF\xBF\xBD");
+            out.literal("\xEF\xBF\xBD");
             ++i;
         }
     }
-    out_.put('"');
+    out.put('"');
 }
 
 int JsonReport::problems(const d88::Problem* list, int count, int first, int record,
@@ -148,7 +146,7 @@ int JsonReport::problems(const d88::Problem* list, int count, int first, int rec
 
 void JsonReport::file(const d88::FileReport& file) {
     out_.literal("{\"file\":");
-    string(path_);
+    writeJsonString(out_, path_);
     out_.literal(",\"fileSize\":");
     out_.decimal(file.fileSize);
     out_.put(',');

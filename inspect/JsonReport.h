@@ -17,6 +17,11 @@
 
 namespace d88info {
 
+// `s`, a string from outside such as a path, as a JSON string: well-formed UTF-8 passes,
+// control characters are escaped, and any other byte becomes U+FFFD, since JSON text must be
+// UTF-8.
+void writeJsonString(Output& out, const char* s);
+
 class JsonReport {
 public:
     JsonReport(Output& out, const char* path) : out_(out), path_(path) {}
@@ -30,7 +35,6 @@ private:
     // "problems":[...] of the problems from `first` on that belong to `record` (-1: the
     // track's or disk's own); returns the index after the last one written.
     int problems(const d88::Problem* list, int count, int first, int record, int track);
-    void string(const char* s);
 
     // Most sectors of a track differ from the one before only in R and where their data lies:
     // the text of their other fields is kept and copied whole while the record bytes it comes

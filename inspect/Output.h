@@ -52,6 +52,12 @@ inline char* literal(char* at, const char (&s)[Size]) {
 
 }  // namespace put
 
+class Output;
+// `text` from outside, such as a path or a disk name: control bytes shown as \xNN with two
+// upper-case hexadecimal digits, so that it can neither forge a line nor drive the terminal;
+// other bytes as they are (UTF-8, Shift_JIS).
+void writeEscaped(Output& out, const char* text);
+
 class Output {
 public:
     // Output is standard output's buffer: stdio's own is turned off, since it would only

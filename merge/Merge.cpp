@@ -1,0 +1,452 @@
+#include "merge/Merge.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include "d88/D88Image.h"
+#include "d88/D88Writer.h"
+#include "d88/SectorMatch.h"
+#include "dumps/Messages.h"
+#include "inspect/JsonReport.h"
+#include "inspect/Output.h"
+
+namespace d88merge {
+
+namespace {
+
+constexpr char kProgram[] = "d88merge";
+constexpr char kUsage[] = "usage: d88merge [--json] -o OUT IN1 IN2 [IN...]\n";
+constexpr int kMaxDataSize = 0xFFFF;
+
+// The program's state, all of it here: the inputs, the tracks of each as they are merged, the
+// copies of one sector, and standard output's buffer.
+d88::D88Image inputs[kMaxInputs];
+const char* inputPaths[kMaxInputs];
+int inputCount = 0;
+bool hasDisk[kMaxInputs];
+d88::TrackSectors tracks[kMaxInputs];
+d88::SectorMatcher matcher;
+int partners[d88::kMaxTrackRecords + 1];
+
+// A sector of the merged track: where each input holds it (kNoMatch where it does not).
+struct Slot {
+    d88::SectorId id;
+    int position[kMaxInputs];
+};
+Slot slots[d88::kMaxTrackRecords];
+d88::SectorId slotIds[d88::kMaxTrackRecords];
+d88::SectorId inputIds[d88::kMaxTrackRecords];
+int slotCount = 0;
+
+unsigned char copies[kMaxInputs][kMaxDataSize];
+int copySizes[kMaxInputs];
+
+d88info::Output output;
+bool json = false;
+
+// What the merge says of one sector, beside its summary.
+enum class Note { kTaken, kConflict, kStillBad };
+const char* noteCode(Note note) {
+    switch (note) {
+        case Note::kTaken: return "taken";
+        case Note::kConflict: return "conflict";
+        case Note::kStillBad: return "still-bad";
+    }
+    return "";
+}
+
+struct Totals {
+    std::int64_t merged = 0;
+    std::int64_t repaired = 0;
+    std::int64_t conflicts = 0;
+    std::int64_t stillBad = 0;
+    bool anyNote = false;
+};
+Totals totals;
+
+// How one sector was chosen: the input whose copy it is, how many copies the choice was made
+// among and how many of them hold the same data.
+struct Choice {
+    int source;
+    int agreeing;
+    int pool;
+    bool sound;
+    bool conflict;
+};
+
+const d88::SectorDetails& copyOf(int input, const Slot& slot) {
+    return tracks[input].sectors[slot.position[input]];
+}
+
+bool sameData(int a, int b) {
+    return copySizes[a] == copySizes[b] &&
+           std::memcmp(copies[a], copies[b], std::size_t(copySizes[a])) == 0;
+}
+
+// Reads every copy of the sector; false on a read error, which the input then tells.
+bool readCopies(const Slot& slot) {
+    for (int i = 0; i < inputCount; ++i) {
+        if (slot.position[i] == d88::kNoMatch) continue;
+        const d88::SectorDetails& sector = copyOf(i, slot);
+        copySizes[i] = d88::heldDataSize(inputs[i], sector);
+        if (inputs[i].readFileBytes(sector.dataOffset, copies[i], copySizes[i]) < copySizes[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Sound copies win over marked ones; among those left, the data most of them agree on, and of
+// a tie the earliest input's.
+Choice choose(const Slot& slot) {
+    bool inPool[kMaxInputs] = {};
+    Choice choice = {d88::kNoMatch, 0, 0, false, false};
+    for (int i = 0; i < inputCount; ++i) {
+        if (slot.position[i] != d88::kNoMatch && d88::markedSound(copyOf(i, slot).status())) {
+            choice.sound = true;
+        }
+    }
+    for (int i = 0; i < inputCount; ++i) {
+        inPool[i] = slot.position[i] != d88::kNoMatch &&
+                    (!choice.sound || d88::markedSound(copyOf(i, slot).status()));
+        if (inPool[i]) ++choice.pool;
+    }
+    for (int i = 0; i < inputCount; ++i) {
+        if (!inPool[i]) continue;
+        int agreeing = 0;
+        for (int j = 0; j < inputCount; ++j) {
+            if (inPool[j] && sameData(i, j)) ++agreeing;
+        }
+        // Strictly more: the first of a group is its earliest input, and a tie keeps it.
+        if (agreeing > choice.agreeing) {
+            choice.source = i;
+            choice.agreeing = agreeing;
+        }
+    }
+    choice.conflict = choice.sound && choice.agreeing < choice.pool;
+    return choice;
+}
+
+void writeNote(int disk, int track, const d88::SectorId& id, Note note, const Choice& choice,
+               int status) {
+    const bool first = !totals.anyNote;
+    totals.anyNote = true;
+    const int input = choice.source + 1;
+    if (json) {
+        if (!first) output.put(',');
+        output.literal("{\"disk\":");
+        output.decimal(disk);
+        output.literal(",\"track\":");
+        output.decimal(track);
+        output.literal(",\"c\":");
+        output.decimal(id.c);
+        output.literal(",\"h\":");
+        output.decimal(id.h);
+        output.literal(",\"r\":");
+        output.decimal(id.r);
+        output.literal(",\"n\":");
+        output.decimal(id.n);
+        output.literal(",\"code\":\"");
+        output.text(noteCode(note));
+        output.literal("\",\"input\":");
+        output.decimal(input);
+        output.literal(",\"agreeing\":");
+        output.decimal(choice.agreeing);
+        output.literal(",\"copies\":");
+        output.decimal(choice.pool);
+        output.literal(",\"status\":");
+        output.decimal(status);
+        output.put('}');
+        return;
+    }
+    output.literal("disk ");
+    output.decimal(disk);
+    output.literal(" track ");
+    output.decimal(track);
+    output.literal(" sector ");
+    output.decimal(id.c);
+    output.put(',');
+    output.decimal(id.h);
+    output.put(',');
+    output.decimal(id.r);
+    output.put(',');
+    output.decimal(id.n);
+    output.put(' ');
+    output.text(noteCode(note));
+    output.literal(": ");
+    switch (note) {
+        case Note::kTaken:
+            output.literal("from input ");
+            output.decimal(input);
+            break;
+        case Note::kConflict:
+            output.literal("sound copies differ; input ");
+            output.decimal(input);
+            output.literal("'s data, which ");
+            output.decimal(choice.agreeing);
+            output.literal(" of ");
+            output.decimal(choice.pool);
+            output.literal(" agree on");
+            break;
+        case Note::kStillBad:
+            output.literal("no sound copy; input ");
+            output.decimal(input);
+            output.literal("'s data, which ");
+            output.decimal(choice.agreeing);
+            output.literal(" of ");
+            output.decimal(choice.pool);
+            output.literal(" agree on, status 0x");
+            output.hex2(unsigned(status));
+            break;
+    }
+    output.put('\n');
+}
+
+// Lays out the merged track `track`: the first input's sectors in its stored order, then those
+// the first lacks, in the order of the first input that holds them. False when it would hold
+// more than kMaxTrackRecords sectors.
+bool layOutTrack(int track) {
+    slotCount = 0;
+    for (int i = 0; i < inputCount; ++i) {
+        const d88::TrackSectors& sectors = tracks[i];
+        if (!hasDisk[i] || sectors.count == 0) {
+            for (int s = 0; s < slotCount; ++s) slots[s].position[i] = d88::kNoMatch;
+            continue;
+        }
+        // Each input against the merged track so far: a sector matched is a copy of one already
+        // there, one left over a sector the inputs before lack.
+        for (int s = 0; s < slotCount; ++s) slotIds[s] = slots[s].id;
+        for (int p = 0; p < sectors.count; ++p) inputIds[p] = sectors.id(p);
+        bool taken[d88::kMaxTrackRecords] = {};
+        matcher.match(slotIds, slotCount, inputIds, sectors.count, partners);
+        for (int s = 0; s < slotCount; ++s) {
+            slots[s].position[i] = partners[s];
+            if (partners[s] != d88::kNoMatch) taken[partners[s]] = true;
+        }
+        for (int p = 0; p < sectors.count; ++p) {
+            if (taken[p]) continue;
+            if (slotCount == d88::kMaxTrackRecords) {
+                dumps::reportProblemf(kProgram, inputPaths[0],
+                                      "track %d: the merged track would hold more than %d sectors",
+                                      track, d88::kMaxTrackRecords);
+                return false;
+            }
+            Slot& slot = slots[slotCount++];
+            slot.id = sectors.id(p);
+            for (int j = 0; j < inputCount; ++j) slot.position[j] = d88::kNoMatch;
+            slot.position[i] = p;
+        }
+    }
+    return true;
+}
+
+// Loads track `track` of every input that holds the disk; false when one holds too many records.
+bool loadTracks(int disk, int track) {
+    for (int i = 0; i < inputCount; ++i) {
+        tracks[i].count = 0;
+        if (!hasDisk[i]) continue;
+        d88::loadTrackSectors(inputs[i], track, tracks[i]);
+        if (tracks[i].tooMany) {
+            dumps::reportProblemf(kProgram, inputPaths[i], "disk %d track %d: more than %d records",
+                                  disk, track, d88::kMaxTrackRecords);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool selectDisks(int disk) {
+    for (int i = 0; i < inputCount; ++i) {
+        hasDisk[i] = disk < inputs[i].diskCount();
+        if (hasDisk[i] && !inputs[i].selectDisk(disk)) {
+            dumps::reportProblemf(kProgram, inputPaths[i], "disk %d: header no longer readable",
+                                  disk);
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first read error of any input, reported; false when there was one.
+bool noReadError() {
+    for (int i = 0; i < inputCount; ++i) {
+        if (inputs[i].readError() != 0) {
+            dumps::reportReadError(kProgram, inputPaths[i], inputs[i].readError());
+            return false;
+        }
+    }
+    return true;
+}
+
+// Refuses, by name, every input in which fewer than half of the first input's sectors are
+// found: not a dump of the same disk. False when one is refused or a read fails.
+bool sameDisk() {
+    std::int64_t found[kMaxInputs] = {};
+    std::int64_t total = 0;
+    for (int disk = 0; disk < inputs[0].diskCount(); ++disk) {
+        if (!selectDisks(disk)) return false;
+        for (int track = 0; track < d88::kTrackCount; ++track) {
+            if (!loadTracks(disk, track)) return false;
+            total += tracks[0].count;
+            for (int i = 1; i < inputCount; ++i) {
+                if (!hasDisk[i]) continue;
+                matcher.match(tracks[0], tracks[i], partners);
+                for (int s = 0; s < tracks[0].count; ++s) {
+                    if (partners[s] != d88::kNoMatch) ++found[i];
+                }
+            }
+        }
+    }
+    if (!noReadError()) return false;
+    bool same = true;
+    for (int i = 1; i < inputCount; ++i) {
+        if (2 * found[i] >= total) continue;
+        dumps::reportProblemf(kProgram, inputPaths[i],
+                              "not a dump of the same disk as %s: %lld of its %lld sectors found",
+                              inputPaths[0], static_cast<long long>(found[i]),
+                              static_cast<long long>(total));
+        same = false;
+    }
+    return same;
+}
+
+// Writes disk `disk` of the merge; false after an error, which is reported.
+bool mergeDisk(d88::D88Writer& writer, int disk) {
+    static d88::SectorRecord record;
+    if (!selectDisks(disk)) return false;
+    writer.beginDisk(d88::labelOf(inputs[0].diskFacts()));
+    for (int track = 0; track < d88::kTrackCount; ++track) {
+        if (!loadTracks(disk, track) || !layOutTrack(track)) return false;
+        if (slotCount == 0) continue;
+        writer.beginTrack(track, slotCount);
+        for (int s = 0; s < slotCount; ++s) {
+            const Slot& slot = slots[s];
+            if (!readCopies(slot)) return noReadError();
+            const Choice choice = choose(slot);
+            record = copyOf(choice.source, slot).record;
+            writer.writeSector(record, copies[choice.source], copySizes[choice.source]);
+            ++totals.merged;
+            if (choice.source != 0) {
+                writeNote(disk, track, slot.id, Note::kTaken, choice, record.status());
+            }
+            if (choice.conflict) {
+                ++totals.conflicts;
+                writeNote(disk, track, slot.id, Note::kConflict, choice, record.status());
+            } else if (!choice.sound) {
+                ++totals.stillBad;
+                writeNote(disk, track, slot.id, Note::kStillBad, choice, record.status());
+            } else if (choice.source != 0) {
+                ++totals.repaired;
+            }
+        }
+    }
+    writer.endDisk();
+    return noReadError();
+}
+
+void writeSummary(const char* out) {
+    if (json) {
+        output.literal("],\"merged\":");
+        output.decimal(totals.merged);
+        output.literal(",\"repaired\":");
+        output.decimal(totals.repaired);
+        output.literal(",\"conflicts\":");
+        output.decimal(totals.conflicts);
+        output.literal(",\"stillBad\":");
+        output.decimal(totals.stillBad);
+        output.literal(",\"output\":");
+        d88info::writeJsonString(output, out);
+        output.literal(",\"inputs\":[");
+        for (int i = 0; i < inputCount; ++i) {
+            if (i > 0) output.put(',');
+            d88info::writeJsonString(output, inputPaths[i]);
+        }
+        output.literal("]}\n");
+        return;
+    }
+    output.literal("merged ");
+    output.decimal(totals.merged);
+    output.literal(" sectors: ");
+    output.decimal(totals.repaired);
+    output.literal(" repaired, ");
+    output.decimal(totals.conflicts);
+    output.literal(" conflicts, ");
+    output.decimal(totals.stillBad);
+    output.literal(" still bad\n");
+}
+
+int merge(const char* out) {
+    for (int i = 0; i < inputCount; ++i) {
+        if (!dumps::openImage(kProgram, inputs[i], inputPaths[i])) return 1;
+    }
+    if (inputs[0].diskCount() == 0) {
+        dumps::reportProblem(kProgram, inputPaths[0], "no disk image found");
+        return 1;
+    }
+    if (!sameDisk()) return 1;
+
+    d88::FileIdentity identities[kMaxInputs];
+    int known = 0;
+    for (int i = 0; i < inputCount; ++i) {
+        if (inputs[i].fileIdentity(identities[known])) ++known;
+    }
+    d88::D88Writer writer;
+    if (const int error = writer.begin(out, identities, known)) {
+        dumps::reportNotWritten(kProgram, out, error);
+        return 1;
+    }
+    totals = Totals{};
+    if (json) output.literal("{\"sectors\":[");
+    for (int disk = 0; disk < inputs[0].diskCount(); ++disk) {
+        if (!mergeDisk(writer, disk)) {
+            writer.abandon();
+            output.discard();
+            return 1;
+        }
+    }
+    if (const int error = writer.finish()) {
+        output.discard();
+        dumps::reportNotWritten(kProgram, out, error);
+        return 1;
+    }
+    writeSummary(out);
+    return totals.conflicts == 0 && totals.stillBad == 0 ? 0 : 2;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    json = false;
+    int at = 1;
+    if (at < argc && std::strcmp(argv[at], "--json") == 0) {
+        json = true;
+        ++at;
+    }
+    const char* out = nullptr;
+    if (at + 1 < argc && std::strcmp(argv[at], "-o") == 0) {
+        out = argv[at + 1];
+        at += 2;
+    }
+    bool optionsEnded = false;
+    if (at < argc && std::strcmp(argv[at], "--") == 0) {
+        optionsEnded = true;
+        ++at;
+    }
+    inputCount = argc - at;
+    bool usable = out != nullptr && out[0] != '\0' && inputCount >= 2 && inputCount <= kMaxInputs;
+    for (int i = at; usable && i < argc; ++i) {
+        // An unknown option is a usage error; after "--" a path may start with '-'.
+        if (!optionsEnded && argv[i][0] == '-' && argv[i][1] != '\0') usable = false;
+    }
+    if (!usable) {
+        std::fputs(kUsage, stderr);
+        return 1;
+    }
+    for (int i = 0; i < inputCount; ++i) inputPaths[i] = argv[at + i];
+    const int status = merge(out);
+    for (int i = 0; i < inputCount; ++i) inputs[i].close();
+    if (!dumps::finishStandardOutput(kProgram, output)) return 1;
+    return status;
+}
+
+}  // namespace d88merge
