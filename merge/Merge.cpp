@@ -6,6 +6,7 @@
 #include "d88/D88Image.h"
 #include "d88/D88Writer.h"
 #include "d88/SectorMatch.h"
+#include "dumps/ImageSet.h"
 #include "dumps/Messages.h"
 #include "inspect/JsonReport.h"
 #include "inspect/Output.h"
@@ -17,14 +18,11 @@ namespace {
 constexpr char kProgram[] = "d88merge";
 constexpr char kUsage[] = "usage: d88merge [--json] -o OUT IN1 IN2 [IN...]\n";
 constexpr int kMaxDataSize = 0xFFFF;
+static_assert(kMaxInputs <= dumps::kMaxImages, "every input is one of the image set");
 
 // The program's state, all of it here: the inputs, the tracks of each as they are merged, the
 // copies of one sector, and standard output's buffer.
-d88::D88Image inputs[kMaxInputs];
-const char* inputPaths[kMaxInputs];
-int inputCount = 0;
-bool hasDisk[kMaxInputs];
-d88::TrackSectors tracks[kMaxInputs];
+dumps::ImageSet inputs(kProgram);
 d88::SectorMatcher matcher;
 int partners[d88::kMaxTrackRecords + 1];
 
@@ -75,7 +73,7 @@ struct Choice {
 };
 
 const d88::SectorDetails& copyOf(int input, const Slot& slot) {
-    return tracks[input].sectors[slot.position[input]];
+    return inputs.track(input).sectors[slot.position[input]];
 }
 
 bool sameData(int a, int b) {
@@ -85,11 +83,12 @@ bool sameData(int a, int b) {
 
 // Reads every copy of the sector; false on a read error, which the input then tells.
 bool readCopies(const Slot& slot) {
-    for (int i = 0; i < inputCount; ++i) {
+    for (int i = 0; i < inputs.count(); ++i) {
         if (slot.position[i] == d88::kNoMatch) continue;
         const d88::SectorDetails& sector = copyOf(i, slot);
-        copySizes[i] = d88::heldDataSize(inputs[i], sector);
-        if (inputs[i].readFileBytes(sector.dataOffset, copies[i], copySizes[i]) < copySizes[i]) {
+        d88::D88Image& image = inputs.image(i);
+        copySizes[i] = d88::heldDataSize(image, sector);
+        if (image.readFileBytes(sector.dataOffset, copies[i], copySizes[i]) < copySizes[i]) {
             return false;
         }
     }
@@ -101,20 +100,20 @@ bool readCopies(const Slot& slot) {
 Choice choose(const Slot& slot) {
     bool inPool[kMaxInputs] = {};
     Choice choice = {d88::kNoMatch, 0, 0, false, false};
-    for (int i = 0; i < inputCount; ++i) {
+    for (int i = 0; i < inputs.count(); ++i) {
         if (slot.position[i] != d88::kNoMatch && d88::markedSound(copyOf(i, slot).status())) {
             choice.sound = true;
         }
     }
-    for (int i = 0; i < inputCount; ++i) {
+    for (int i = 0; i < inputs.count(); ++i) {
         inPool[i] = slot.position[i] != d88::kNoMatch &&
                     (!choice.sound || d88::markedSound(copyOf(i, slot).status()));
         if (inPool[i]) ++choice.pool;
     }
-    for (int i = 0; i < inputCount; ++i) {
+    for (int i = 0; i < inputs.count(); ++i) {
         if (!inPool[i]) continue;
         int agreeing = 0;
-        for (int j = 0; j < inputCount; ++j) {
+        for (int j = 0; j < inputs.count(); ++j) {
             if (inPool[j] && sameData(i, j)) ++agreeing;
         }
         // Strictly more: the first of a group is its earliest input, and a tie keeps it.
@@ -138,14 +137,8 @@ void writeNote(int disk, int track, const d88::SectorId& id, Note note, const Ch
         output.decimal(disk);
         output.literal(",\"track\":");
         output.decimal(track);
-        output.literal(",\"c\":");
-        output.decimal(id.c);
-        output.literal(",\"h\":");
-        output.decimal(id.h);
-        output.literal(",\"r\":");
-        output.decimal(id.r);
-        output.literal(",\"n\":");
-        output.decimal(id.n);
+        output.put(',');
+        dumps::writeIdJson(output, id);
         output.literal(",\"code\":\"");
         output.text(noteCode(note));
         output.literal("\",\"input\":");
@@ -164,13 +157,7 @@ void writeNote(int disk, int track, const d88::SectorId& id, Note note, const Ch
     output.literal(" track ");
     output.decimal(track);
     output.literal(" sector ");
-    output.decimal(id.c);
-    output.put(',');
-    output.decimal(id.h);
-    output.put(',');
-    output.decimal(id.r);
-    output.put(',');
-    output.decimal(id.n);
+    dumps::writeIdText(output, id);
     output.put(' ');
     output.text(noteCode(note));
     output.literal(": ");
@@ -207,9 +194,9 @@ void writeNote(int disk, int track, const d88::SectorId& id, Note note, const Ch
 // more than kMaxTrackRecords sectors.
 bool layOutTrack(int track) {
     slotCount = 0;
-    for (int i = 0; i < inputCount; ++i) {
-        const d88::TrackSectors& sectors = tracks[i];
-        if (!hasDisk[i] || sectors.count == 0) {
+    for (int i = 0; i < inputs.count(); ++i) {
+        const d88::TrackSectors& sectors = inputs.track(i);
+        if (sectors.count == 0) {
             for (int s = 0; s < slotCount; ++s) slots[s].position[i] = d88::kNoMatch;
             continue;
         }
@@ -226,53 +213,15 @@ bool layOutTrack(int track) {
         for (int p = 0; p < sectors.count; ++p) {
             if (taken[p]) continue;
             if (slotCount == d88::kMaxTrackRecords) {
-                dumps::reportProblemf(kProgram, inputPaths[0],
+                dumps::reportProblemf(kProgram, inputs.path(0),
                                       "track %d: the merged track would hold more than %d sectors",
                                       track, d88::kMaxTrackRecords);
                 return false;
             }
             Slot& slot = slots[slotCount++];
             slot.id = sectors.id(p);
-            for (int j = 0; j < inputCount; ++j) slot.position[j] = d88::kNoMatch;
+            for (int j = 0; j < inputs.count(); ++j) slot.position[j] = d88::kNoMatch;
             slot.position[i] = p;
-        }
-    }
-    return true;
-}
-
-// Loads track `track` of every input that holds the disk; false when one holds too many records.
-bool loadTracks(int disk, int track) {
-    for (int i = 0; i < inputCount; ++i) {
-        tracks[i].count = 0;
-        if (!hasDisk[i]) continue;
-        d88::loadTrackSectors(inputs[i], track, tracks[i]);
-        if (tracks[i].tooMany) {
-            dumps::reportProblemf(kProgram, inputPaths[i], "disk %d track %d: more than %d records",
-                                  disk, track, d88::kMaxTrackRecords);
-            return false;
-        }
-    }
-    return true;
-}
-
-bool selectDisks(int disk) {
-    for (int i = 0; i < inputCount; ++i) {
-        hasDisk[i] = disk < inputs[i].diskCount();
-        if (hasDisk[i] && !inputs[i].selectDisk(disk)) {
-            dumps::reportProblemf(kProgram, inputPaths[i], "disk %d: header no longer readable",
-                                  disk);
-            return false;
-        }
-    }
-    return true;
-}
-
-// The first read error of any input, reported; false when there was one.
-bool noReadError() {
-    for (int i = 0; i < inputCount; ++i) {
-        if (inputs[i].readError() != 0) {
-            dumps::reportReadError(kProgram, inputPaths[i], inputs[i].readError());
-            return false;
         }
     }
     return true;
@@ -283,27 +232,27 @@ bool noReadError() {
 bool sameDisk() {
     std::int64_t found[kMaxInputs] = {};
     std::int64_t total = 0;
-    for (int disk = 0; disk < inputs[0].diskCount(); ++disk) {
-        if (!selectDisks(disk)) return false;
+    for (int disk = 0; disk < inputs.image(0).diskCount(); ++disk) {
+        if (!inputs.selectDisk(disk)) return false;
         for (int track = 0; track < d88::kTrackCount; ++track) {
-            if (!loadTracks(disk, track)) return false;
-            total += tracks[0].count;
-            for (int i = 1; i < inputCount; ++i) {
-                if (!hasDisk[i]) continue;
-                matcher.match(tracks[0], tracks[i], partners);
-                for (int s = 0; s < tracks[0].count; ++s) {
+            if (!inputs.loadTrack(disk, track)) return false;
+            const d88::TrackSectors& first = inputs.track(0);
+            total += first.count;
+            for (int i = 1; i < inputs.count(); ++i) {
+                matcher.match(first, inputs.track(i), partners);
+                for (int s = 0; s < first.count; ++s) {
                     if (partners[s] != d88::kNoMatch) ++found[i];
                 }
             }
         }
     }
-    if (!noReadError()) return false;
+    if (!inputs.noReadError()) return false;
     bool same = true;
-    for (int i = 1; i < inputCount; ++i) {
+    for (int i = 1; i < inputs.count(); ++i) {
         if (2 * found[i] >= total) continue;
-        dumps::reportProblemf(kProgram, inputPaths[i],
+        dumps::reportProblemf(kProgram, inputs.path(i),
                               "not a dump of the same disk as %s: %lld of its %lld sectors found",
-                              inputPaths[0], static_cast<long long>(found[i]),
+                              inputs.path(0), static_cast<long long>(found[i]),
                               static_cast<long long>(total));
         same = false;
     }
@@ -313,15 +262,15 @@ bool sameDisk() {
 // Writes disk `disk` of the merge; false after an error, which is reported.
 bool mergeDisk(d88::D88Writer& writer, int disk) {
     static d88::SectorRecord record;
-    if (!selectDisks(disk)) return false;
-    writer.beginDisk(d88::labelOf(inputs[0].diskFacts()));
+    if (!inputs.selectDisk(disk)) return false;
+    writer.beginDisk(d88::labelOf(inputs.image(0).diskFacts()));
     for (int track = 0; track < d88::kTrackCount; ++track) {
-        if (!loadTracks(disk, track) || !layOutTrack(track)) return false;
+        if (!inputs.loadTrack(disk, track) || !layOutTrack(track)) return false;
         if (slotCount == 0) continue;
         writer.beginTrack(track, slotCount);
         for (int s = 0; s < slotCount; ++s) {
             const Slot& slot = slots[s];
-            if (!readCopies(slot)) return noReadError();
+            if (!readCopies(slot)) return inputs.noReadError();
             const Choice choice = choose(slot);
             record = copyOf(choice.source, slot).record;
             writer.writeSector(record, copies[choice.source], copySizes[choice.source]);
@@ -341,7 +290,7 @@ bool mergeDisk(d88::D88Writer& writer, int disk) {
         }
     }
     writer.endDisk();
-    return noReadError();
+    return inputs.noReadError();
 }
 
 void writeSummary(const char* out) {
@@ -357,9 +306,9 @@ void writeSummary(const char* out) {
         output.literal(",\"output\":");
         d88info::writeJsonString(output, out);
         output.literal(",\"inputs\":[");
-        for (int i = 0; i < inputCount; ++i) {
+        for (int i = 0; i < inputs.count(); ++i) {
             if (i > 0) output.put(',');
-            d88info::writeJsonString(output, inputPaths[i]);
+            d88info::writeJsonString(output, inputs.path(i));
         }
         output.literal("]}\n");
         return;
@@ -375,21 +324,16 @@ void writeSummary(const char* out) {
     output.literal(" still bad\n");
 }
 
-int merge(const char* out) {
-    for (int i = 0; i < inputCount; ++i) {
-        if (!dumps::openImage(kProgram, inputs[i], inputPaths[i])) return 1;
-    }
-    if (inputs[0].diskCount() == 0) {
-        dumps::reportProblem(kProgram, inputPaths[0], "no disk image found");
+int merge(const char* out, const char* const* paths, int count) {
+    if (!inputs.open(paths, count)) return 1;
+    if (inputs.image(0).diskCount() == 0) {
+        dumps::reportProblem(kProgram, inputs.path(0), "no disk image found");
         return 1;
     }
     if (!sameDisk()) return 1;
 
     d88::FileIdentity identities[kMaxInputs];
-    int known = 0;
-    for (int i = 0; i < inputCount; ++i) {
-        if (inputs[i].fileIdentity(identities[known])) ++known;
-    }
+    const int known = inputs.identities(identities);
     d88::D88Writer writer;
     if (const int error = writer.begin(out, identities, known)) {
         dumps::reportNotWritten(kProgram, out, error);
@@ -397,7 +341,7 @@ int merge(const char* out) {
     }
     totals = Totals{};
     if (json) output.literal("{\"sectors\":[");
-    for (int disk = 0; disk < inputs[0].diskCount(); ++disk) {
+    for (int disk = 0; disk < inputs.image(0).diskCount(); ++disk) {
         if (!mergeDisk(writer, disk)) {
             writer.abandon();
             output.discard();
@@ -432,8 +376,8 @@ int run(int argc, char** argv) {
         optionsEnded = true;
         ++at;
     }
-    inputCount = argc - at;
-    bool usable = out != nullptr && out[0] != '\0' && inputCount >= 2 && inputCount <= kMaxInputs;
+    const int count = argc - at;
+    bool usable = out != nullptr && out[0] != '\0' && count >= 2 && count <= kMaxInputs;
     for (int i = at; usable && i < argc; ++i) {
         // An unknown option is a usage error; after "--" a path may start with '-'.
         if (!optionsEnded && argv[i][0] == '-' && argv[i][1] != '\0') usable = false;
@@ -442,9 +386,8 @@ int run(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    for (int i = 0; i < inputCount; ++i) inputPaths[i] = argv[at + i];
-    const int status = merge(out);
-    for (int i = 0; i < inputCount; ++i) inputs[i].close();
+    const int status = merge(out, argv + at, count);
+    inputs.close();
     if (!dumps::finishStandardOutput(kProgram, output)) return 1;
     return status;
 }

@@ -21,9 +21,7 @@ using testsupport::sectorOf;
 using testsupport::sectorsOf;
 
 RunResult merge(const ScratchDir& dir, const std::vector<std::string>& args) {
-    testsupport::RunOptions options;
-    options.workDir = dir.path();
-    return testsupport::runProgram(D88MERGE_PROGRAM, args, options);
+    return testsupport::runIn(D88MERGE_PROGRAM, dir, args);
 }
 
 void write(const ScratchDir& dir, const std::string& name, const Disk& disk) {

@@ -2,6 +2,8 @@
 // chosen places, and what a disk holds sector by sector.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <tuple>
@@ -10,6 +12,7 @@
 #include "d88/D88Image.h"
 #include "d88/SectorMatch.h"
 #include "testing/ImageBuilder.h"
+#include "tests/support/Run.h"
 
 namespace testsupport {
 
@@ -47,6 +50,14 @@ inline std::map<SectorKey, SectorCopy> sectorsOf(const std::string& path) {
         }
     }
     return sectors;
+}
+
+// Runs `program` with `args` in the folder `dir`.
+inline RunResult runIn(const std::string& program, const ScratchDir& dir,
+                       const std::vector<std::string>& args) {
+    RunOptions options;
+    options.workDir = dir.path();
+    return runProgram(program, args, options);
 }
 
 // Sector `r` of `track` of `disk`.
