@@ -1,6 +1,6 @@
 # What the packages hold besides the programs and the reader, and the packages cpack makes:
 # on Linux a Debian package of everything the build installs, varnop_VERSION-1_amd64.deb; from
-# the Windows build a zip of the two programs, a README and the licence, varnop-VERSION-win64.zip.
+# the Windows build a zip of the programs, a README and the licence, varnop-VERSION-win64.zip.
 # Beside each package, its SHA-256 in PACKAGE.sha256.
 
 set(VARNOP_PACKAGE_MAINTAINER "varnop maintainers <maintainers@varnop.invalid>" CACHE STRING
@@ -28,7 +28,7 @@ endfunction()
 
 # The man pages, compressed.
 set(manual_pages)
-foreach(page varnop d88info)
+foreach(page varnop d88info d88diff d88merge d88split)
   varnop_gzip(${PROJECT_SOURCE_DIR}/doc/${page}.1 ${VARNOP_DOCUMENTS_DIR}/${page}.1.gz)
   list(APPEND manual_pages ${VARNOP_DOCUMENTS_DIR}/${page}.1.gz)
 endforeach()
@@ -121,8 +121,11 @@ else()
 "varnop cuts fifteen fixed files (DRIVER, MUS00 to MUS04, PCM00 to PCM08) out of
 a D88 floppy-disk image, byte for byte, and says clearly when the image cannot
 give them. d88info shows the disks and the sector IDs of every track of a D88
-file. Also the d88 image reader they are built on: a static C++17 library, its
-headers and a CMake package (find_package(d88)). MIT licence.")
+file. d88diff compares two dumps of a disk sector by sector, d88merge merges
+the sound sectors of several dumps into one image, and d88split writes each
+disk of a file of several as a file of its own. Also the d88 image reader
+they are built on: a static C++17 library, its headers and a CMake package
+(find_package(d88)). MIT licence.")
 endif()
 
 include(CPack)

@@ -51,8 +51,10 @@ if(KIND STREQUAL "deb")
     set(page usr/share/varnop/${WEB_PAGE})
   endif()
   expect_files("${listed}" ${page}
-    usr/bin/varnop usr/bin/d88info
+    usr/bin/varnop usr/bin/d88info usr/bin/d88diff usr/bin/d88merge usr/bin/d88split
     usr/share/man/man1/varnop.1.gz usr/share/man/man1/d88info.1.gz
+    usr/share/man/man1/d88diff.1.gz usr/share/man/man1/d88merge.1.gz
+    usr/share/man/man1/d88split.1.gz
     usr/share/doc/varnop/README.md usr/share/doc/varnop/copyright
     usr/share/doc/varnop/changelog.Debian.gz
     usr/include/d88/Analysis.h usr/include/d88/D88Image.h usr/include/d88/ImageFile.h
@@ -87,7 +89,8 @@ if(KIND STREQUAL "deb")
   run(dpkg-deb --extract ${package} ${unpacked})
   # This version everywhere the package says one: the man pages and the newest changelog entry.
   set(documents ${unpacked}/usr/share)
-  foreach(page man/man1/varnop.1.gz man/man1/d88info.1.gz doc/varnop/changelog.Debian.gz)
+  foreach(page man/man1/varnop.1.gz man/man1/d88info.1.gz man/man1/d88diff.1.gz
+          man/man1/d88merge.1.gz man/man1/d88split.1.gz doc/varnop/changelog.Debian.gz)
     run(gzip -dc ${documents}/${page})
     if(NOT out MATCHES "(^|\n)\\.TH [A-Z0-9]+ 1 \"[^\"]*\" \"varnop ${VERSION}\""
        AND NOT out MATCHES "^varnop \\(${VERSION}-1\\) ")
@@ -104,8 +107,9 @@ elseif(KIND STREQUAL "zip")
   if(WEB_PAGE)
     set(page ${top}/${WEB_PAGE})
   endif()
-  expect_files("${out}" ${page} ${top}/bin/varnop.exe ${top}/bin/d88info.exe ${top}/README.txt
-               ${top}/LICENSE)
+  expect_files("${out}" ${page} ${top}/bin/varnop.exe ${top}/bin/d88info.exe
+               ${top}/bin/d88diff.exe ${top}/bin/d88merge.exe ${top}/bin/d88split.exe
+               ${top}/README.txt ${top}/LICENSE)
   expect_checksum(${package})
   run(unzip -q ${package} -d ${unpacked})
   # Windows' line ends in README.txt, every one of them, for Notepad of any age.
