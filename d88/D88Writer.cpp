@@ -37,7 +37,9 @@ int D88Writer::begin(const char* path, const FileIdentity* images, int imageCoun
     position_ = 0;
     inDisk_ = false;
     recordsLeft_ = 0;
-    return file_.create(path, images, imageCount);
+    const int error = file_.create(path, images, imageCount);
+    if (error == 0) std::setvbuf(file_.stream(), buffer_, _IOFBF, sizeof buffer_);
+    return error;
 }
 
 void D88Writer::put(const unsigned char* bytes, std::int64_t count) {

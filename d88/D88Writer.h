@@ -59,6 +59,11 @@ private:
     void fail(int error) { file_.noteError(error); }
 
     ReplacementFile file_;
+    // The stream's buffer: stdio's own, of 4 KiB here, hands a 2D disk (346 KB) to the system
+    // in 88 writes, this one in 8, which takes d88merge of three 2D dumps from 1.9 to 1.6
+    // times cat's wall time of the three (bench/budget.sh, median of 61 interleaved runs).
+    static constexpr int kBufferSize = 64 * 1024;
+    char buffer_[kBufferSize];
     std::int64_t position_ = 0;   // bytes written to the file so far
     std::int64_t diskStart_ = 0;  // where the disk being written starts
     bool inDisk_ = false;
