@@ -133,6 +133,13 @@ void detail(Output& out, const d88::problem::PastDiskEnd& v) {
             out.decimal(v.bytesBeyond);
             out.text(" bytes past ");
             break;
+        case Form::kUnlistedDataCrosses:
+            out.text("the data of the record at position ");
+            out.decimal(v.position);
+            out.text(", not listed, runs ");
+            out.decimal(v.bytesBeyond);
+            out.text(" bytes past ");
+            break;
     }
     disksEnd(out, v.diskSize);
 }

@@ -182,10 +182,20 @@ std::vector<Row> rows() {
     rows.push_back({"a last track of 1 record that says 16, another disk after it",
                     d88test::buildImage({shortLast, standard(4, 1)}),
                     {"disk 0 track 3 count-mismatch"}});
+    // Tools that mark unused entries with the disk's size rather than 0: every entry after
+    // the last track's. One 8 bytes before the disk's end is a track of its own, where no
+    // record fits, in the last 8 bytes of track 3's extent.
     Disk atEnd = standard();
-    atEnd.trackEntryOverrides[2] = std::int32_t(sizeOf(atEnd));
-    rows.push_back({"an entry equal to the disk size", d88test::buildImage({atEnd, standard()}),
-                    {"disk 0 track 2 past-disk-end"}});
+    for (int t = 4; t < d88::kTrackCount; ++t) {
+        atEnd.trackEntryOverrides[t] = std::int32_t(sizeOf(atEnd));
+    }
+    rows.push_back({"unused entries equal to the disk size", d88test::buildImage({atEnd, standard()}),
+                    {}});
+    Disk nearEnd = standard();
+    nearEnd.trackEntryOverrides[4] = std::int32_t(sizeOf(nearEnd)) - 8;
+    rows.push_back({"an entry 8 bytes before the disk's end",
+                    d88test::buildImage({nearEnd, standard()}),
+                    {"disk 0 tracks-overlap", "disk 0 track 4 past-disk-end"}});
     Disk dataCrosses = standard();
     dataCrosses.tracks[3].sectors[3].dataSize = 300;
     dataCrosses.diskSize = std::int32_t(sizeOf(dataCrosses));

@@ -102,9 +102,11 @@ TEST(D88infoJson, PlacesProblemsAndListsTracksWithoutSectors) {
     disk.tracks[0].sectors[2].status = 0xA0;
     disk.tracks[0].sectors[1].id.r = 9;
     disk.trackEntryOverrides[4] = 0x100;
+    // Track 5 is present, but no record fits in the disk's last 8 bytes; 3 bytes follow it.
     const int size = 688 + 6 * 272;
-    disk.trackEntryOverrides[5] = size;  // present, but no record fits
-    disk.trailingBytes = Bytes(3, 0);
+    disk.diskSize = size + 8;
+    disk.trackEntryOverrides[5] = size;
+    disk.trailingBytes = Bytes(8 + 3, 0);
     const JsonRun run = runJson(d88test::buildImage(disk));
     EXPECT_EQ(run.exitStatus, 2);
     const json& doc = run.document;
