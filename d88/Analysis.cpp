@@ -383,17 +383,19 @@ bool soundHeader(const DiskHeader& header, std::int64_t at, std::int64_t fileSiz
     return true;
 }
 
-// The lowest file offset from expected + 1 to expected + kShiftedHeaderReach at which a
-// sound header lies whole within the file; -1 if there is none.
+// The lowest file offset from expected + 1 to expected + kShiftedHeaderReach, and no further
+// than a disk can start, at which a sound header lies whole within the file; -1 if there is
+// none.
 std::int64_t findShiftedHeader(D88Image& image, std::int64_t expected) {
     unsigned char bytes[kShiftedHeaderReach + kDiskHeaderSize - 1];
     const std::int64_t from = expected + 1;
     const std::int64_t left = image.fileSize() - from;
-    if (left < kDiskHeaderSize) return -1;
+    if (left < kDiskHeaderSize || from > kMaxDiskOffset) return -1;
     const int wanted = left < std::int64_t(sizeof bytes) ? int(left) : int(sizeof bytes);
     const int got = image.readFileBytes(from, bytes, wanted);
+    const std::int64_t lastStart = kMaxDiskOffset - from;
     DiskHeader header;
-    for (int at = 0; at + kDiskHeaderSize <= got; ++at) {
+    for (int at = 0; at + kDiskHeaderSize <= got && at <= lastStart; ++at) {
         if (readLe32(bytes + at + kDiskSizeOffset) < kDiskHeaderSize) continue;
         std::memcpy(header.bytes, bytes + at, kDiskHeaderSize);
         if (soundHeader(header, from + at, image.fileSize())) return from + at;

@@ -46,7 +46,7 @@ bool D88Image::open(const char* path) {
         diskSizes_[diskCount_] = header.diskSize();
         ++diskCount_;
         offset += header.diskSize();
-        if (offset < 0 || offset > INT32_MAX) break;
+        if (offset < 0 || offset > kMaxDiskOffset) break;
     }
     if (stream_.readError() != 0) {
         openError_ = stream_.readError();

@@ -20,6 +20,8 @@
 namespace d88 {
 
 constexpr int kMaxDisks = 64;
+// Disk offsets are signed 32-bit: no disk starts past 2 GiB - 1 in the file.
+constexpr std::int64_t kMaxDiskOffset = INT32_MAX;
 
 // What the header of the selected disk holds, as stored.
 struct DiskFacts {

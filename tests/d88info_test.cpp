@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -537,6 +538,10 @@ TEST(D88info, ChecksOfTheWalkSeeEveryRecordAndChecksOfIdsTheListedOnes) {
     Disk pastFile = pastDisk;
     pastFile.trailingBytes.clear();
     pastFile.diskSize = 70000;
+    // A count-0 record ends the track: when it is not listed, it counts among those not
+    // listed, and shows nothing.
+    Disk countZero = manyRecords(258, 300);
+    countZero.tracks[0].sectors.back().sectorCount = 0;
 
     struct Case {
         const char* what;
@@ -559,13 +564,15 @@ TEST(D88info, ChecksOfTheWalkSeeEveryRecordAndChecksOfIdsTheListedOnes) {
          {"disk 0 problem past-file-end: the disk ends 8832 bytes past the end of the file "
           "(61168 bytes)",
           "track 0 problem cut-short: the file ends inside the track, at file offset 61168"}},
+        {"257 records that say 300, then one of count 0", d88test::buildImage(countZero),
+         "2 more records not listed)", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ScratchDir dir;
         const testsupport::RunResult result = runOn(dir, c.image);
         EXPECT_EQ(result.err, "");
-        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.exitStatus, c.problems.empty() ? 0 : 2);
         const std::size_t lineEnd = result.out.find('\n', result.out.find("track 0 "));
         ASSERT_NE(lineEnd, std::string::npos);
         const std::string suffix = " (listing full at 256 ids, " + c.notListed;
@@ -640,6 +647,22 @@ TEST(D88info, EveryProblemSaysHowMuchAndWhere) {
           "after where disk 0 was expected",
           "disk 0 problem size-below-header: disk size 300 is below the header's 688 bytes: no "
           "track can be read, and the disks the scan finds after it are not shown"}});
+
+    // A size of 0x80000000 or more reads as negative: shown as stored, and as read.
+    for (const std::uint32_t stored : {0x80000000u, 0xFFFFFFF0u}) {
+        Disk negative = twoSectors();
+        negative.diskSize = std::int32_t(stored - 0x80000000u) + INT32_MIN;
+        cases.push_back(
+            {stored == 0x80000000u ? "disk size 0x80000000" : "disk size 0xFFFFFFF0",
+             d88test::buildImage(negative),
+             {stored == 0x80000000u
+                  ? "disk 0 problem size-below-header: disk size 0x80000000 (2147483648) is "
+                    "read as negative, -2147483648, so it is below the header's 688 bytes: no "
+                    "track can be read, and the disks the scan finds after it are not shown"
+                  : "disk 0 problem size-below-header: disk size 0xFFFFFFF0 (4294967280) is "
+                    "read as negative, -16, so it is below the header's 688 bytes: no track "
+                    "can be read, and the disks the scan finds after it are not shown"}});
+    }
 
     Disk entries = twoSectors();
     entries.trackEntryOverrides[7] = 5000;
