@@ -173,7 +173,8 @@ private:
             add(problem::CountZero{last, record(last).id().r});
         }
         // The file ends inside the track where the track's bytes within the disk reach past
-        // it; the disk's end crossed as well is past-disk-end besides.
+        // it, which they cannot where the file ends at or after the disk's end; the disk's
+        // end crossed as well is past-disk-end besides.
         if (walk.end == WalkEnd::kFileEnd || trackReach(walk, diskEnd()) > fileSize_) {
             using Form = problem::CutShort::Form;
             const bool before = walk.records == 0 && walk.start >= fileSize_;
@@ -182,9 +183,9 @@ private:
         using Form = problem::PastDiskEnd::Form;
         const std::int32_t size = report_.facts.size;
         // Data cut short leaves no room for a next record, so only the last record walked can
-        // have it; the walk stops at the end of its data.
-        const bool dataCrosses =
-            walk.records > 0 && walk.end != WalkEnd::kCountZero && walk.stop > diskEnd();
+        // have it. The walk stops at the end of its data, which is past the disk's end only
+        // then: a count-0 record and a track's start lie before it.
+        const bool dataCrosses = walk.stop > diskEnd();
         if (walk.end == WalkEnd::kDiskEnd && walk.records == 0) {
             add(problem::PastDiskEnd{Form::kNoRecordFits, 0, 0, 0, size});
         } else if (walk.end == WalkEnd::kDiskEnd && walk.cutInsideRecord) {
