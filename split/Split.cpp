@@ -52,13 +52,16 @@ bool writeDisk(const char* path, int k, const char* name) {
     return true;
 }
 
-int split(const char* path) {
-    if (!dumps::openImage(kProgram, image, path)) return 1;
+bool openWithDisks(const char* path) {
+    if (!dumps::openImage(kProgram, image, path)) return false;
     d88::analyzeFile(image, fileReport);
-    if (fileReport.diskCount == 0) {
-        dumps::reportProblem(kProgram, path, "no disk image found");
-        return 1;
-    }
+    if (fileReport.diskCount > 0) return true;
+    dumps::reportProblem(kProgram, path, "no disk image found");
+    return false;
+}
+
+int split(const char* path) {
+    if (!openWithDisks(path)) return 1;
     bool allWritten = true;
     for (int k = 0; k < fileReport.diskCount; ++k) {
         char name[d88::kMaxTemporaryPath];
@@ -74,8 +77,20 @@ int split(const char* path) {
 
 }  // namespace
 
-bool diskFileName(const char* image, int k, char* out, int room) {
-    const char* base = d88::baseName(image);
+int writeOneDisk(const char* path, int k, const char* out) {
+    bool written = openWithDisks(path);
+    if (written && (k < 0 || k >= fileReport.diskCount)) {
+        dumps::reportProblemf(kProgram, path, "no disk %d", k);
+        written = false;
+    }
+    if (written) written = writeDisk(path, k, out);
+    image.close();
+    if (!dumps::finishStandardOutput(kProgram, output)) return 1;
+    return written ? 0 : 1;
+}
+
+bool diskFileName(const char* imagePath, int k, char* out, int room) {
+    const char* base = d88::baseName(imagePath);
     const char* dot = std::strrchr(base, '.');
     // A name that starts with its only dot, as a hidden file's does, has no extension.
     const int stemLength = dot != nullptr && dot != base ? int(dot - base) : int(std::strlen(base));

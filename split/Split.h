@@ -10,8 +10,13 @@ namespace d88split {
 // usage error, an image that cannot be read, or a disk that could not be written.
 int run(int argc, char** argv);
 
-// Writes into `out` (room for `room` bytes) the name disk `k` of `image` is written to; false
-// when it does not fit.
-bool diskFileName(const char* image, int k, char* out, int room);
+// Writes disk `k` of the image at `path` to the D88 file `out` through the writer, never over
+// the image, as d88split writes each of its files. Returns 0 when it was written, 1 after an
+// error, which is reported on standard error as d88split reports it.
+int writeOneDisk(const char* path, int k, const char* out);
+
+// Writes into `out` (room for `room` bytes) the name that disk `k` of the image at
+// `imagePath` is written to; false when it does not fit.
+bool diskFileName(const char* imagePath, int k, char* out, int room);
 
 }  // namespace d88split

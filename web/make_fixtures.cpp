@@ -1,7 +1,7 @@
 // Writes the images the browser page's tests load, into the folder given: a damaged disk
 // beside a sound one, a disk with a name that is markup, random bytes, a file too short for a
-// header, track tables a quarter and just over a quarter wrong, and a file of 64 disks for the
-// benchmark.
+// header, track tables a quarter and just over a quarter wrong, a file of 64 disks for the
+// benchmark, and a clean 2D disk with three dumps of it damaged in different places.
 #include <cstdio>
 #include <random>
 #include <string>
@@ -69,6 +69,10 @@ int main(int argc, char** argv) {
         {"quarter-wrong.d88", entriesInHeader(41)},
         {"over-quarter-wrong.d88", entriesInHeader(42)},
         {"disks64.d88", sixtyFourDisks()},
+        {"clean-2d.d88", d88test::buildImage(d88test::twoDDump(0))},
+        {"dump1.d88", d88test::buildImage(d88test::twoDDump(1))},
+        {"dump2.d88", d88test::buildImage(d88test::twoDDump(2))},
+        {"dump3.d88", d88test::buildImage(d88test::twoDDump(3))},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {
