@@ -121,26 +121,31 @@ int D88Writer::finish() {
     return file_.commit();
 }
 
-bool copyDisk(D88Image& image, int k, D88Writer& writer) {
+CopyResult copyDisk(D88Image& image, int k, D88Writer& writer) {
     static TrackSectors track;
     static unsigned char data[kMaxDataSize];
-    if (!image.selectDisk(k)) return false;
+    if (!image.selectDisk(k)) {
+        return image.readError() != 0 ? CopyResult::kReadError : CopyResult::kNoDisk;
+    }
     writer.beginDisk(labelOf(image.diskFacts()));
     for (int t = 0; t < kTrackCount; ++t) {
         loadTrackSectors(image, t, track);
-        if (track.tooMany) return false;
+        if (track.tooMany) return CopyResult::kTooManyRecords;
         if (track.count == 0) continue;
         writer.beginTrack(t, track.count);
         for (int i = 0; i < track.count; ++i) {
             const SectorDetails& sector = track.sectors[i];
             const int held = heldDataSize(image, sector);
-            if (image.readFileBytes(sector.dataOffset, data, held) < held) return false;
+            if (image.readFileBytes(sector.dataOffset, data, held) < held) {
+                return CopyResult::kReadError;
+            }
             writer.writeSector(sector.record, data, held);
         }
     }
-    if (image.readError() != 0) return false;
+    // A walk that met a read error ends as at the file's end, which only this tells.
+    if (image.readError() != 0) return CopyResult::kReadError;
     writer.endDisk();
-    return true;
+    return CopyResult::kCopied;
 }
 
 }  // namespace d88

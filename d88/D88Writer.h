@@ -72,12 +72,19 @@ private:
     DiskHeader header_ = {};
 };
 
+// How copyDisk ended.
+enum class CopyResult {
+    kCopied,
+    kNoDisk,          // disk k cannot be selected: there is none, or its header no longer reads
+    kTooManyRecords,  // a track holds more than kMaxTrackRecords records
+    kReadError,       // a read of the image failed; image.readError() tells which
+};
+
 // Writes disk `k` of `image` through `writer`: its label, then every present track in track
 // order with the sectors it holds, each with the data bytes the disk holds of it (fewer than
 // its data size when the disk's or the file's end cuts it). A record whose sector count is 0
-// marks the track's end and is no sector; a track without a sector is written absent. False
-// when the disk cannot be selected, a track holds more than kMaxTrackRecords records or a read
-// of the image fails (image.readError() then tells); the writer then holds part of a disk.
-bool copyDisk(D88Image& image, int k, D88Writer& writer);
+// marks the track's end and is no sector; a track without a sector is written absent. Unless
+// the disk was copied, the writer holds part of a disk and is to be abandoned.
+CopyResult copyDisk(D88Image& image, int k, D88Writer& writer);
 
 }  // namespace d88

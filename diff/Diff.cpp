@@ -59,7 +59,9 @@ const char* codeName(Code code) {
 bool aboutContent(Code code) { return code != Code::kName && code != Code::kWriteProtect; }
 
 // The program's state, all of it here.
-dumps::ImageSet sides(kProgram);
+d88::D88Image sideImages[kSides];
+d88::TrackSectors sideTracks[kSides];
+dumps::ImageSet sides(kProgram, sideImages, sideTracks, kSides);
 d88::SectorMatcher matcher;
 int partners[d88::kMaxTrackRecords + 1];
 bool matched[d88::kMaxTrackRecords + 1];

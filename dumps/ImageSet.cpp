@@ -6,7 +6,7 @@ namespace dumps {
 
 bool ImageSet::open(const char* const* paths, int count) {
     close();
-    for (int i = 0; i < count && i < kMaxImages; ++i) {
+    for (int i = 0; i < count && i < capacity_ && i < kMaxImages; ++i) {
         paths_[i] = paths[i];
         ++count_;
         if (!openImage(program_, images_[i], paths[i])) return false;

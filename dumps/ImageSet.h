@@ -13,11 +13,15 @@ constexpr int kMaxImages = 16;
 
 class ImageSet {
 public:
-    explicit ImageSet(const char* program) : program_(program) {}
+    // The images and their tracks' storage are the program's, `capacity` (at most kMaxImages)
+    // of each: each image holds a window of its file, and a program keeps only as many as it
+    // reads.
+    ImageSet(const char* program, d88::D88Image* images, d88::TrackSectors* tracks, int capacity)
+        : program_(program), images_(images), tracks_(tracks), capacity_(capacity) {}
     ImageSet(const ImageSet&) = delete;
     ImageSet& operator=(const ImageSet&) = delete;
 
-    // Opens the `count` images of `paths` (at most kMaxImages), which must stay valid until
+    // Opens the `count` images of `paths` (at most the capacity), which must stay valid until
     // close(); false after reporting the first that cannot be opened.
     bool open(const char* const* paths, int count);
     void close();
@@ -44,11 +48,12 @@ public:
 
 private:
     const char* program_;
+    d88::D88Image* images_;
+    d88::TrackSectors* tracks_;
+    int capacity_;
     int count_ = 0;
     const char* paths_[kMaxImages] = {};
     bool holdsDisk_[kMaxImages] = {};
-    d88::D88Image images_[kMaxImages];
-    d88::TrackSectors tracks_[kMaxImages];
 };
 
 // A sector's ID as the programs' lines show it, "C,H,R,N" in decimal, and as the fields of a

@@ -22,7 +22,9 @@ static_assert(kMaxInputs <= dumps::kMaxImages, "every input is one of the image 
 
 // The program's state, all of it here: the inputs, the tracks of each as they are merged, the
 // copies of one sector, and standard output's buffer.
-dumps::ImageSet inputs(kProgram);
+d88::D88Image inputImages[kMaxInputs];
+d88::TrackSectors inputTracks[kMaxInputs];
+dumps::ImageSet inputs(kProgram, inputImages, inputTracks, kMaxInputs);
 d88::SectorMatcher matcher;
 int partners[d88::kMaxTrackRecords + 1];
 
@@ -40,6 +42,7 @@ unsigned char copies[kMaxInputs][kMaxDataSize];
 int copySizes[kMaxInputs];
 
 d88info::Output output;
+d88::D88Writer writer;
 bool json = false;
 
 // What the merge says of one sector, beside its summary.
@@ -260,7 +263,7 @@ bool sameDisk() {
 }
 
 // Writes disk `disk` of the merge; false after an error, which is reported.
-bool mergeDisk(d88::D88Writer& writer, int disk) {
+bool mergeDisk(int disk) {
     static d88::SectorRecord record;
     if (!inputs.selectDisk(disk)) return false;
     writer.beginDisk(d88::labelOf(inputs.image(0).diskFacts()));
@@ -334,7 +337,6 @@ int merge(const char* out, const char* const* paths, int count) {
 
     d88::FileIdentity identities[kMaxInputs];
     const int known = inputs.identities(identities);
-    d88::D88Writer writer;
     if (const int error = writer.begin(out, identities, known)) {
         dumps::reportNotWritten(kProgram, out, error);
         return 1;
@@ -342,7 +344,7 @@ int merge(const char* out, const char* const* paths, int count) {
     totals = Totals{};
     if (json) output.literal("{\"sectors\":[");
     for (int disk = 0; disk < inputs.image(0).diskCount(); ++disk) {
-        if (!mergeDisk(writer, disk)) {
+        if (!mergeDisk(disk)) {
             writer.abandon();
             output.discard();
             return 1;

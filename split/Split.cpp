@@ -21,24 +21,28 @@ constexpr char kUsage[] = "usage: d88split IMAGE\n";
 d88::D88Image image;
 d88::FileReport fileReport;
 d88info::Output output;
+d88::D88Writer writer;
 
 // Writes disk `k` to `name`; false after an error, which is reported.
 bool writeDisk(const char* path, int k, const char* name) {
     d88::FileIdentity identity;
     const bool known = image.fileIdentity(identity);
-    d88::D88Writer writer;
     if (const int error = writer.begin(name, &identity, known ? 1 : 0)) {
         dumps::reportNotWritten(kProgram, name, error);
         return false;
     }
-    if (!d88::copyDisk(image, k, writer)) {
+    const d88::CopyResult copied = d88::copyDisk(image, k, writer);
+    if (copied != d88::CopyResult::kCopied) {
         writer.abandon();
-        if (image.readError() != 0) {
+        if (copied == d88::CopyResult::kReadError) {
             dumps::reportReadError(kProgram, path, image.readError());
+            // The next disk tries again.
             image.clearReadError();
-        } else {
+        } else if (copied == d88::CopyResult::kTooManyRecords) {
             dumps::reportProblemf(kProgram, path, "disk %d: a track holds more than %d records",
                                   k, d88::kMaxTrackRecords);
+        } else {
+            dumps::reportProblemf(kProgram, path, "disk %d: header no longer readable", k);
         }
         return false;
     }

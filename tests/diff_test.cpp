@@ -4,11 +4,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/ImageBuilder.h"
 #include "tests/support/Dumps.h"
+#include "tests/support/ReadFault.h"
 #include "tests/support/Run.h"
 
 namespace {
@@ -146,6 +149,28 @@ TEST(Diff, TroubleIsExitStatusTwo) {
         EXPECT_EQ(result.out, "");
         EXPECT_EQ(result.err, c.err);
     }
+    // A read that fails is trouble, not a difference; a document cut short is not shown.
+    write(dir, "b.d88", {d88test::twoDDump(2)});
+    write(dir, "c.d88", {d88test::twoDDump(0)});
+    for (const bool json : {false, true}) {
+        SCOPED_TRACE(json ? "JSON" : "text");
+        testsupport::RunOptions options;
+        options.workDir = dir.path();
+        if (const char* reason = addReadFault(options, {300000, 1}, dir.file("fired"))) {
+            GTEST_SKIP() << reason;
+        }
+        std::vector<std::string> args = {"c.d88", "b.d88"};
+        if (json) args.insert(args.begin(), "--json");
+        const RunResult result = testsupport::runProgram(D88DIFF_PROGRAM, args, options);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("fired")));
+        std::filesystem::remove(dir.file("fired"));
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_EQ(result.err, "d88diff: c.d88: read error: " + std::string(std::strerror(EIO)) + "\n");
+        if (json) {
+            EXPECT_EQ(result.out, "");
+        }
+    }
+
     // After "--" a name may start with '-'.
     write(dir, "-a.d88", {d88test::standardDisk(2, 4, 1, 0)});
     EXPECT_EQ(diff(dir, {"--", "-a.d88", "a.d88"}).exitStatus, 0);

@@ -2,11 +2,14 @@
 // rules for copies that disagree, repeated IDs, foreign disks, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "testing/ImageBuilder.h"
 #include "tests/support/Dumps.h"
+#include "tests/support/ReadFault.h"
 #include "tests/support/Run.h"
 
 namespace {
@@ -299,6 +302,44 @@ TEST(Merge, WhatItRefuses) {
         EXPECT_EQ(result.err, c.err);
     }
     EXPECT_EQ(readFile(dir.file("b.d88")), before);
+}
+
+TEST(Merge, AFailedReadOrWriteLeavesWhatWasThere) {
+    ScratchDir dir;
+    write(dir, "one.d88", d88test::twoDDump(1));
+    write(dir, "two.d88", d88test::twoDDump(2));
+    ASSERT_TRUE(d88test::writeFile(dir.file("merged.d88"), {'o', 'l', 'd'}));
+    const std::string eio = std::strerror(EIO);
+    struct Case {
+        const char* what;
+        bool readFault;
+        std::string err;
+    };
+    const Case cases[] = {
+        // Past the first window of either file: a read of the first input's tracks.
+        {"a read of an input", true, "d88merge: one.d88: read error: " + eio + "\n"},
+        {"the close of the merged image", false, "d88merge: merged.d88: " + eio + "\n"},
+    };
+    testsupport::CasesNotHere notHere;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::RunOptions options;
+        options.workDir = dir.path();
+        const char* reason = c.readFault
+                                 ? addReadFault(options, {200000, 1}, dir.file("fired"))
+                                 : addCloseFault(options, "merged.d88", dir.file("fired"));
+        if (notHere.note(c.what, reason)) continue;
+        const RunResult result = testsupport::runProgram(
+            D88MERGE_PROGRAM, {"-o", "merged.d88", "one.d88", "two.d88"}, options);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("fired")));
+        std::filesystem::remove(dir.file("fired"));
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(readFile(dir.file("merged.d88")), "old");
+        EXPECT_EQ(dir.entries(), (std::vector<std::string>{"merged.d88", "one.d88", "two.d88"}));
+    }
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
 }  // namespace

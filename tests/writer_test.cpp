@@ -28,7 +28,7 @@ int copyImage(const char* in, const std::string& out) {
     d88::D88Writer writer;
     if (const int error = writer.begin(out.c_str(), nullptr, 0)) return error;
     for (int k = 0; k < image.diskCount(); ++k) {
-        if (!d88::copyDisk(image, k, writer)) {
+        if (d88::copyDisk(image, k, writer) != d88::CopyResult::kCopied) {
             ADD_FAILURE() << "disk " << k << " not copied";
             writer.abandon();
             return -100;
