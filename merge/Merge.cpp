@@ -113,16 +113,26 @@ Choice choose(const Slot& slot) {
                     (!choice.sound || d88::markedSound(copyOf(i, slot).status()));
         if (inPool[i]) ++choice.pool;
     }
+    // Each copy joins the group of the first earlier one with the same data: copies that all
+    // agree, as most do, take one comparison each.
+    int groupOf[kMaxInputs];
+    int groupSize[kMaxInputs] = {};
     for (int i = 0; i < inputs.count(); ++i) {
         if (!inPool[i]) continue;
-        int agreeing = 0;
-        for (int j = 0; j < inputs.count(); ++j) {
-            if (inPool[j] && sameData(i, j)) ++agreeing;
+        groupOf[i] = i;
+        for (int j = 0; j < i; ++j) {
+            if (inPool[j] && groupOf[j] == j && sameData(j, i)) {
+                groupOf[i] = j;
+                break;
+            }
         }
-        // Strictly more: the first of a group is its earliest input, and a tie keeps it.
-        if (agreeing > choice.agreeing) {
+        ++groupSize[groupOf[i]];
+    }
+    // A group is named by its earliest input; strictly more keeps the earliest on a tie.
+    for (int i = 0; i < inputs.count(); ++i) {
+        if (inPool[i] && groupOf[i] == i && groupSize[i] > choice.agreeing) {
             choice.source = i;
-            choice.agreeing = agreeing;
+            choice.agreeing = groupSize[i];
         }
     }
     choice.conflict = choice.sound && choice.agreeing < choice.pool;
