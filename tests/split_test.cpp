@@ -113,4 +113,21 @@ TEST(Split, NamesAndRefusals) {
     EXPECT_EQ(refused.err, "d88split: linked.0.d88: is an image being read; not replaced\n");
 }
 
+TEST(DumpPrograms, HelpAndVersionStandAlone) {
+    ScratchDir dir;
+    for (const char* program : {D88DIFF_PROGRAM, D88MERGE_PROGRAM, D88SPLIT_PROGRAM}) {
+        const std::string name = std::filesystem::path(program).stem().string();
+        SCOPED_TRACE(name);
+        const RunResult version = runIn(program, dir, {"--version"});
+        EXPECT_EQ(version.exitStatus, 0);
+        EXPECT_EQ(version.out, name + " " VARNOP_VERSION "\n");
+        const RunResult help = runIn(program, dir, {"--help"});
+        EXPECT_EQ(help.exitStatus, 0);
+        EXPECT_EQ(help.out.rfind("usage: " + name + " ", 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+        // Beside other arguments, --help is an unknown option.
+        EXPECT_NE(runIn(program, dir, {"--help", "x.d88"}).exitStatus, 0);
+    }
+}
+
 }  // namespace
