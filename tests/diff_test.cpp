@@ -134,6 +134,7 @@ TEST(Diff, TroubleIsExitStatusTwo) {
         std::string err;
     };
     const Case cases[] = {
+        {"nothing", {}, usage},
         {"one image", {"a.d88"}, usage},
         {"three images", {"a.d88", "a.d88", "a.d88"}, usage},
         {"an unknown option", {"-q", "a.d88", "a.d88"}, usage},

@@ -279,8 +279,11 @@ TEST(Merge, WhatItRefuses) {
         std::string err;
     };
     const Case cases[] = {
+        {"nothing", {}, 1, usage},
         {"one input", {"-o", "out.d88", "a.d88"}, 1, usage},
         {"no output", {"a.d88", "b.d88"}, 1, usage},
+        {"no output among three", {"a.d88", "b.d88", "b.d88"}, 1, usage},
+        {"an empty output name", {"-o", "", "a.d88", "b.d88"}, 1, usage},
         {"seventeen inputs", seventeen, 1, usage},
         {"an unknown option", {"-o", "out.d88", "-x", "a.d88", "b.d88"}, 1, usage},
         {"sixteen inputs", sixteen, 0, ""},
