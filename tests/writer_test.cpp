@@ -83,6 +83,46 @@ TEST(Writer, ImagesWhoseFieldsAgreeComeBackByteForByte) {
     }
 }
 
+// Disks of every shape the builder makes with fields that agree: any tracks of the table, any
+// IDs (repeated ones among them), data of any size from none up, any status, density and mark,
+// one to three disks a file. The same seed gives the same disks everywhere.
+TEST(Writer, BuiltImagesOfAnyShapeComeBackByteForByte) {
+    std::uint32_t state = 0xC0FFEEu;
+    const auto next = [&state](std::uint32_t bound) {
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return int(state % bound);
+    };
+    ScratchDir dir;
+    for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<Disk> disks(std::size_t(1 + next(3)));
+        for (Disk& disk : disks) {
+            disk.name = std::string(std::size_t(next(17)), char('A' + next(26)));
+            disk.mediaType = static_cast<unsigned char>(next(256));
+            disk.writeProtect = next(2) ? 0x10 : 0;
+            for (int tracks = next(6); tracks > 0; --tracks) {
+                d88test::Track& track = disk.tracks[next(d88::kTrackCount)];
+                track.sectors.clear();
+                for (int records = 1 + next(20); records > 0; --records) {
+                    d88test::Sector sector;
+                    sector.id = {static_cast<unsigned char>(next(4)), static_cast<unsigned char>(next(2)),
+                                 static_cast<unsigned char>(next(5)), static_cast<unsigned char>(next(4))};
+                    sector.data = d88test::sectorData(round, records, next(256), next(3) ? 256 : next(1200));
+                    sector.status = static_cast<unsigned char>(next(2) ? 0 : next(256));
+                    sector.density = next(4) ? 0 : 0x40;
+                    sector.deletedMark = next(4) ? 0 : 0x10;
+                    track.sectors.push_back(sector);
+                }
+            }
+        }
+        ASSERT_TRUE(d88test::writeFile(dir.file("in.d88"), d88test::buildImage(disks)));
+        EXPECT_EQ(copyImage(dir.file("in.d88").c_str(), dir.file("out.d88")), 0);
+        EXPECT_TRUE(readFile(dir.file("out.d88")) == readFile(dir.file("in.d88")));
+    }
+}
+
 TEST(Writer, RecordsCarryTheTracksCountAndTheDataGiven) {
     ScratchDir dir;
     d88::D88Writer writer;
