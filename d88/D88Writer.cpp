@@ -11,8 +11,6 @@ namespace d88 {
 
 namespace {
 
-constexpr int kMaxDataSize = 0xFFFF;
-
 void putLe16(unsigned char* bytes, int value) {
     bytes[0] = static_cast<unsigned char>(value & 0xFF);
     bytes[1] = static_cast<unsigned char>(value >> 8 & 0xFF);

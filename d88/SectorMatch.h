@@ -9,6 +9,9 @@
 
 namespace d88 {
 
+// The most data bytes a record's 16-bit data size can say.
+constexpr int kMaxDataSize = 0xFFFF;
+
 // Records of a track that the programs comparing and merging dumps take; a track with more is
 // refused whole rather than taken in part. Formatted tracks hold a few dozen at most.
 constexpr int kMaxTrackRecords = 1024;

@@ -17,7 +17,6 @@ namespace {
 
 constexpr char kProgram[] = "d88diff";
 constexpr char kUsage[] = "usage: d88diff [--json] A B\n";
-constexpr int kMaxDataSize = 0xFFFF;
 constexpr int kSides = 2;
 
 // What differs, with its stable name. Name and write protect say nothing of the content.
@@ -65,7 +64,7 @@ dumps::ImageSet sides(kProgram, sideImages, sideTracks, kSides);
 d88::SectorMatcher matcher;
 int partners[d88::kMaxTrackRecords + 1];
 bool matched[d88::kMaxTrackRecords + 1];
-unsigned char data[kSides][kMaxDataSize];
+unsigned char data[kSides][d88::kMaxDataSize];
 d88info::Output output;
 bool json = false;
 

@@ -17,7 +17,6 @@ namespace {
 
 constexpr char kProgram[] = "d88merge";
 constexpr char kUsage[] = "usage: d88merge [--json] -o OUT IN1 IN2 [IN...]\n";
-constexpr int kMaxDataSize = 0xFFFF;
 static_assert(kMaxInputs <= dumps::kMaxImages, "every input is one of the image set");
 
 // The program's state, all of it here: the inputs, the tracks of each as they are merged, the
@@ -38,7 +37,7 @@ d88::SectorId slotIds[d88::kMaxTrackRecords];
 d88::SectorId inputIds[d88::kMaxTrackRecords];
 int slotCount = 0;
 
-unsigned char copies[kMaxInputs][kMaxDataSize];
+unsigned char copies[kMaxInputs][d88::kMaxDataSize];
 int copySizes[kMaxInputs];
 
 d88info::Output output;
