@@ -223,6 +223,29 @@ TEST(Merge, ATrackOrADiskTheFirstLacksComesFromTheFirstThatHoldsIt) {
     EXPECT_EQ(std::string(merged.diskName()), "DISK0");
 }
 
+TEST(Merge, EveryDiskOfTheFirstIsMergedWithTheSameDiskOfTheOthers) {
+    // The first file holds two disks, the second one: its disk 0 repairs the first's disk 0,
+    // and disk 1 comes from the first alone.
+    Disk zero = d88test::standardDisk(4, 16, 1, 0, 0);
+    Disk damagedZero = zero;
+    damage(damagedZero, 2, 9);
+    Disk one = d88test::standardDisk(3, 8, 2, 5, 1);
+    damage(one, 1, 4);
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("one.d88"), d88test::buildImage({damagedZero, one})));
+    write(dir, "two.d88", zero);
+    const RunResult result = merge(dir, {"-o", "merged.d88", "one.d88", "two.d88"});
+    EXPECT_EQ(result.exitStatus, 2) << result.err;
+    EXPECT_EQ(result.out,
+              "disk 0 track 2 sector 1,0,9,1 taken: from input 2\n"
+              "disk 1 track 1 sector 0,1,4,2 still-bad: no sound copy; input 1's data, which 1 of 1 "
+              "agree on, status 0xB0\n"
+              "merged 88 sectors: 1 repaired, 0 conflicts, 1 still bad\n");
+    const Bytes second = d88test::buildImage(one);
+    EXPECT_EQ(readFile(dir.file("merged.d88")),
+              readFile(dir.file("two.d88")) + std::string(second.begin(), second.end()));
+}
+
 TEST(Merge, AForeignDiskIsRefusedAndNothingWritten) {
     const Disk own = d88test::standardDisk(4, 16, 1, 0);  // 64 sectors
     struct Case {
