@@ -42,6 +42,18 @@ inline bool markedSound(int status) {
     return kind == SectorStatus::kFine || kind == SectorStatus::kDeletedData;
 }
 
+// Which occurrence of its ID in its track the sector at `position` is, counted from 1 (2 for
+// the second sector of a track with that ID), where idAt(i) gives the ID stored at i.
+template <typename IdAt>
+int occurrenceOf(int position, IdAt idAt) {
+    const SectorId id = idAt(position);
+    int occurrence = 1;
+    for (int i = 0; i < position; ++i) {
+        if (idAt(i).matches(id.c, id.h, id.r, id.n)) ++occurrence;
+    }
+    return occurrence;
+}
+
 // Stands for "no sector of the other track matches".
 constexpr int kNoMatch = -1;
 

@@ -87,13 +87,7 @@ struct Place {
 
 // The position-th sector's occurrence of its ID in its track, counted from 1.
 int occurrenceOf(const d88::TrackSectors& track, int position) {
-    const d88::SectorId id = track.id(position);
-    int occurrence = 1;
-    for (int i = 0; i < position; ++i) {
-        const d88::SectorId other = track.id(i);
-        if (other.matches(id.c, id.h, id.r, id.n)) ++occurrence;
-    }
-    return occurrence;
+    return d88::occurrenceOf(position, [&track](int i) { return track.id(i); });
 }
 
 void writeLine(const Place& at, Code code, const char* detail) {

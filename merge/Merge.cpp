@@ -138,19 +138,30 @@ Choice choose(const Slot& slot) {
     return choice;
 }
 
-void writeNote(int disk, int track, const d88::SectorId& id, Note note, const Choice& choice,
-               int status) {
+// Where a note's sector lies: its disk, its track, and its place in the merged track.
+struct Place {
+    int disk;
+    int track;
+    int slot;
+};
+
+void writeNote(const Place& at, Note note, const Choice& choice, int status) {
+    const d88::SectorId& id = slots[at.slot].id;
+    const int occurrence =
+        d88::occurrenceOf(at.slot, [](int i) { return slots[i].id; });
     const bool first = !totals.anyNote;
     totals.anyNote = true;
     const int input = choice.source + 1;
     if (json) {
         if (!first) output.put(',');
         output.literal("{\"disk\":");
-        output.decimal(disk);
+        output.decimal(at.disk);
         output.literal(",\"track\":");
-        output.decimal(track);
+        output.decimal(at.track);
         output.put(',');
         dumps::writeIdJson(output, id);
+        output.literal(",\"occurrence\":");
+        output.decimal(occurrence);
         output.literal(",\"code\":\"");
         output.text(noteCode(note));
         output.literal("\",\"input\":");
@@ -165,11 +176,15 @@ void writeNote(int disk, int track, const d88::SectorId& id, Note note, const Ch
         return;
     }
     output.literal("disk ");
-    output.decimal(disk);
+    output.decimal(at.disk);
     output.literal(" track ");
-    output.decimal(track);
+    output.decimal(at.track);
     output.literal(" sector ");
     dumps::writeIdText(output, id);
+    if (occurrence > 1) {
+        output.put('#');
+        output.decimal(occurrence);
+    }
     output.put(' ');
     output.text(noteCode(note));
     output.literal(": ");
@@ -288,14 +303,14 @@ bool mergeDisk(int disk) {
             writer.writeSector(record, copies[choice.source], copySizes[choice.source]);
             ++totals.merged;
             if (choice.source != 0) {
-                writeNote(disk, track, slot.id, Note::kTaken, choice, record.status());
+                writeNote({disk, track, s}, Note::kTaken, choice, record.status());
             }
             if (choice.conflict) {
                 ++totals.conflicts;
-                writeNote(disk, track, slot.id, Note::kConflict, choice, record.status());
+                writeNote({disk, track, s}, Note::kConflict, choice, record.status());
             } else if (!choice.sound) {
                 ++totals.stillBad;
-                writeNote(disk, track, slot.id, Note::kStillBad, choice, record.status());
+                writeNote({disk, track, s}, Note::kStillBad, choice, record.status());
             } else if (choice.source != 0) {
                 ++totals.repaired;
             }

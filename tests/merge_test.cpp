@@ -2,6 +2,8 @@
 // rules for copies that disagree, repeated IDs, foreign disks, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -186,7 +188,7 @@ TEST(Merge, RepeatedIdsKeepTheirOccurrences) {
     const RunResult result = merge(dir, {"-o", "merged.d88", "one.d88", "two.d88"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(result.out, "disk 0 track 0 sector 0,0,1,1 taken: from input 2\n"
-                          "disk 0 track 0 sector 0,0,1,1 taken: from input 2\n"
+                          "disk 0 track 0 sector 0,0,1,1#3 taken: from input 2\n"
                           "merged 4 sectors: 2 repaired, 0 conflicts, 0 still bad\n");
     const auto merged = sectorsOf(dir.file("merged.d88"));
     EXPECT_TRUE(merged.at({0, 0, 0, 0, 1, 1, 0}).data == clean.tracks[0].sectors[0].data);
@@ -366,6 +368,30 @@ TEST(Merge, AFailedReadOrWriteLeavesWhatWasThere) {
         EXPECT_EQ(dir.entries(), (std::vector<std::string>{"merged.d88", "one.d88", "two.d88"}));
     }
     if (notHere.any()) GTEST_SKIP() << notHere.list();
+}
+
+TEST(Merge, TheJsonDocumentSaysTheSame) {
+    Disk clean;
+    clean.tracks[0] = d88test::trackOf({{0, 0, 1, 1}, {0, 0, 1, 1}}, 256);
+    Disk first = clean;
+    testsupport::sectorOf(first, 0, 1, 1).status = 0xB0;
+    Disk second = clean;
+    ScratchDir dir;
+    write(dir, "one.d88", first);
+    write(dir, "two.d88", second);
+    const RunResult result = merge(dir, {"--json", "-o", "merged.d88", "one.d88", "two.d88"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    nlohmann::json document;
+    ASSERT_NO_THROW(document = nlohmann::json::parse(result.out)) << result.out;
+    EXPECT_EQ(document, nlohmann::json::parse(R"({"sectors":[{"disk":0,"track":0,"c":0,"h":0,
+        "r":1,"n":1,"occurrence":2,"code":"taken","input":2,"agreeing":1,"copies":1,"status":0}],
+        "merged":2,"repaired":1,"conflicts":0,"stillBad":0,"output":"merged.d88",
+        "inputs":["one.d88","two.d88"]})"));
+    // Nothing to say of any sector: an empty list.
+    const RunResult same = merge(dir, {"--json", "-o", "merged.d88", "two.d88", "two.d88"});
+    ASSERT_NO_THROW(document = nlohmann::json::parse(same.out)) << same.out;
+    EXPECT_EQ(document["sectors"], nlohmann::json::array());
+    EXPECT_EQ(document["merged"], 2);
 }
 
 }  // namespace
