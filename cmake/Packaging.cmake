@@ -26,6 +26,21 @@ foreach(source ${VARNOP_MANUAL_SOURCES})
 endforeach()
 set(documents)
 
+# The man pages, compressed as Debian wants them, with gzip -9n: the most compression, and
+# neither the name nor the time in the header, so that the same source gives the same bytes.
+# (The zip holds them as text instead.)
+find_program(VARNOP_GZIP gzip REQUIRED)
+set(manual_pages)
+foreach(name ${manual_names})
+  set(page ${VARNOP_DOCUMENTS_DIR}/${name}.1.gz)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${VARNOP_GZIP} -9n --stdout ${PROJECT_SOURCE_DIR}/doc/${name}.1 > ${page}
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/${name}.1 VERBATIM)
+  list(APPEND manual_pages ${page})
+endforeach()
+install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+list(APPEND documents ${manual_pages})
+
 if(WIN32)
   # The manuals as plain UTF-8 text for Windows' editors: a byte-order mark so that Notepad of
   # any age reads it as UTF-8, lines that end in CR LF, no hyphenation, no overstriking.
@@ -68,23 +83,12 @@ double-click, drop an image on it, and save the files it cuts. It works offline.
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DNAME=${zip_name}
             -DOUTPUT_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
             "-DCOMPONENTS=programs|documents" -P ${PROJECT_SOURCE_DIR}/cmake/ReproducibleZip.cmake
-    DEPENDS varnop d88info
     COMMENT "Writing ${zip_name}.zip" VERBATIM)
+  add_dependencies(zip varnop d88info documents)
+  if(TARGET web_page)
+    add_dependencies(zip web_page)
+  endif()
 else()
-  # varnop_gzip(SOURCE OUTPUT): OUTPUT is SOURCE compressed as Debian wants it, with gzip -9n:
-  # the most compression, and neither the name nor the time in the header, so that the same
-  # source gives the same bytes.
-  find_program(VARNOP_GZIP gzip REQUIRED)
-  set(manual_pages)
-  foreach(name ${manual_names})
-    set(page ${VARNOP_DOCUMENTS_DIR}/${name}.1.gz)
-    add_custom_command(OUTPUT ${page}
-      COMMAND ${VARNOP_GZIP} -9n --stdout ${PROJECT_SOURCE_DIR}/doc/${name}.1 > ${page}
-      DEPENDS ${PROJECT_SOURCE_DIR}/doc/${name}.1 VERBATIM)
-    list(APPEND manual_pages ${page})
-  endforeach()
-  install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
-  list(APPEND documents ${manual_pages})
 
   # The user's README: what the programs do, their manuals and where the page is.
   list(TRANSFORM manual_names PREPEND "man " OUTPUT_VARIABLE VARNOP_MANUAL_COMMANDS)

@@ -26,11 +26,9 @@ if(VARNOP_PAGE_SUB_BUILD AND NOT VARNOP_WEB_PAGE)
     set(page_build_command ${page_env} ${CMAKE_COMMAND} --build ${page_build} --target page)
     if(NOT EXISTS ${page_build}/varnop.html)
       message(STATUS "Building the browser page in ${page_build}")
-      # The folders are left out of the module, so that a build anywhere gives the same page.
       execute_process(
         COMMAND ${page_env} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${page_build} -G Ninja
           -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=${VARNOP_EMSCRIPTEN_TOOLCHAIN}
-          "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=${PROJECT_SOURCE_DIR}=. -ffile-prefix-map=${page_build}=."
         OUTPUT_QUIET RESULT_VARIABLE configured)
       if(configured EQUAL 0)
         execute_process(COMMAND ${page_build_command} OUTPUT_QUIET RESULT_VARIABLE built)

@@ -219,13 +219,14 @@ elseif(KIND STREQUAL "zip")
       message(FATAL_ERROR "${text} holds ${line_ends} lines, the last one not ended")
     endif()
   endforeach()
-  # The manuals are the man pages, of this version, as UTF-8 that Notepad knows for it.
+  # The manuals are the man pages, of this version, as UTF-8 that Notepad knows for it (read
+  # as text, without the CRs).
   string(ASCII 239 187 191 byte_order_mark)
   foreach(program ${programs})
     file(READ ${unpacked}/${top}/bin/${program}.txt manual)
     string(TOUPPER ${program} title)
-    if(NOT manual MATCHES "^${byte_order_mark}${title}\\(1\\)" OR NOT manual MATCHES "\nSYNOPSIS\r\n"
-       OR NOT manual MATCHES "\r\nvarnop ${VERSION} ")
+    if(NOT manual MATCHES "^${byte_order_mark}${title}\\(1\\)" OR NOT manual MATCHES "\nSYNOPSIS\n"
+       OR NOT manual MATCHES "\nvarnop ${VERSION} ")
       string(SUBSTRING "${manual}" 0 300 start)
       message(FATAL_ERROR "bin/${program}.txt is not the manual of ${VERSION}:\n${start}")
     endif()
