@@ -90,34 +90,48 @@ double-click, drop an image on it, and save the files it cuts. It works offline.
   endif()
 else()
 
+  # varnop_install_in_prefix(TEMPLATE TYPE DESTINATION COMPONENT): installs TEMPLATE, its
+  # variables filled in now and the marker %PREFIX% at install time, so that the paths it
+  # names are those of the prefix it goes to (cmake --install --prefix), not the configured one.
+  # TYPE is FILE or PROGRAM.
+  function(varnop_install_in_prefix template type destination component)
+    get_filename_component(name ${template} NAME_WLE)
+    set(made ${VARNOP_DOCUMENTS_DIR}/${name})
+    configure_file(${template} ${made} @ONLY)
+    set(installed ${VARNOP_DOCUMENTS_DIR}/installed/${name})
+    install(CODE "
+      file(READ \"${made}\" text)
+      string(REPLACE %PREFIX% \"\${CMAKE_INSTALL_PREFIX}\" text \"\${text}\")
+      file(WRITE \"${installed}\" \"\${text}\")
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}\" TYPE ${type}
+           FILES \"${installed}\")" COMPONENT ${component})
+  endfunction()
+
   # The user's README: what the programs do, their manuals and where the page is.
   list(TRANSFORM manual_names PREPEND "man " OUTPUT_VARIABLE VARNOP_MANUAL_COMMANDS)
   list(JOIN VARNOP_MANUAL_COMMANDS ", " VARNOP_MANUAL_COMMANDS)
   set(VARNOP_README_PAGE "")
   if(VARNOP_WEB_PAGE_IN_PACKAGES)
     set(page_dir ${CMAKE_INSTALL_DATAROOTDIR}/varnop)
-    set(VARNOP_PAGE_PATH ${CMAKE_INSTALL_FULL_DATAROOTDIR}/varnop/${VARNOP_WEB_PAGE_IN_PACKAGES})
+    set(VARNOP_PAGE_PATH %PREFIX%/${page_dir}/${VARNOP_WEB_PAGE_IN_PACKAGES})
     install(FILES ${VARNOP_WEB_PAGE} DESTINATION ${page_dir} COMPONENT programs)
     # The page in the desktop's menu, opened in the user's browser by a launcher beside it.
-    set(VARNOP_PAGE_LAUNCHER ${CMAKE_INSTALL_FULL_DATAROOTDIR}/varnop/varnop-page)
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/varnop-page.in
-      ${VARNOP_DOCUMENTS_DIR}/varnop-page @ONLY)
-    install(PROGRAMS ${VARNOP_DOCUMENTS_DIR}/varnop-page DESTINATION ${page_dir}
-            COMPONENT programs)
-    configure_file(${PROJECT_SOURCE_DIR}/packaging/varnop.desktop.in
-      ${VARNOP_DOCUMENTS_DIR}/varnop.desktop @ONLY)
-    install(FILES ${VARNOP_DOCUMENTS_DIR}/varnop.desktop
-            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications COMPONENT programs)
+    set(VARNOP_PAGE_LAUNCHER %PREFIX%/${page_dir}/varnop-page)
+    varnop_install_in_prefix(${PROJECT_SOURCE_DIR}/packaging/varnop-page.in PROGRAM ${page_dir}
+                             programs)
+    varnop_install_in_prefix(${PROJECT_SOURCE_DIR}/packaging/varnop.desktop.in FILE
+                             ${CMAKE_INSTALL_DATAROOTDIR}/applications programs)
     set(VARNOP_README_PAGE "
-No terminal? The same tool is a page for the browser, ${VARNOP_PAGE_PATH}
-(\"varnop\" in the desktop's menu, or xdg-open it): drop an image on it to see
-its disks and problems and to save the fifteen files as a zip. It works
-offline; the image never leaves the computer.
+No terminal? The same tool is a page for the browser, which \"varnop\" in the
+desktop's menu opens:
+
+    ${VARNOP_PAGE_PATH}
+
+Drop an image on it to see its disks and problems and to save the fifteen files
+as a zip. It works offline; the image never leaves the computer.
 ")
   endif()
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/README.in ${VARNOP_DOCUMENTS_DIR}/README
-                 @ONLY)
-  install(FILES ${VARNOP_DOCUMENTS_DIR}/README DESTINATION ${CMAKE_INSTALL_DOCDIR}
-          COMPONENT documents)
+  varnop_install_in_prefix(${PROJECT_SOURCE_DIR}/packaging/README.in FILE
+                           ${CMAKE_INSTALL_DOCDIR} documents)
 endif()
 add_custom_target(documents ALL DEPENDS ${documents})
