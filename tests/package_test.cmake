@@ -81,7 +81,7 @@ if(KIND STREQUAL "deb")
   file(MAKE_DIRECTORY ${copy})
   run(${CMAKE_COMMAND} -E chdir ${copy} ${CMAKE_COMMAND} -E tar xf ${WORK_DIR}/sources.tar)
   # The build's own tests have run already: the package is built without them.
-  run(${CMAKE_COMMAND} -E chdir ${copy} ${CMAKE_COMMAND} -E env DEB_BUILD_OPTIONS=nocheck
+  run(${CMAKE_COMMAND} -E chdir ${copy} ${CMAKE_COMMAND} -E env "DEB_BUILD_OPTIONS=nocheck parallel=8"
       DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc -b)
 
   run(dpkg-architecture -qDEB_HOST_ARCH)

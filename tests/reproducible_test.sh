@@ -25,7 +25,7 @@ build() {
     umask "$3"
     export TZ="$4" LANG="$5" LC_ALL="$5"
     cd "$clone"
-    DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck \
+    DEB_BUILD_OPTIONS="nocheck parallel=8" DEB_BUILD_PROFILES=nocheck \
       dpkg-buildpackage -us -uc -b >"$work/$name-deb.log" 2>&1 ||
       { tail -40 "$work/$name-deb.log"; exit 1; }
     cmake -S . -B build/windows-release -G Ninja \
