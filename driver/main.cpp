@@ -7,20 +7,21 @@
 
 namespace {
 
-constexpr char kHelp[] =
+constexpr char kHelpStart[] =
     "Usage: varnop [d88file]\n"
     "Cuts the fifteen files DRIVER, MUS00 to MUS04 and PCM00 to PCM08 out of the first\n"
     "disk of the D88 image d88file into the current folder, replacing files of those\n"
-    "names, with a line for each file. Exit status 0 when all fifteen were written.\n"
-    "  varnop --help      shows this\n"
-    "  varnop --version   shows the version\n"
-    "An image named like one of these is reached as ./--help.\n";
+    "names, with a line for each file. Exit status 0 when all fifteen were written.\n";
+constexpr char kHelpEnd[] = "An image named like one of these is reached as ./--help.\n";
+
 
 }  // namespace
 
 int programMain(int argc, char** argv) {
     cli::reserveStandardStreams();
-    if (cli::answerStandardOption(argc, argv, kHelp, "varnop " VARNOP_VERSION "\n")) return 0;
+    if (cli::answerStandardOption(argc, argv, {"varnop", VARNOP_VERSION, kHelpStart, kHelpEnd})) {
+        return 0;
+    }
     // A closed standard output or a file-size limit makes a write fail instead of ending the
     // process, and an interruption takes the temporary being written with it.
     d88::prepareSignals();
