@@ -202,6 +202,14 @@ TEST(Writer, AFailureLeavesWhatWasThereAndNoTemporary) {
              w.writeSector(r, d, 1);
              w.endDisk();
          }},
+        {"data longer than a record's size can say",
+         [](d88::D88Writer& w, const d88::SectorRecord& r, const unsigned char*) {
+             static const unsigned char big[d88::kMaxDataSize + 1] = {};
+             w.beginDisk({});
+             w.beginTrack(0, 1);
+             w.writeSector(r, big, d88::kMaxDataSize + 1);
+             w.endDisk();
+         }},
         {"a disk not ended",
          [](d88::D88Writer& w, const d88::SectorRecord&, const unsigned char*) {
              w.beginDisk({});
@@ -232,6 +240,12 @@ TEST(Writer, AFailureLeavesWhatWasThereAndNoTemporary) {
     d88::D88Writer writer;
     EXPECT_EQ(writer.begin(second.file.path(), images, 2), d88::kIsTheImage);
     EXPECT_EQ(readFile(second.file.path()), before);
+    // A disk the image does not hold is not copied.
+    d88::D88Writer copier;
+    ASSERT_EQ(copier.begin(dir.file("copy.d88").c_str(), nullptr, 0), 0);
+    EXPECT_EQ(d88::copyDisk(firstImage, 1, copier), d88::CopyResult::kNoDisk);
+    copier.abandon();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
     // A folder that is not there: the errno value.
     EXPECT_EQ(writer.begin(dir.file("none/out.d88").c_str(), nullptr, 0), ENOENT);
 }
