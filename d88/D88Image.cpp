@@ -191,12 +191,16 @@ void D88Image::findSectors(SoughtSector* sought, int count, int n) {
     if (start == 0) return;
     // An earlier search of this track for size code n has shown where such a search begins.
     const bool known = searchStart_.start == start && searchStart_.n == n;
-    if (known && searchStart_.noneThere) return;
+    if (known && searchStart_.noneThere) {
+        for (int k = 0; k < left; ++k) sought[pending[k]].searchEnd = searchStart_.end;
+        return;
+    }
     const WalkPoint from = known ? searchStart_.point : WalkPoint{0, diskStart() + start, 0};
-    SearchStart shown = {start, n, true, from};
+    SearchStart shown = {start, n, true, WalkEnd::kNoTrack, from};
     WalkPoint at = from;
     const WalkResult result = walkTrackFrom(
         sought[0].track, from, [&](const SectorRecord& record, std::int64_t dataOffset) {
+            const int position = at.index;
             // Until a record of size code n or of count 0, no record can end the search.
             if (shown.noneThere && (record.sectorCount() == 0 || record.id().n == n)) {
                 shown.noneThere = false;
@@ -215,13 +219,18 @@ void D88Image::findSectors(SoughtSector* sought, int count, int n) {
                 sector.found = true;
                 sector.record = record;
                 sector.dataOffset = dataOffset;
+                sector.position = position;
                 pending[k] = pending[--left];
             }
             return left > 0;
         });
+    // A record of count 0 stops the walk in the visitor: the track ends there.
+    const WalkEnd end = result.stoppedByVisitor ? WalkEnd::kCountZero : result.end;
+    for (int k = 0; k < left; ++k) sought[pending[k]].searchEnd = end;
     // A walk that the file's end stopped may have met a read error, which a later walk tries
     // again.
     const bool ended = result.end == WalkEnd::kLastRecord || result.end == WalkEnd::kDiskEnd;
+    shown.end = result.end;
     if (!known && (!shown.noneThere || ended)) searchStart_ = shown;
 }
 
@@ -256,13 +265,56 @@ void D88Image::nextInRun(int& track, int& c, int& h, int& r) const {
     }
 }
 
+RunStop D88Image::stopAt(const SoughtSector& sector, int chunk) const {
+    if (!selection_.selected || sector.track < 0 || sector.track >= selection_.facts.trackTableSize) {
+        return RunStop::kNoDisk;
+    }
+    if (!sector.found) {
+        switch (sector.searchEnd) {
+            case WalkEnd::kDiskEnd: return RunStop::kDiskEnd;
+            case WalkEnd::kFileEnd: return RunStop::kFileEnd;
+            default: return RunStop::kSectorMissing;
+        }
+    }
+    if (sector.record.dataSize() < chunk) return RunStop::kSectorShort;
+    if (diskEnd() - sector.dataOffset < chunk) return RunStop::kDiskEnd;
+    return RunStop::kFileEnd;
+}
+
 int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total) {
-    return readSectors(track, c, h, r, n, dest, total, nullptr);
+    return readRun(track, c, h, r, n, dest, total, nullptr);
 }
 
 int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total,
-                          unsigned char* statuses) {
-    if (total <= 0 || n < 0 || n > kMaxSizeCode) return 0;
+                          RunAccount& account) {
+    return readRun(track, c, h, r, n, dest, total, &account);
+}
+
+int D88Image::readRun(int track, int c, int h, int r, int n, unsigned char* dest, int total,
+                      RunAccount* account) {
+    if (account != nullptr) {
+        account->asked = total;
+        account->sectorsRead = 0;
+    }
+    const auto stopped = [&](RunStop why, const RunPlace& where, int done) {
+        if (account == nullptr) return done;
+        account->held = done;
+        account->stop = why;
+        account->stoppedAt = where;
+        account->readError = 0;
+        // Whatever else stopped the run, a read that failed makes its bytes untrusted.
+        if (readError() != 0) {
+            account->stop = RunStop::kReadError;
+            account->readError = readError();
+        }
+        return done;
+    };
+    if (total <= 0) return stopped(RunStop::kComplete, RunPlace{-1, -1, -1, -1}, 0);
+    // No record's size code is beyond a byte; one beyond kMaxSizeCode has no chunk size.
+    if (n < 0 || n > kMaxSizeCode) {
+        return stopped(selection_.selected ? RunStop::kSectorMissing : RunStop::kNoDisk,
+                       RunPlace{track, c, h, r}, 0);
+    }
     const int sectorSize = 128 << n;
     int done = 0;
     while (done < total) {
@@ -283,16 +335,26 @@ int D88Image::readSectors(int track, int c, int h, int r, int n, unsigned char* 
             nextInRun(track, c, h, r);
         }
         for (int i = 0; i < count; ++i) {
+            const SoughtSector& sector = sought[i];
             const int chunk = sectorSize < total - done ? sectorSize : total - done;
-            if (!sought[i].searched) findSectors(sought + i, count - i, n);
-            unsigned char* status = statuses != nullptr ? statuses++ : nullptr;
-            if (!sought[i].found) return done;
-            if (status != nullptr) *status = static_cast<unsigned char>(sought[i].record.status());
-            if (copySectorData(sought[i], dest + done, chunk) < chunk) return done;
+            if (!sector.searched) findSectors(sought + i, count - i, n);
+            const RunPlace place = {sector.track, sector.c, sector.h, sector.r};
+            if (!sector.found) return stopped(stopAt(sector, chunk), place, done);
+            if (account != nullptr) {
+                if (account->sectorsRead < kMaxRunSectors) {
+                    account->sectors[account->sectorsRead] =
+                        RunSector{sector.track, sector.position, sector.record.id(),
+                                  sector.record.status()};
+                }
+                ++account->sectorsRead;
+            }
+            if (copySectorData(sector, dest + done, chunk) < chunk) {
+                return stopped(stopAt(sector, chunk), place, done);
+            }
             done += chunk;
         }
     }
-    return done;
+    return stopped(RunStop::kComplete, RunPlace{-1, -1, -1, -1}, done);
 }
 
 int D88Image::listSectorIds(int track, unsigned char* out, int len) {

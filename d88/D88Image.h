@@ -76,6 +76,60 @@ struct TrackWalk {
     bool cutInsideRecord = false;  // kDiskEnd or kFileEnd falls inside the record at `stop`
 };
 
+// Why a run read stopped.
+enum class RunStop {
+    kComplete,       // every byte asked was delivered
+    kSectorMissing,  // the track is absent, or its walk ended without a record of the ID
+    kSectorShort,    // the sector's record holds fewer data bytes than the run asked of it
+    kDiskEnd,        // the disk's end came first: inside the sector's data, or in the walk
+                     // of its track before a record of the ID
+    kFileEnd,        // the file's end did
+    kReadError,      // a read of the image failed, in this run or before it and not cleared:
+                     // what the run delivered is not known to be what the image holds
+    kNoDisk,         // no disk is selected, or the sector's track lies beyond its table
+};
+
+// "complete", "sector-missing", ...: the name programs print for each, in the order of RunStop.
+constexpr const char* kRunStopNames[] = {"complete",   "sector-missing", "sector-short",
+                                         "disk-end",   "file-end",       "read-error",
+                                         "no-disk"};
+static_assert(sizeof kRunStopNames / sizeof kRunStopNames[0] == int(RunStop::kNoDisk) + 1,
+              "a name for every way a run stops");
+constexpr const char* runStopName(RunStop stop) { return kRunStopNames[int(stop)]; }
+
+// One sector that a run read took bytes from, in run order.
+struct RunSector {
+    int track;     // the track the run asked it of
+    int position;  // of its record in that track's walk, 0 for the first stored
+    SectorId id;
+    int status;    // the record's status byte
+};
+
+// Sectors a run lists: 320 KB in sectors of 256 bytes. A longer run counts the others.
+constexpr int kMaxRunSectors = 1280;
+
+// Where a run stood when it stopped: the sector it was reading or looking for.
+struct RunPlace {
+    int track;
+    int c;
+    int h;
+    int r;
+};
+
+// What one run read did, as plain data: the one account of a run that callers word, draw or
+// hand on.
+struct RunAccount {
+    int asked = 0;  // bytes asked
+    int held = 0;   // bytes delivered, what readSectors returns
+    RunStop stop = RunStop::kComplete;
+    RunPlace stoppedAt = {-1, -1, -1, -1};  // track -1 when complete
+    int readError = 0;    // the image's readError() after the run, when stop is kReadError
+    int sectorsRead = 0;  // sectors the run took bytes from, or tried to
+    RunSector sectors[kMaxRunSectors];  // the first kMaxRunSectors of them
+
+    int sectorsListed() const { return sectorsRead < kMaxRunSectors ? sectorsRead : kMaxRunSectors; }
+};
+
 class D88Image {
 public:
     D88Image() = default;
@@ -126,10 +180,10 @@ public:
     // the bytes delivered before the first missing or short sector, or `total`.
     int readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total);
 
-    // As readSectors, and writes the status byte of every sector it reads from, in run
-    // order, into `statuses` (room for one per 128 << n bytes of `total`, rounded up).
+    // As readSectors, and tells in `account` what the run did: every sector it took bytes
+    // from (also the one that came up short) and why it stopped.
     int readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total,
-                    unsigned char* statuses);
+                    RunAccount& account);
 
     // Moves (track, c, h, r) on to the sector that a run read takes after it.
     void nextInRun(int& track, int& c, int& h, int& r) const;
@@ -217,6 +271,8 @@ private:
         bool found;
         SectorRecord record;      // the first stored record with the sector's ID
         std::int64_t dataOffset;  // file offset of its data
+        int position;             // of the record in the track
+        WalkEnd searchEnd;        // how the walk that did not find it ended
     };
     // The sectors a run read looks for in one go, four tracks of 16; a longer run takes more.
     static constexpr int kRunBatch = 64;
@@ -229,6 +285,11 @@ private:
     void findSectors(SoughtSector* sought, int count, int n);
     // Copies at most `maxLen` of a found sector's data to `dest`, none beyond the disk's end.
     int copySectorData(const SoughtSector& sector, unsigned char* dest, int maxLen);
+    // The run read of readSectors; `account` may be null.
+    int readRun(int track, int c, int h, int r, int n, unsigned char* dest, int total,
+                RunAccount* account);
+    // Why a run stopped at `sector`, which was not found or came up short of `chunk` bytes.
+    RunStop stopAt(const SoughtSector& sector, int chunk) const;
     // File offsets where the selected disk starts, and where it ends by its size field.
     std::int64_t diskStart() const { return selection_.facts.offset; }
     std::int64_t diskEnd() const { return diskStart() + selection_.facts.size; }
@@ -259,6 +320,7 @@ private:
         std::int32_t start;  // the track's table entry; 0 when nothing is kept
         int n;
         bool noneThere;      // the walk ended before such a record
+        WalkEnd end;         // and ended so
         WalkPoint point;     // else the first such record
     };
     SearchStart searchStart_ = {};
