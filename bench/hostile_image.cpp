@@ -9,6 +9,19 @@
 //   hostile_image sectors-after PATH  the sectors of tracks 0 to 63 follow the fillers, as
 //                                     the sample image holds them, so every cut finds its
 //                                     bytes only past all the fillers
+//
+// And images of some 270 MB, written whole, whose 164 table entries each lead to a chain of
+// records of its own that interleaves with the others (testing/ImageBuilder.h,
+// InterleavedForm): a reader that walks every entry alone reads the disk 164 times.
+//   hostile_image interleaved PATH         heads 16 bytes apart, data of 4,097 bytes, 65,535
+//                                          records a chain, none shared
+//   hostile_image interleaved-spaced PATH  heads 24 bytes apart
+//   hostile_image interleaved-long PATH    data of 16,384 bytes, 16,384 records a chain
+//   hostile_image interleaved-dense PATH   data of 2,608 bytes: the chains' records lie back to
+//                                          back, each one's data the others' records
+//   hostile_image interleaved-shared PATH  odd entries lead into the chain before, 1,000
+//                                          records on, and walk its records from there
+//   hostile_image interleaved-64 PATH      64 such disks of 1,000 records a chain in one file
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -56,12 +69,51 @@ bool writeAt(std::FILE* file, std::int64_t offset, const unsigned char* bytes, s
            std::fwrite(bytes, 1, size, file) == size;
 }
 
+// The interleaved forms by name.
+struct InterleavedKind {
+    const char* name;
+    d88test::InterleavedForm form;
+};
+d88test::InterleavedForm interleaved() { return d88test::InterleavedForm{}; }
+InterleavedKind interleavedKinds[] = {
+    {"interleaved", interleaved()},
+    {"interleaved-spaced", [] { auto f = interleaved(); f.spacing = 24; return f; }()},
+    {"interleaved-long", [] { auto f = interleaved(); f.dataSize = 16384; f.records = 16384; return f; }()},
+    {"interleaved-dense", [] { auto f = interleaved(); f.dataSize = 2608; return f; }()},
+    {"interleaved-shared", [] { auto f = interleaved(); f.sharedFrom = 1000; return f; }()},
+    {"interleaved-64", [] { auto f = interleaved(); f.records = 1000; f.disks = 64; return f; }()},
+};
+
+int writeInterleavedImage(const d88test::InterleavedForm& form, const char* path) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        std::perror(path);
+        return 1;
+    }
+    const bool written = d88test::writeInterleaved(
+        form, [file](const unsigned char* bytes, std::size_t size) {
+            return std::fwrite(bytes, 1, size, file) == size;
+        });
+    if (std::fclose(file) != 0 || !written) {
+        std::perror(path);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (const InterleavedKind& kind : interleavedKinds) {
+        if (argc == 3 && std::strcmp(argv[1], kind.name) == 0) {
+            return writeInterleavedImage(kind.form, argv[2]);
+        }
+    }
     const bool sectorsAfter = argc == 3 && std::strcmp(argv[1], "sectors-after") == 0;
     if (argc != 3 || (!sectorsAfter && std::strcmp(argv[1], "fillers") != 0)) {
-        std::fputs("usage: hostile_image fillers|sectors-after PATH\n", stderr);
+        std::fputs("usage: hostile_image fillers|sectors-after|interleaved|interleaved-spaced|"
+                   "interleaved-long|interleaved-dense|interleaved-shared|interleaved-64 PATH\n",
+                   stderr);
         return 1;
     }
     const int sectors = sectorsAfter ? kSectorTracks * kSectorsPerTrack : 0;

@@ -11,6 +11,21 @@ namespace varnop {
 static_assert(kCutBufferSize / kCutSectorSize <= d88::kMaxRunSectors,
               "an account lists every sector that a row can read");
 
+// The run read of a row: skip + length bytes from sector sectorIndex + 1 of its track, whose
+// cylinder and head the track's number gives.
+inline d88::RunRequest rowRun(const CutEntry& entry) {
+    return {entry.track, entry.track >> 1, entry.track & 1, entry.sectorIndex + 1, kCutSizeCode,
+            entry.skip + entry.length};
+}
+
+// Announces the run of every row of the cut table to `image`, so that their reads share one
+// pass over the file (D88Image::planRuns). The image's sector range must be the cut's.
+inline void planCut(d88::D88Image& image) {
+    d88::RunRequest runs[kCutEntryCount];
+    for (int i = 0; i < kCutEntryCount; ++i) runs[i] = rowRun(cutTable[i]);
+    image.planRuns(runs, kCutEntryCount);
+}
+
 // Reads the run of `entry` from the selected disk of `image` into `dest` (skip + length
 // bytes), with its account. A read error that the image already holds (its header could not
 // be read) fails the row; one that this run meets fails this row alone and is cleared, so
@@ -18,9 +33,9 @@ static_assert(kCutBufferSize / kCutSectorSize <= d88::kMaxRunSectors,
 inline int readRow(d88::D88Image& image, const CutEntry& entry, unsigned char* dest,
                    d88::RunAccount& account) {
     const int earlierError = image.readError();
-    const int got = image.readSectors(entry.track, entry.track >> 1, entry.track & 1,
-                                      entry.sectorIndex + 1, kCutSizeCode, dest,
-                                      entry.skip + entry.length, account);
+    const d88::RunRequest run = rowRun(entry);
+    const int got =
+        image.readSectors(run.track, run.c, run.h, run.r, run.n, dest, run.total, account);
     if (earlierError == 0) image.clearReadError();
     return got;
 }
@@ -66,6 +81,7 @@ struct CutAccounts {
 // image's sector range to the cut's.
 inline void accountCut(d88::D88Image& image, unsigned char* buffer, CutAccounts& accounts) {
     image.setSectorRange(kCutFirstSector, kCutLastSector);
+    planCut(image);
     for (int i = 0; i < kCutEntryCount; ++i) readRow(image, cutTable[i], buffer, accounts.rows[i]);
 }
 

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "d88/ImageFile.h"
 #include "d88/ImageStream.h"
@@ -130,6 +131,19 @@ struct RunAccount {
     int sectorsListed() const { return sectorsRead < kMaxRunSectors ? sectorsRead : kMaxRunSectors; }
 };
 
+// A run read that a caller means to make: readSectors(track, c, h, r, n, dest, total).
+struct RunRequest {
+    int track;
+    int c;
+    int h;
+    int r;
+    int n;
+    int total;
+};
+
+// Runs that one plan holds.
+constexpr int kMaxPlannedRuns = 32;
+
 class D88Image {
 public:
     D88Image() = default;
@@ -185,6 +199,17 @@ public:
     int readSectors(int track, int c, int h, int r, int n, unsigned char* dest, int total,
                     RunAccount& account);
 
+    // Announces the runs that are to be read next, so that they share one forward pass over
+    // the file: each readSectors of a run that equals one of them then finds its sectors
+    // through searches of all their tracks at once, which go on together in whatever window
+    // a search reads for the run being read. Every run still delivers, and accounts for,
+    // exactly what it would alone, and reads the file only for what it needs itself, so that
+    // a read error falls to the run that meets it. False when they do not fit a plan
+    // (kMaxPlannedRuns runs, kMaxRunSectors sectors, a search a track start and size code) or
+    // no disk is selected: they are then read one by one. A plan lasts until the next
+    // planRuns, selectDisk, setSectorRange or close.
+    bool planRuns(const RunRequest* runs, int count);
+
     // Moves (track, c, h, r) on to the sector that a run read takes after it.
     void nextInRun(int& track, int& c, int& h, int& r) const;
 
@@ -216,6 +241,8 @@ public:
     int readFileBytes(std::int64_t offset, unsigned char* dest, int count);
     // Bytes taken from the file since it was opened: what the reads have cost.
     std::int64_t bytesRead() const { return stream_.bytesRead(); }
+    // Read calls those reads made of the file.
+    std::int64_t readCalls() const { return stream_.readCalls(); }
     // Disk-size field of disk image k as the scan read it (0 <= k < diskCount()), else 0.
     std::int32_t scannedDiskSize(int k) const {
         return k >= 0 && k < diskCount_ ? diskSizes_[k] : 0;
@@ -234,6 +261,12 @@ public:
     // next record does not lie whole before the disk's or the file's end. Returns the records
     // written; `walk` tells how the track ended, also beyond `room`.
     int walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk);
+    // walkTrackRecords for each of `tracks` (`count` of them, at most kTrackCount), with
+    // room for `room` records of track i from out + i * room and its walk in walks[i]: all
+    // in one forward pass over the file, which reads a byte once however their records
+    // interleave.
+    void walkTracksRecords(const int* tracks, int count, SectorDetails* out, int room,
+                           TrackWalk* walks);
 
 private:
     // How a walk ended, unless the visitor stopped it: then `end` is kNoTrack and
@@ -244,12 +277,6 @@ private:
         bool cutInsideRecord;
         bool stoppedByVisitor;
     };
-    // Walks the records of `track` in stored order, handing each with the file offset of its
-    // data to `visit` (which returns whether to go on) and skipping its data, until the record
-    // at position sector count - 1 has been passed, or the next record does not lie whole
-    // before the disk's end or arrive whole from the file.
-    template <typename Visit>
-    WalkResult walkTrack(int track, Visit visit);
     // Where a walk stands before a record: the record's position in the track, its file offset
     // and the data size of the record before it.
     struct WalkPoint {
@@ -257,9 +284,48 @@ private:
         std::int64_t position;
         int steppedOver;
     };
-    // walkTrack, going on from `from` instead of the track's first record.
+    // A record as a walk meets it: its bytes where the stream holds them (valid until the
+    // walk moves on; copied by a visitor that keeps them), the two fields that lead to the
+    // next record, where its data lies, and where the walk stood before it.
+    struct RecordAt {
+        const unsigned char* bytes;
+        int sectorCount;
+        int dataSize;
+        std::int64_t dataOffset;
+        WalkPoint before;
+
+        SectorId id() const { return SectorId{bytes[0], bytes[1], bytes[2], bytes[3]}; }
+        void copyTo(SectorRecord& record) const {
+            std::memcpy(record.bytes, bytes, kSectorRecordSize);
+        }
+    };
+    // One track's walk among those that a pass walks together: where it stands, and once it
+    // has ended, how.
+    struct WalkCursor {
+        WalkPoint at;
+        bool ended;
+        WalkResult result;
+    };
+    // The walk of `track` from its first record; ended at once when the track is not present.
+    WalkCursor cursorOf(int track) const;
+    // Walks the records of every walk of `cursors` in stored order, all in one forward pass
+    // over the file: each record that the stream's window holds is handed to
+    // visit(k, record) for walk k (a RecordAt), which returns whether that walk goes
+    // on, and its data is skipped; a walk ends after its record at position sector count - 1,
+    // or where its next record does not lie whole before the disk's end or arrive whole from
+    // the file. When no walk's next record is in the window, the window moves to the nearest
+    // one, of the walks from half a window behind walk `target` on, so that walks far behind
+    // it wait for their own turn: however the walks' records interleave, a byte is read once.
+    // A record past data too long to read through is read alone, unless another walk's
+    // record lies near. Returns when walk `target` has ended or done() holds, or with a
+    // target of -1 when every walk has ended; false when a read failed, the walks standing
+    // where they were.
+    template <typename Visit, typename Done>
+    bool walkTogether(WalkCursor* cursors, int count, int target, Visit visit, Done done);
+    // walkTogether for walks that end at a read error as at the file's end.
     template <typename Visit>
-    WalkResult walkTrackFrom(int track, WalkPoint from, Visit visit);
+    void walkToTheEnd(WalkCursor* cursors, int count, Visit visit);
+
     // A sector that a read looks for, and the record the search found for it.
     struct SoughtSector {
         int track;
@@ -267,13 +333,51 @@ private:
         int h;
         int r;
         std::int32_t start;  // the track's table entry; 0 when the track is not present
-        bool searched;
+        bool searched;       // found, or its search has ended
         bool found;
         SectorRecord record;      // the first stored record with the sector's ID
         std::int64_t dataOffset;  // file offset of its data
         int position;             // of the record in the track
         WalkEnd searchEnd;        // how the walk that did not find it ended
+        int search;               // of a planned run: the search that looks for it
     };
+    // Where a search of a track for sectors of a size code first meets a record that can end
+    // it: one of that size code, or one whose count is 0. A track may begin with many records
+    // of another size code, which every later search of it would walk again. Kept for the
+    // last track searched, and forgotten with the selection.
+    struct SearchStart {
+        std::int32_t start;  // the track's table entry; 0 when nothing is kept
+        int n;
+        bool noneThere;      // the walk ended before such a record
+        WalkEnd end;         // and ended so
+        WalkPoint point;     // else the first such record
+    };
+    // One walk's search for sectors of size code n on a track: the sought sectors it has yet
+    // to find, pending[first] to pending[first + left - 1] of its pending list.
+    struct TrackSearch {
+        int n;
+        int first;
+        int left;
+        bool known;          // it began where searchStart_ said
+        bool finished;       // its end has been handed to its sectors
+        SearchStart shown;   // where searches of this track for size code n can begin
+    };
+    // Begins the search of `track` (whose entry is `start`, not 0) for sectors of size code n.
+    void beginSearch(int track, std::int32_t start, int n, WalkCursor& cursor,
+                     TrackSearch& search) const;
+    // The visitor of a search's walk: finds the first stored record of each pending ID
+    // (C, H, R, n); a record of count 0 ends the walk.
+    struct SearchVisit {
+        SoughtSector* sought;
+        int* pending;
+        TrackSearch* searches;
+        bool operator()(int k, const RecordAt& record) const;
+    };
+    // Hands how a search's walk ended to the sectors it did not find, and keeps where later
+    // searches of the track may begin.
+    void finishSearch(const WalkCursor& cursor, TrackSearch& search, SoughtSector* sought,
+                      const int* pending);
+
     // The sectors a run read looks for in one go, four tracks of 16; a longer run takes more.
     static constexpr int kRunBatch = 64;
     SoughtSector soughtSector(int track, int c, int h, int r) const;
@@ -283,6 +387,9 @@ private:
     // Marks them searched. Begins where an earlier search of the track for size code n first
     // met a record that could end it, when one has.
     void findSectors(SoughtSector* sought, int count, int n);
+    // Searches for planned sector s, walking all the plan's searches together as far as that
+    // takes.
+    void findPlanned(int s);
     // Copies at most `maxLen` of a found sector's data to `dest`, none beyond the disk's end.
     int copySectorData(const SoughtSector& sector, unsigned char* dest, int maxLen);
     // The run read of readSectors; `account` may be null.
@@ -312,18 +419,27 @@ private:
         char name[kDiskNameSize + 1];  // the name's bytes before its first zero, then zeros
     };
     Selection selection_ = {};
-    // Where a search of a track for sectors of a size code first meets a record that can end
-    // it: one of that size code, or one whose count is 0. A track may begin with many records
-    // of another size code, which every later search of it would walk again. Kept for the
-    // last track searched, and forgotten with the selection.
-    struct SearchStart {
-        std::int32_t start;  // the track's table entry; 0 when nothing is kept
-        int n;
-        bool noneThere;      // the walk ended before such a record
-        WalkEnd end;         // and ended so
-        WalkPoint point;     // else the first such record
-    };
     SearchStart searchStart_ = {};
+    // Runs announced by planRuns, their sectors and the searches for them, one a track start
+    // and size code; forgotten with the selection and the sector range.
+    struct PlannedRun {
+        RunRequest request;
+        int firstSought;
+        int soughtCount;
+    };
+    struct Plan {
+        int runCount;
+        PlannedRun runs[kMaxPlannedRuns];
+        int soughtCount;
+        SoughtSector sought[kMaxRunSectors];
+        int pending[kMaxRunSectors];
+        int searchCount;
+        WalkCursor cursors[kTrackCount];
+        TrackSearch searches[kTrackCount];
+    };
+    Plan plan_ = {};
+    // The planned run that (track, c, h, r, n, total) is, or -1.
+    int plannedRun(int track, int c, int h, int r, int n, int total) const;
 };
 
 }  // namespace d88

@@ -106,6 +106,8 @@ int cutDisk(const char* path, int disk) {
     // not be read, the read error stays with the image and every row reports it.
     programImage.selectDisk(disk);
     programImage.setSectorRange(kCutFirstSector, kCutLastSector);
+    // The rows' reads share one pass over the file, whatever the track table points at.
+    planCut(programImage);
 
     bool allWritten = true;
     for (const CutEntry& entry : cutTable) {

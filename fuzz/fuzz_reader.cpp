@@ -113,6 +113,17 @@ long readAt(D88Image& image, int track, int c, int h, int r, int n, const Plan& 
         check(image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total, runAccount) ==
               delivered);
         checkAccount(runAccount, plan.total, delivered);
+        // And through a plan, which must deliver and account for the same.
+        const d88::RunRequest request = {track, c, h, r, n, plan.total};
+        const int held = runAccount.held;
+        const d88::RunStop stop = runAccount.stop;
+        const int sectors = runAccount.sectorsRead;
+        if (image.planRuns(&request, 1)) {
+            check(image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total,
+                                    runAccount) == delivered);
+            check(runAccount.held == held && runAccount.stop == stop &&
+                  runAccount.sectorsRead == sectors);
+        }
     }
     return long(got) + delivered;
 }

@@ -73,12 +73,13 @@ int diskHeight(int tableSize, int presentTracks) {
            kMargin;
 }
 
-Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int record) {
+// The kind of record `record` of `track`, whose problems are problems[0] to
+// problems[count - 1].
+Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int record,
+            const d88::Problem* problems, int count) {
     const d88::SectorDetails& s = disk.sectorsOf(track)[record];
     bool sizeMismatch = false;
-    const d88::Problem* problems = disk.problemsOf(track);
-    for (int i = 0; i < track.problemCount; ++i) {
-        if (problems[i].record != record) continue;
+    for (int i = 0; i < count; ++i) {
         switch (problems[i].code) {
             case ProblemCode::kIdCrcError: return Kind::kIdCrcError;
             case ProblemCode::kDataCrcError: return Kind::kDataCrcError;
@@ -360,9 +361,18 @@ void MapReport::drawDisk(Output& out, const d88::DiskReport& disk,
         } else {
             const d88::TrackReport& track = disk.tracks[rows.report[t]];
             const d88::SectorDetails* sectors = disk.sectorsOf(track);
+            // The track's own problems come first, then its sectors' in record order: each
+            // record's are found by going on from the last record's, not by a search of all.
+            const d88::Problem* problems = disk.problemsOf(track);
+            int next = 0;
             for (int i = 0; i < track.recordsKept; ++i) {
+                while (next < track.problemCount && problems[next].record < i) ++next;
+                int count = 0;
+                while (next + count < track.problemCount && problems[next + count].record == i) {
+                    ++count;
+                }
                 cell(out, sectors[i], t, i, track.recordsKept, rows.top[t],
-                     kindOf(disk, track, i));
+                     kindOf(disk, track, i, problems + next, count));
             }
         }
         out.literal("</g>\n");

@@ -621,4 +621,61 @@ TEST(ReaderRun, AccountsForARunPastTheTableAndForSizeCodesWithoutSectors) {
     EXPECT_STREQ(d88::runStopName(d88::RunStop::kNoDisk), "no-disk");
 }
 
+TEST(ReaderRun, PlannedRunsDeliverAndAccountExactlyAsEachAlone) {
+    // Runs over shared, shuffled, short, missing and cut tracks, read planned and alone.
+    Disk disk = d88test::standardDisk(12, 4, 1, 0xFACE, 0);
+    disk.tracks[3].sectors[1].data.resize(100);
+    disk.tracks[6].sectors.erase(disk.tracks[6].sectors.begin());
+    disk.tracks[8].sectors[2].status = d88::kStatusDataCrcError;
+    disk.trackEntryOverrides[9] = 0;
+    Bytes bytes = d88test::buildImage(disk);
+    // Tracks 4 and 5 both point at track 2's records.
+    const std::int32_t entry2 = d88::readLe32(bytes.data() + d88::kTrackTableOffset + 8);
+    disk.trackEntryOverrides[4] = entry2;
+    disk.trackEntryOverrides[5] = entry2;
+    bytes = d88test::buildImage(disk);
+    bytes.resize(bytes.size() - 300);  // the last track cut by the file's end
+    const std::vector<d88::RunRequest> runs = {
+        {0, 0, 0, 1, 1, 12 * 256}, {3, 1, 1, 1, 1, 8 * 256}, {2, 1, 0, 3, 1, 5 * 256},
+        {4, 2, 0, 1, 1, 8 * 256},  {6, 3, 0, 1, 1, 4 * 256}, {8, 4, 0, 1, 1, 16 * 256},
+        {10, 5, 0, 2, 1, 8 * 256}, {1, 0, 1, 2, 1, 3 * 256 + 10}, {0, 0, 0, 1, 0, 512},
+        {0, 0, 0, 1, 1, 0},
+    };
+    OpenedImage planned(bytes, 0);
+    OpenedImage alone(bytes, 0);
+    planned.image.setSectorRange(1, 4);
+    alone.image.setSectorRange(1, 4);
+    ASSERT_TRUE(planned.image.planRuns(runs.data(), int(runs.size())));
+    const auto ofPlan = std::make_unique<d88::RunAccount>();
+    const auto ofOne = std::make_unique<d88::RunAccount>();
+    // In another order than planned, and one twice.
+    for (int i : {5, 0, 1, 2, 3, 4, 6, 7, 8, 9, 5}) {
+        const d88::RunRequest& run = runs[std::size_t(i)];
+        SCOPED_TRACE("run " + std::to_string(i));
+        Bytes a(std::size_t(run.total) + 1, 0xEE);
+        Bytes b(std::size_t(run.total) + 1, 0xEE);
+        EXPECT_EQ(planned.image.readSectors(run.track, run.c, run.h, run.r, run.n, a.data(),
+                                            run.total, *ofPlan),
+                  alone.image.readSectors(run.track, run.c, run.h, run.r, run.n, b.data(),
+                                          run.total, *ofOne));
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(ofPlan->held, ofOne->held);
+        EXPECT_EQ(ofPlan->stop, ofOne->stop);
+        EXPECT_EQ(ofPlan->stoppedAt.track, ofOne->stoppedAt.track);
+        EXPECT_EQ(ofPlan->stoppedAt.r, ofOne->stoppedAt.r);
+        ASSERT_EQ(ofPlan->sectorsRead, ofOne->sectorsRead);
+        for (int k = 0; k < ofPlan->sectorsListed(); ++k) {
+            EXPECT_EQ(ofPlan->sectors[k].track, ofOne->sectors[k].track) << k;
+            EXPECT_EQ(ofPlan->sectors[k].position, ofOne->sectors[k].position) << k;
+            EXPECT_EQ(ofPlan->sectors[k].id.r, ofOne->sectors[k].id.r) << k;
+            EXPECT_EQ(ofPlan->sectors[k].status, ofOne->sectors[k].status) << k;
+        }
+    }
+    // A plan that does not fit is refused, and so is one without a disk.
+    std::vector<d88::RunRequest> many(d88::kMaxPlannedRuns + 1, runs[0]);
+    EXPECT_FALSE(planned.image.planRuns(many.data(), int(many.size())));
+    OpenedImage none(bytes);
+    EXPECT_FALSE(none.image.planRuns(runs.data(), 1));
+}
+
 }  // namespace
