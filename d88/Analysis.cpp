@@ -296,14 +296,16 @@ void analyzeTracks(D88Image& image, DiskReport& report) {
         walkOf[t] = w;
     }
     TrackWalk walks[kTrackCount];
-    image.walkTracksRecords(walked, walkCount, report.sectors, kMaxTrackSectors, walks);
+    int firstRecords[kTrackCount];
+    image.walkTracksRecords(walked, walkCount, report.sectors, kMaxTrackSectors, walks,
+                            firstRecords);
 
     for (int t = 0; t < kTrackCount; ++t) {
         if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
         TrackReport& track = report.tracks[report.trackCount++];
         track.track = t;
         track.walk = walks[walkOf[t]];
-        track.firstRecord = walkOf[t] * kMaxTrackSectors;
+        track.firstRecord = firstRecords[walkOf[t]];
         // The disk's listing keeps kMaxDiskSectors records, in track order.
         int room = kMaxDiskSectors - report.recordsKept;
         if (room > kMaxTrackSectors) room = kMaxTrackSectors;

@@ -318,9 +318,9 @@ struct DiskReport {
     int trackCount;  // present tracks, in track order
     TrackReport tracks[kTrackCount];
     int recordsKept;  // of all its tracks, at most kMaxDiskSectors
-    // The records of each distinct track start, kMaxTrackSectors of room each, as the one
-    // pass over the disk that walks them all together meets them; tracks that share a start
-    // share them.
+    // The records of each distinct track start, as the one pass over the disk that walks
+    // them all together meets them (kMaxTrackSectors of room each in the worst case); tracks
+    // that share a start share them.
     SectorDetails sectors[kTrackCount * kMaxTrackSectors];
     int trackProblemCount;
     Problem trackProblems[kMaxTrackProblemsTotal];

@@ -587,22 +587,41 @@ int D88Image::readFileBytes(std::int64_t offset, unsigned char* dest, int count)
 }
 
 int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk) {
-    walkTracksRecords(&track, 1, out, room, &walk);
+    int first;
+    walkTracksRecords(&track, 1, out, room, &walk, &first);
     return walk.records < room ? walk.records : room > 0 ? room : 0;
 }
 
 void D88Image::walkTracksRecords(const int* tracks, int count, SectorDetails* out, int room,
-                                 TrackWalk* walks) {
+                                 TrackWalk* walks, int* firstRecords) {
     if (count > kTrackCount) count = kTrackCount;
-    const std::size_t slot = room > 0 ? std::size_t(room) : 0;
+    if (room < 0) room = 0;
     WalkCursor cursors[kTrackCount];
-    for (int k = 0; k < count; ++k) cursors[k] = cursorOf(tracks[k]);
+    for (int k = 0; k < count; ++k) {
+        cursors[k] = cursorOf(tracks[k]);
+        firstRecords[k] = 0;
+    }
+    // A walk takes room for its records when it meets its first one. The room of the walk
+    // that took room last shrinks to what it wrote once it has ended: walks that follow one
+    // another, as the tracks of most disks do, lie side by side, and the records of a disk
+    // stay in few cache lines. Walks that go on together take their whole room each.
+    int top = 0;
+    int last = -1;
     // A walk's cursor counts its records and tells where the last one's data ends, so the
     // visitor only writes those that fit.
     walkToTheEnd(cursors, count, [&](int k, const RecordAt& record) {
-        if (record.before.index < room) {
-            describe(out[std::size_t(k) * slot + std::size_t(record.before.index)],
-                     record.bytes, record.dataOffset);
+        const int index = record.before.index;
+        if (index < room) {
+            if (index == 0) {
+                if (last >= 0 && cursors[last].ended) {
+                    const int written = cursors[last].at.index;
+                    top = firstRecords[last] + (written < room ? written : room);
+                }
+                firstRecords[k] = top;
+                top += room;
+                last = k;
+            }
+            describe(out[firstRecords[k] + index], record.bytes, record.dataOffset);
         }
         return record.sectorCount != 0;
     });
@@ -620,11 +639,11 @@ void D88Image::walkTracksRecords(const int* tracks, int count, SectorDetails* ou
         // Data cut short by the disk's or the file's end leaves no room for a next record,
         // so only the last record walked can have it. Past a record of count 0 the walk
         // stops at its data, whose size stands for nothing.
-        const int written = walk.records < room ? walk.records : int(slot);
+        const int written = walk.records < room ? walk.records : room;
         if (written > 0 && written == walk.records) {
-            SectorDetails& last = out[std::size_t(k) * slot + std::size_t(written - 1)];
-            last.dataCutByDisk = walk.stop > diskEnd();
-            last.dataCutByFile = walk.stop > fileSize_;
+            SectorDetails& lastRecord = out[firstRecords[k] + written - 1];
+            lastRecord.dataCutByDisk = walk.stop > diskEnd();
+            lastRecord.dataCutByFile = walk.stop > fileSize_;
         }
     }
 }

@@ -262,11 +262,11 @@ public:
     // written; `walk` tells how the track ended, also beyond `room`.
     int walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk);
     // walkTrackRecords for each of `tracks` (`count` of them, at most kTrackCount), with
-    // room for `room` records of track i from out + i * room and its walk in walks[i]: all
-    // in one forward pass over the file, which reads a byte once however their records
-    // interleave.
+    // room for `room` records of each in `out`, which holds count * room: track i's walk goes
+    // to walks[i] and its records to out + firstRecords[i] on. All in one forward pass over
+    // the file, which reads a byte once however their records interleave.
     void walkTracksRecords(const int* tracks, int count, SectorDetails* out, int room,
-                           TrackWalk* walks);
+                           TrackWalk* walks, int* firstRecords);
 
 private:
     // How a walk ended, unless the visitor stopped it: then `end` is kNoTrack and
@@ -428,7 +428,7 @@ private:
         int soughtCount;
     };
     struct Plan {
-        int runCount;
+        int runCount = 0;
         PlannedRun runs[kMaxPlannedRuns];
         int soughtCount;
         SoughtSector sought[kMaxRunSectors];
@@ -437,7 +437,8 @@ private:
         WalkCursor cursors[kTrackCount];
         TrackSearch searches[kTrackCount];
     };
-    Plan plan_ = {};
+    // Left as it is until a plan is made: its storage is touched only by the runs planned.
+    Plan plan_;
     // The planned run that (track, c, h, r, n, total) is, or -1.
     int plannedRun(int track, int c, int h, int r, int n, int total) const;
 };

@@ -641,8 +641,11 @@ TEST(ReaderRun, PlannedRunsDeliverAndAccountExactlyAsEachAlone) {
         {10, 5, 0, 2, 1, 8 * 256}, {1, 0, 1, 2, 1, 3 * 256 + 10}, {0, 0, 0, 1, 0, 512},
         {0, 0, 0, 1, 1, 0},
     };
-    OpenedImage planned(bytes, 0);
-    OpenedImage alone(bytes, 0);
+    // On the heap: a reader's window and plan are large for a stack.
+    const auto plannedImage = std::make_unique<OpenedImage>(bytes, 0);
+    const auto aloneImage = std::make_unique<OpenedImage>(bytes, 0);
+    OpenedImage& planned = *plannedImage;
+    OpenedImage& alone = *aloneImage;
     planned.image.setSectorRange(1, 4);
     alone.image.setSectorRange(1, 4);
     ASSERT_TRUE(planned.image.planRuns(runs.data(), int(runs.size())));
@@ -674,8 +677,8 @@ TEST(ReaderRun, PlannedRunsDeliverAndAccountExactlyAsEachAlone) {
     // A plan that does not fit is refused, and so is one without a disk.
     std::vector<d88::RunRequest> many(d88::kMaxPlannedRuns + 1, runs[0]);
     EXPECT_FALSE(planned.image.planRuns(many.data(), int(many.size())));
-    OpenedImage none(bytes);
-    EXPECT_FALSE(none.image.planRuns(runs.data(), 1));
+    const auto none = std::make_unique<OpenedImage>(bytes);
+    EXPECT_FALSE(none->image.planRuns(runs.data(), 1));
 }
 
 }  // namespace

@@ -467,10 +467,15 @@ TEST(TrackWalk, InterleavedTracksAreWalkedInOnePassReadingEachByteOnce) {
             for (int t : {0, 1, 81, 163}) {
                 const d88::TrackReport& track = report->tracks[t];
                 d88::TrackWalk walk;
-                walkOf(image, t, walk, 1);
+                const auto records = walkOf(image, t, walk, track.recordsKept);
                 EXPECT_EQ(track.walk.records, walk.records) << t;
                 EXPECT_EQ(track.walk.end, walk.end) << t;
                 EXPECT_EQ(track.walk.stop, walk.stop) << t;
+                ASSERT_EQ(records.size(), std::size_t(track.recordsKept)) << t;
+                for (std::size_t i = 0; i < records.size(); ++i) {
+                    ASSERT_EQ(report->sectorsOf(track)[i].dataOffset, records[i].dataOffset)
+                        << t << ' ' << i;
+                }
             }
             EXPECT_GE(report->tracks[0].walk.records, c.form.records);
 
