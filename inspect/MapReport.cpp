@@ -98,12 +98,21 @@ Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int reco
     return Kind::kSound;
 }
 
-void attribute(Output& out, const char* name, std::int64_t value) {
-    out.put(' ');
-    out.text(name);
-    out.literal("=\"");
-    out.decimal(value);
-    out.put('"');
+// ` name="value"`, written into the buffer in one piece: a map of 64 disks of many records
+// has some seven million of them, and written piece by piece (the name's length counted,
+// room sought four times) they made d88info --map on such a file (bench/budget.sh,
+// interleaved-64) take 1.4 times as long.
+template <std::size_t Size>
+void attribute(Output& out, const char (&name)[Size], std::int64_t value) {
+    static_assert(Size + 3 + put::kMaxDecimal <= Output::kMaxRoom, "an attribute fits the room");
+    char* at = out.room(Size + 3 + put::kMaxDecimal);
+    *at++ = ' ';
+    at = put::literal(at, name);
+    *at++ = '=';
+    *at++ = '"';
+    at = put::decimal(at, value);
+    *at++ = '"';
+    out.advance(at);
 }
 
 // Text that comes from the image, as XML character data or attribute text: the name as the
