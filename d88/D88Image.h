@@ -319,7 +319,9 @@ private:
     // A record past data too long to read through is read alone, unless another walk's
     // record lies near. Returns when walk `target` has ended or done() holds, or with a
     // target of -1 when every walk has ended; false when a read failed, the walks standing
-    // where they were.
+    // where they were. On an image whose 164 entries lead to interleaved chains of records
+    // (bench/budget.sh, interleaved) d88info took some 650 times cat's wall time with every
+    // entry walked alone, and takes under 3 times with the walks together.
     template <typename Visit, typename Done>
     bool walkTogether(WalkCursor* cursors, int count, int target, Visit visit, Done done);
     // walkTogether for walks that end at a read error as at the file's end.
