@@ -606,9 +606,9 @@ void D88Image::walkTracksRecords(const int* tracks, int count, SectorDetails* ou
     // A walk takes room for its records when it meets its first one. The room of the walk
     // that took room last shrinks to what it wrote once it has ended: walks that follow one
     // another, as the tracks of most disks do, lie side by side, and the records of a disk
-    // stay in few cache lines (with a track's whole room each, d88info --json on the 64 disks
-    // of bench/budget.sh took 8% longer). Walks that go on together take their whole room
-    // each.
+    // stay in few cache lines: with a track's whole room each, d88info --json on the 64 disks
+    // of bench/budget.sh took 3 to 5% longer, on the row whose target is the tightest. Walks
+    // that go on together take their whole room each.
     int top = 0;
     int last = -1;
     // A walk's cursor counts its records and tells where the last one's data ends, so the
