@@ -74,14 +74,24 @@ struct InterleavedKind {
     const char* name;
     d88test::InterleavedForm form;
 };
-d88test::InterleavedForm interleaved() { return d88test::InterleavedForm{}; }
-InterleavedKind interleavedKinds[] = {
-    {"interleaved", interleaved()},
-    {"interleaved-spaced", [] { auto f = interleaved(); f.spacing = 24; return f; }()},
-    {"interleaved-long", [] { auto f = interleaved(); f.dataSize = 16384; f.records = 16384; return f; }()},
-    {"interleaved-dense", [] { auto f = interleaved(); f.dataSize = 2608; return f; }()},
-    {"interleaved-shared", [] { auto f = interleaved(); f.sharedFrom = 1000; return f; }()},
-    {"interleaved-64", [] { auto f = interleaved(); f.records = 1000; f.disks = 64; return f; }()},
+// The base form with its spacing, data size, records a chain, shared start and disks.
+d88test::InterleavedForm interleaved(int spacing, int dataSize, int records, int sharedFrom,
+                                     int disks) {
+    d88test::InterleavedForm form;
+    form.spacing = spacing;
+    form.dataSize = dataSize;
+    form.records = records;
+    form.sharedFrom = sharedFrom;
+    form.disks = disks;
+    return form;
+}
+const InterleavedKind interleavedKinds[] = {
+    {"interleaved", interleaved(16, 4097, 0xFFFF, -1, 1)},
+    {"interleaved-spaced", interleaved(24, 4097, 0xFFFF, -1, 1)},
+    {"interleaved-long", interleaved(16, 16384, 16384, -1, 1)},
+    {"interleaved-dense", interleaved(16, 2608, 0xFFFF, -1, 1)},
+    {"interleaved-shared", interleaved(16, 4097, 0xFFFF, 1000, 1)},
+    {"interleaved-64", interleaved(16, 4097, 1000, -1, 64)},
 };
 
 int writeInterleavedImage(const d88test::InterleavedForm& form, const char* path) {

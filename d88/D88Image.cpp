@@ -374,8 +374,8 @@ bool D88Image::planRuns(const RunRequest* runs, int count) {
             SoughtSector& sector = plan_.sought[s];
             if (sector.searched) continue;
             int k = 0;
-            while (k < plan_.searchCount &&
-                   !(plan_.searches[k].shown.start == sector.start && plan_.searches[k].n == run.n)) {
+            while (k < plan_.searchCount && !(plan_.searches[k].shown.start == sector.start &&
+                                              plan_.searches[k].n == run.n)) {
                 ++k;
             }
             if (k == plan_.searchCount) {
@@ -461,9 +461,8 @@ void D88Image::nextInRun(int& track, int& c, int& h, int& r) const {
 }
 
 RunStop D88Image::stopAt(const SoughtSector& sector, int chunk) const {
-    if (!selection_.selected || sector.track < 0 || sector.track >= selection_.facts.trackTableSize) {
-        return RunStop::kNoDisk;
-    }
+    const bool inTable = sector.track >= 0 && sector.track < selection_.facts.trackTableSize;
+    if (!selection_.selected || !inTable) return RunStop::kNoDisk;
     if (!sector.found) {
         switch (sector.searchEnd) {
             case WalkEnd::kDiskEnd: return RunStop::kDiskEnd;

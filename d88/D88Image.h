@@ -131,7 +131,9 @@ struct RunAccount {
     int sectorsRead = 0;  // sectors the run took bytes from, or tried to
     RunSector sectors[kMaxRunSectors];  // the first kMaxRunSectors of them
 
-    int sectorsListed() const { return sectorsRead < kMaxRunSectors ? sectorsRead : kMaxRunSectors; }
+    int sectorsListed() const {
+        return sectorsRead < kMaxRunSectors ? sectorsRead : kMaxRunSectors;
+    }
 };
 
 // A run read that a caller means to make: readSectors(track, c, h, r, n, dest, total).

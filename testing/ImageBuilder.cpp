@@ -223,7 +223,9 @@ bool writeInterleaved(const InterleavedForm& form,
     const std::int64_t span = d88::kSectorRecordSize + form.dataSize;
     const std::int64_t heads = std::int64_t(form.spacing) * (form.chains - 1);
     const std::int64_t diskSize = d88::kDiskHeaderSize + heads + span * form.records;
-    const auto headOf = [&](int chain) { return d88::kDiskHeaderSize + std::int64_t(form.spacing) * chain; };
+    const auto headOf = [&](int chain) {
+        return d88::kDiskHeaderSize + std::int64_t(form.spacing) * chain;
+    };
     Bytes header(d88::kDiskHeaderSize, 0);
     const char name[] = "INTERLEAVED";
     std::copy(name, name + sizeof name - 1, header.begin());
