@@ -6,7 +6,7 @@
 
 #include "cli/PrintfLike.h"
 #include "d88/D88Image.h"
-#include "driver/CutTable.h"
+#include "cut/CutTable.h"
 #include "driver/OutputFile.h"
 
 namespace varnop {

@@ -1,6 +1,6 @@
 #include "inspect/MapReport.h"
 
-#include "driver/CutTable.h"
+#include "cut/CutTable.h"
 #include "inspect/ProblemText.h"
 
 namespace d88info {
