@@ -6,6 +6,7 @@
 #
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=... -DCXX_COMPILER=...
 #       [-DTOOLCHAIN_FILE=...] -P include_fence_test.cmake
+cmake_minimum_required(VERSION 3.25)
 
 # Fails when a line of one of FILES matches REGEX, saying WHAT it is.
 function(forbid_lines regex what)
@@ -21,8 +22,11 @@ endfunction()
 file(GLOB reader_files ${SOURCE_DIR}/d88/*.h ${SOURCE_DIR}/d88/*.cpp)
 forbid_lines("^#include \"(bench|cli|cut|driver|fuzz|inspect|testing|tests|web)/"
   "includes from a folder built on the reader" ${reader_files})
-file(GLOB_RECURSE sources ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
-list(FILTER sources EXCLUDE REGEX "^${SOURCE_DIR}/(build|web/node_modules)/")
+# Sources lie one or two folders deep; builds are left out (a Windows build's wine prefix
+# links the whole file system).
+file(GLOB sources ${SOURCE_DIR}/*/*.h ${SOURCE_DIR}/*/*.cpp ${SOURCE_DIR}/*/*/*.h
+  ${SOURCE_DIR}/*/*/*.cpp)
+list(FILTER sources EXCLUDE REGEX "^${SOURCE_DIR}/build/")
 forbid_lines("^#include \"[^\"]*\\.\\./" "climbs out of its folder" ${sources})
 
 # The project: this tree's targets, and one object library a case, each a file in a folder of
