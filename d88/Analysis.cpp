@@ -156,8 +156,9 @@ private:
                 ++mismatched;
             }
             numbers.note(r.id().r);
-            ProblemCode code;
-            sectorProblems = sectorProblems || sizeMismatch(r) || statusProblem(r.status(), code);
+            ProblemValues status;
+            sectorProblems =
+                sectorProblems || sizeMismatch(r) || statusProblem(r.id().r, r.status(), status);
         }
         dataCutByFile_ = dataCutByFile;
         dataCutByDisk_ = dataCutByDisk;
@@ -216,7 +217,8 @@ private:
         // Only a sector number that repeats can be a duplicate ID.
         if (numbers_.repeated != 0) checkDuplicates();
         if (mismatched_ > 0) {
-            add(problem::IdMismatch{mismatched_, sectors_, record(firstMismatch_).id()});
+            add(problem::IdMismatch{track_.track, mismatched_, sectors_,
+                                    record(firstMismatch_).id()});
         }
         // Every number from the lowest to the highest is there when there are as many
         // distinct ones as that span holds.
@@ -252,9 +254,10 @@ private:
             const SectorDetails& r = record(i);
             if (!isSector(r)) continue;
             if (sizeMismatch(r)) add(Problem(problem::SizeMismatch{r.id().r, r.dataSize(), r.id().n}, i));
-            ProblemCode code;
-            if (statusProblem(r.status(), code)) {
-                add(Problem(code, problem::MarkedStatus{r.id().r, r.status()}, i));
+            Problem status;
+            if (statusProblem(r.id().r, r.status(), status.values)) {
+                status.record = i;
+                add(status);
             }
         }
     }
@@ -401,17 +404,18 @@ std::int64_t findShiftedHeader(D88Image& image, std::int64_t expected) {
 
 }  // namespace
 
-bool statusProblem(int status, ProblemCode& code) {
+bool statusProblem(int r, int status, ProblemValues& values) {
+    const problem::MarkedStatus marked{r, status};
     switch (statusKind(status)) {
         case SectorStatus::kFine:
         case SectorStatus::kDeletedData: return false;
-        case SectorStatus::kIdCrcError: code = ProblemCode::kIdCrcError; return true;
-        case SectorStatus::kDataCrcError: code = ProblemCode::kDataCrcError; return true;
-        case SectorStatus::kNoAddressMark: code = ProblemCode::kNoAddressMark; return true;
-        case SectorStatus::kNoDataMark: code = ProblemCode::kNoDataMark; return true;
+        case SectorStatus::kIdCrcError: values = problem::IdCrcError{marked}; return true;
+        case SectorStatus::kDataCrcError: values = problem::DataCrcError{marked}; return true;
+        case SectorStatus::kNoAddressMark: values = problem::NoAddressMark{marked}; return true;
+        case SectorStatus::kNoDataMark: values = problem::NoDataMark{marked}; return true;
         case SectorStatus::kUnknown: break;
     }
-    code = ProblemCode::kUnknownStatus;
+    values = problem::UnknownStatus{marked};
     return true;
 }
 

@@ -128,8 +128,7 @@ void JsonReport::string(const char* s) {
     out_.put('"');
 }
 
-int JsonReport::problems(const d88::Problem* list, int count, int first, int record,
-                         int track) {
+int JsonReport::problems(const d88::Problem* list, int count, int first, int record) {
     out_.literal("\"problems\":[");
     bool any = false;
     int i = first;
@@ -137,9 +136,9 @@ int JsonReport::problems(const d88::Problem* list, int count, int first, int rec
         if (any) out_.put(',');
         any = true;
         out_.literal("{\"code\":\"");
-        out_.text(d88::problemCodeName(list[i].code));
+        out_.text(d88::problemCodeName(list[i].code()));
         out_.literal("\",\"detail\":\"");
-        writeDetail(out_, list[i], track);
+        writeDetail(out_, list[i]);
         out_.literal("\"}");
     }
     out_.put(']');
@@ -152,7 +151,7 @@ void JsonReport::file(const d88::FileReport& file) {
     out_.literal(",\"fileSize\":");
     out_.decimal(file.fileSize);
     out_.put(',');
-    problems(file.problems, file.problemCount, 0, -1, -1);
+    problems(file.problems, file.problemCount, 0, -1);
     out_.literal(",\"disks\":[");
 }
 
@@ -190,7 +189,7 @@ void JsonReport::disk(const d88::DiskReport& disk) {
     out_.literal("\",\"trackTable\":");
     out_.decimal(facts.trackTableSize);
     out_.put(',');
-    problems(disk.problems, disk.problemCount, 0, -1, -1);
+    problems(disk.problems, disk.problemCount, 0, -1);
     out_.literal(",\"tracks\":[");
     for (int t = 0; t < disk.trackCount; ++t) {
         if (t > 0) out_.put(',');
@@ -211,7 +210,7 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.put(',');
     const d88::Problem* list = disk.problemsOf(track);
     // The track's own problems come first, then its sectors' in stored order.
-    int next = problems(list, track.problemCount, 0, -1, track.track);
+    int next = problems(list, track.problemCount, 0, -1);
     if (track.listingFull) {
         out_.literal(",\"sectorsNotListed\":");
         out_.decimal(track.walk.records - track.recordsKept);
@@ -228,7 +227,7 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
         if (next < track.problemCount && list[next].record == i) {
             *at++ = ',';
             out_.advance(at);
-            next = problems(list, track.problemCount, next, i, track.track);
+            next = problems(list, track.problemCount, next, i);
             out_.put('}');
         } else {
             out_.advance(put::literal(at, ",\"problems\":[]}"));

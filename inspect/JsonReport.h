@@ -29,7 +29,7 @@ private:
     void track(const d88::DiskReport& disk, const d88::TrackReport& track);
     // "problems":[...] of the problems from `first` on that belong to `record` (-1: the
     // track's or disk's own); returns the index after the last one written.
-    int problems(const d88::Problem* list, int count, int first, int record, int track);
+    int problems(const d88::Problem* list, int count, int first, int record);
     void string(const char* s);
 
     // Most sectors of a track differ from the one before only in R and where their data lies:

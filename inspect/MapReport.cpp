@@ -7,8 +7,6 @@ namespace d88info {
 
 namespace {
 
-using d88::ProblemCode;
-
 // What a cell shows, by the first that applies: a status the dumping tool marked, a data size
 // that disagrees with the size code, deleted data, single density; else a sound sector.
 enum class Kind {
@@ -72,20 +70,31 @@ int diskHeight(int tableSize, int presentTracks) {
            kMargin;
 }
 
+// The kind that a problem of a record gives its cell; kSound for one that gives none.
+template <typename Values>
+Kind kindOf(const Values&) {
+    return Kind::kSound;
+}
+Kind kindOf(const d88::problem::IdCrcError&) { return Kind::kIdCrcError; }
+Kind kindOf(const d88::problem::DataCrcError&) { return Kind::kDataCrcError; }
+Kind kindOf(const d88::problem::NoAddressMark&) { return Kind::kNoAddressMark; }
+Kind kindOf(const d88::problem::NoDataMark&) { return Kind::kNoDataMark; }
+Kind kindOf(const d88::problem::UnknownStatus&) { return Kind::kUnknownStatus; }
+Kind kindOf(const d88::problem::SizeMismatch&) { return Kind::kSizeMismatch; }
+
 Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int record) {
     const d88::SectorDetails& s = disk.sectorsOf(track)[record];
     bool sizeMismatch = false;
     const d88::Problem* problems = disk.problemsOf(track);
     for (int i = 0; i < track.problemCount; ++i) {
         if (problems[i].record != record) continue;
-        switch (problems[i].code) {
-            case ProblemCode::kIdCrcError: return Kind::kIdCrcError;
-            case ProblemCode::kDataCrcError: return Kind::kDataCrcError;
-            case ProblemCode::kNoAddressMark: return Kind::kNoAddressMark;
-            case ProblemCode::kNoDataMark: return Kind::kNoDataMark;
-            case ProblemCode::kUnknownStatus: return Kind::kUnknownStatus;
-            case ProblemCode::kSizeMismatch: sizeMismatch = true; break;
-            default: break;
+        const Kind kind =
+            std::visit([](const auto& values) { return kindOf(values); }, problems[i].values);
+        // A marked status shows before a size mismatch.
+        if (kind == Kind::kSizeMismatch) {
+            sizeMismatch = true;
+        } else if (kind != Kind::kSound) {
+            return kind;
         }
     }
     if (sizeMismatch) return Kind::kSizeMismatch;
@@ -145,20 +154,21 @@ void markTrack(Rows& rows, int track) {
 }
 
 // Problems of the table that name tracks mark those tracks' labels too.
+template <typename Values>
+void markNamedTracks(Rows&, const Values&) {}
+void markNamedTracks(Rows& rows, const d88::problem::EntryInHeader& v) { markTrack(rows, v.track); }
+void markNamedTracks(Rows& rows, const d88::problem::EntryPastDiskEnd& v) {
+    markTrack(rows, v.track);
+}
+void markNamedTracks(Rows& rows, const d88::problem::TracksOverlap& v) {
+    markTrack(rows, v.track);
+    markTrack(rows, v.next);
+}
+
 void markEntryProblems(const d88::DiskReport& disk, Rows& rows) {
     for (int i = 0; i < disk.problemCount; ++i) {
-        const d88::Problem& p = disk.problems[i];
-        switch (p.code) {
-        case ProblemCode::kEntryInHeader: markTrack(rows, p.values.entryInHeader.track); break;
-        case ProblemCode::kEntryPastDiskEnd:
-            markTrack(rows, p.values.entryPastDiskEnd.track);
-            break;
-        case ProblemCode::kTracksOverlap:
-            markTrack(rows, p.values.tracksOverlap.track);
-            markTrack(rows, p.values.tracksOverlap.next);
-            break;
-        default: break;
-        }
+        std::visit([&rows](const auto& values) { markNamedTracks(rows, values); },
+                   disk.problems[i].values);
     }
 }
 
@@ -202,9 +212,9 @@ void rowLabel(Output& out, const d88::DiskReport& disk, const Rows& rows, int t)
         out.literal("<title>");
         for (int i = 0; i < track.problemCount; ++i) {
             if (i > 0) out.put('\n');
-            out.text(d88::problemCodeName(problems[i].code));
+            out.text(d88::problemCodeName(problems[i].code()));
             out.literal(": ");
-            writeDetail(out, problems[i], t);
+            writeDetail(out, problems[i]);
         }
         out.literal("</title>");
     }

@@ -6,21 +6,21 @@
 
 namespace d88info {
 
-void TextReport::problem(const char* kind, int number, const d88::Problem& problem, int track) {
+void TextReport::problem(const char* kind, int number, const d88::Problem& problem) {
     out_.text(kind);
     if (number >= 0) {
         out_.put(' ');
         out_.decimal(number);
     }
     out_.literal(" problem ");
-    out_.text(d88::problemCodeName(problem.code));
+    out_.text(d88::problemCodeName(problem.code()));
     out_.literal(": ");
-    writeDetail(out_, problem, track);
+    writeDetail(out_, problem);
     out_.put('\n');
 }
 
 void TextReport::file(const d88::FileReport& file) {
-    for (int i = 0; i < file.problemCount; ++i) problem("file", -1, file.problems[i], -1);
+    for (int i = 0; i < file.problemCount; ++i) problem("file", -1, file.problems[i]);
 }
 
 void TextReport::disk(const d88::DiskReport& disk) {
@@ -46,7 +46,7 @@ void TextReport::disk(const d88::DiskReport& disk) {
         }
     }
     out_.literal("\"\n");
-    for (int i = 0; i < disk.problemCount; ++i) problem("disk", disk.index, disk.problems[i], -1);
+    for (int i = 0; i < disk.problemCount; ++i) problem("disk", disk.index, disk.problems[i]);
     for (int t = 0; t < disk.trackCount; ++t) track(disk, disk.tracks[t]);
 }
 
@@ -104,7 +104,7 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.put('\n');
     const d88::Problem* problems = disk.problemsOf(track);
     for (int i = 0; i < track.problemCount; ++i) {
-        problem("track", track.track, problems[i], track.track);
+        problem("track", track.track, problems[i]);
     }
 }
 

@@ -17,7 +17,7 @@ public:
 
 private:
     void track(const d88::DiskReport& disk, const d88::TrackReport& track);
-    void problem(const char* kind, int number, const d88::Problem& problem, int track);
+    void problem(const char* kind, int number, const d88::Problem& problem);
 
     Output& out_;
 };

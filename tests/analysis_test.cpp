@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "d88/Analysis.h"
@@ -28,14 +29,14 @@ std::vector<std::string> problemsOf(const Bytes& bytes) {
     d88::analyzeFile(image, file);
     std::vector<std::string> found;
     for (int i = 0; i < file.problemCount; ++i) {
-        found.push_back(std::string("file ") + d88::problemCodeName(file.problems[i].code));
+        found.push_back(std::string("file ") + d88::problemCodeName(file.problems[i].code()));
     }
     auto disk = std::make_unique<d88::DiskReport>();
     for (int k = 0; k < file.diskCount; ++k) {
         EXPECT_TRUE(d88::analyzeDisk(image, k, *disk));
         const std::string where = "disk " + std::to_string(k) + " ";
         for (int i = 0; i < disk->problemCount; ++i) {
-            found.push_back(where + d88::problemCodeName(disk->problems[i].code));
+            found.push_back(where + d88::problemCodeName(disk->problems[i].code()));
         }
         for (int t = 0; t < disk->trackCount; ++t) {
             const d88::TrackReport& track = disk->tracks[t];
@@ -46,7 +47,7 @@ std::vector<std::string> problemsOf(const Bytes& bytes) {
                     at += "sector " +
                           std::to_string(disk->sectorsOf(track)[problems[i].record].id().r) + " ";
                 }
-                found.push_back(at + d88::problemCodeName(problems[i].code));
+                found.push_back(at + d88::problemCodeName(problems[i].code()));
             }
         }
     }
@@ -298,8 +299,9 @@ TEST(Analysis, ValuesSayHowMuchAndWhere) {
     d88::FileReport file;
     d88::analyzeFile(image, file);
     ASSERT_EQ(file.problemCount, 1);
-    EXPECT_EQ(file.problems[0].values.trailingBytes.bytes, 100);
-    EXPECT_EQ(file.problems[0].values.trailingBytes.fileOffset, std::int64_t(bytes.size() - 100));
+    const auto& trailing = std::get<d88::problem::TrailingBytes>(file.problems[0].values);
+    EXPECT_EQ(trailing.bytes, 100);
+    EXPECT_EQ(trailing.fileOffset, std::int64_t(bytes.size() - 100));
 
     auto report = std::make_unique<d88::DiskReport>();
     ASSERT_TRUE(d88::analyzeDisk(image, 0, *report));
@@ -308,19 +310,22 @@ TEST(Analysis, ValuesSayHowMuchAndWhere) {
     // Track 1 walks on into track 2, whose second record ends it at position 3.
     EXPECT_EQ(track.recordsKept, 4);
     ASSERT_GE(track.problemCount, 1);
-    const d88::Problem& overlap = report->problems[0];
-    EXPECT_EQ(overlap.code, d88::ProblemCode::kTracksOverlap);
-    EXPECT_EQ(overlap.values.tracksOverlap.track, 1);
-    EXPECT_EQ(overlap.values.tracksOverlap.next, 2);
-    EXPECT_EQ(overlap.values.tracksOverlap.bytes, 2 * 272);
+    const auto* overlap = std::get_if<d88::problem::TracksOverlap>(&report->problems[0].values);
+    ASSERT_NE(overlap, nullptr);
+    EXPECT_EQ(overlap->track, 1);
+    EXPECT_EQ(overlap->next, 2);
+    EXPECT_EQ(overlap->bytes, 2 * 272);
     const d88::Problem* problems = report->problemsOf(track);
-    EXPECT_EQ(problems[0].code, d88::ProblemCode::kIdMismatch);
-    EXPECT_EQ(problems[0].values.idMismatch.mismatched, 2);
-    EXPECT_EQ(problems[0].values.idMismatch.records, 4);
-    EXPECT_EQ(problems[0].values.idMismatch.first.h, 0);
-    EXPECT_EQ(problems[1].code, d88::ProblemCode::kMissingSector);
-    EXPECT_EQ(problems[1].values.missingSector.first, 3) << "sector 2 comes from track 2";
-    EXPECT_EQ(problems[1].values.missingSector.last, 3);
+    const auto* mismatch = std::get_if<d88::problem::IdMismatch>(&problems[0].values);
+    ASSERT_NE(mismatch, nullptr);
+    EXPECT_EQ(mismatch->track, 1);
+    EXPECT_EQ(mismatch->mismatched, 2);
+    EXPECT_EQ(mismatch->records, 4);
+    EXPECT_EQ(mismatch->first.h, 0);
+    const auto* missing = std::get_if<d88::problem::MissingSector>(&problems[1].values);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->first, 3) << "sector 2 comes from track 2";
+    EXPECT_EQ(missing->last, 3);
 }
 
 }  // namespace
