@@ -360,30 +360,6 @@ void checkOverlaps(DiskReport& report) {
 // How far past where a disk was expected a sound header is looked for.
 constexpr int kShiftedHeaderReach = 4096;
 
-// Whether the header at file offset `at` could start a disk: a size from the header's own
-// up to the file's end, and a track table whose every entry is 0 or lies from the first
-// track's start (0x2A0 for the older table of 160 entries, 0x2B0 else) up to the size.
-bool soundHeader(const DiskHeader& header, std::int64_t at, std::int64_t fileSize) {
-    const std::int32_t size = header.diskSize();
-    if (size < kDiskHeaderSize || at + size > fileSize) return false;
-    // Entries 160 to 163 of the older table are the first track's bytes, so the table in
-    // use is told from the first 160.
-    std::uint32_t smallest = 0;
-    for (int t = 0; t < kShortTrackCount; ++t) {
-        const std::uint32_t entry = std::uint32_t(header.trackOffset(t));
-        if (entry != 0 && (smallest == 0 || entry < smallest)) smallest = entry;
-    }
-    const bool shortTable = smallest == std::uint32_t(kShortTableEnd);
-    const std::uint32_t first = shortTable ? std::uint32_t(kShortTableEnd)
-                                           : std::uint32_t(kDiskHeaderSize);
-    const int entries = shortTable ? kShortTrackCount : kTrackCount;
-    for (int t = 0; t < entries; ++t) {
-        const std::uint32_t entry = std::uint32_t(header.trackOffset(t));
-        if (entry != 0 && (entry < first || entry > std::uint32_t(size))) return false;
-    }
-    return true;
-}
-
 // The lowest file offset from expected + 1 to expected + kShiftedHeaderReach at which a
 // sound header lies whole within the file; -1 if there is none.
 std::int64_t findShiftedHeader(D88Image& image, std::int64_t expected) {
@@ -397,12 +373,36 @@ std::int64_t findShiftedHeader(D88Image& image, std::int64_t expected) {
     for (int at = 0; at + kDiskHeaderSize <= got; ++at) {
         if (readLe32(bytes + at + kDiskSizeOffset) < kDiskHeaderSize) continue;
         std::memcpy(header.bytes, bytes + at, kDiskHeaderSize);
-        if (soundHeader(header, from + at, image.fileSize())) return from + at;
+        if (lookOfHeader(header, image.fileSize() - (from + at)) == HeaderLook::kSound) {
+            return from + at;
+        }
     }
     return -1;
 }
 
 }  // namespace
+
+HeaderLook lookOfHeader(const DiskHeader& header, std::int64_t room) {
+    const std::int32_t size = header.diskSize();
+    const int entries = header.trackTableSize();
+    // The first track starts right after the table in use.
+    const std::uint32_t firstTrack = std::uint32_t(
+        entries == kShortTrackCount ? kShortTableEnd : kDiskHeaderSize);
+    bool sound = size >= kDiskHeaderSize && size <= room;
+    for (int t = 0; sound && t < entries; ++t) {
+        const std::uint32_t entry = std::uint32_t(header.trackOffset(t));
+        sound = entry == 0 || (entry >= firstTrack && entry <= std::uint32_t(size));
+    }
+    if (sound) return HeaderLook::kSound;
+    // Entries that no table of any D88 disk holds: inside the header before the earliest
+    // place a track can start, or beyond 2 GiB.
+    int impossible = 0;
+    for (int t = 0; t < kTrackCount; ++t) {
+        const std::int32_t entry = header.trackOffset(t);
+        if (entry != 0 && entry < kShortTableEnd) ++impossible;
+    }
+    return 4 * impossible > kTrackCount ? HeaderLook::kNotDiskHeader : HeaderLook::kFlawed;
+}
 
 bool statusProblem(int r, int status, ProblemValues& values) {
     const problem::MarkedStatus marked{r, status};

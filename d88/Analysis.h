@@ -288,6 +288,22 @@ struct DiskReport {
     }
 };
 
+// How far 688 bytes look like a D88 disk header, for a header `room` bytes before the file's
+// end (the file's size for the first).
+enum class HeaderLook {
+    // A disk can start here: its size from the header's own up to `room`, and every entry of
+    // the table in use 0 or from the first track's start up to the size.
+    kSound,
+    // Not sound, but no more than a quarter of the 164 entries are ones that no D88 table
+    // holds: a disk header with faults.
+    kFlawed,
+    // More than a quarter of the entries are neither 0 nor an offset from 0x2A0 (where the
+    // first track of the older table starts) to 0x7FFFFFFF: the bytes are most likely not a
+    // D88 image at all (random bytes, a compressed file).
+    kNotDiskHeader,
+};
+HeaderLook lookOfHeader(const DiskHeader& header, std::int64_t room);
+
 // The file's own problems and how many disks to show. The image must be open; the search for
 // a misaligned disk reads the file.
 void analyzeFile(D88Image& image, FileReport& report);

@@ -91,10 +91,7 @@ bool D88Image::selectDisk(int k) {
         selection_.name[facts.nameLength] = char(facts.name[facts.nameLength]);
         ++facts.nameLength;
     }
-    facts.trackTableSize = kTrackCount;
-    for (int t = 0; t < kShortTrackCount; ++t) {
-        if (trackOffsets_[t] == kShortTableEnd) facts.trackTableSize = kShortTrackCount;
-    }
+    facts.trackTableSize = header.trackTableSize();
     selection_.selected = true;
     return true;
 }

@@ -329,3 +329,63 @@ TEST(Analysis, ValuesSayHowMuchAndWhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// A header of disk size `size` whose entries are `entries` from track 0 on, the rest 0.
+d88::DiskHeader headerOf(std::uint32_t size, std::vector<std::uint32_t> entries) {
+    d88::DiskHeader header = {};
+    const auto putLe32 = [&header](int at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            header.bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        }
+    };
+    putLe32(d88::kDiskSizeOffset, size);
+    for (std::size_t t = 0; t < entries.size(); ++t) {
+        putLe32(d88::kTrackTableOffset + 4 * int(t), entries[t]);
+    }
+    return header;
+}
+
+// `count` copies of `entry`.
+std::vector<std::uint32_t> repeated(int count, std::uint32_t entry) {
+    return std::vector<std::uint32_t>(std::size_t(count), entry);
+}
+
+TEST(Analysis, TellsHowFarAHeaderLooksLikeADiskHeader) {
+    using Look = d88::HeaderLook;
+    const std::uint32_t header = d88::kDiskHeaderSize;
+    const std::uint32_t shortEnd = d88::kShortTableEnd;
+    const struct {
+        const char* what;
+        d88::DiskHeader header;
+        std::int64_t room;
+        Look look;
+    } cases[] = {
+        {"an unformatted disk", headerOf(header, {}), header, Look::kSound},
+        {"tracks from the table's end", headerOf(9000, {header, header + 4400}), 9000,
+         Look::kSound},
+        {"an entry at the disk's end", headerOf(9000, {header, 9000}), 9000, Look::kSound},
+        {"an entry past the disk's end", headerOf(9000, {header, 9001}), 9000, Look::kFlawed},
+        {"the older table", headerOf(9000, {shortEnd, shortEnd + 4400}), 9000, Look::kSound},
+        {"inside the full table", headerOf(9000, {header, shortEnd + 8}), 9000, Look::kFlawed},
+        {"a disk past the file's end", headerOf(9000, {header}), 8999, Look::kFlawed},
+        {"a size below the header", headerOf(header - 1, {}), 9000, Look::kFlawed},
+        {"negative entries", headerOf(9000, {0x80000000u}), 9000, Look::kFlawed},
+        {"a quarter of the entries impossible", headerOf(9000, repeated(41, 0x100)), 9000,
+         Look::kFlawed},
+        {"more than a quarter inside the header", headerOf(9000, repeated(42, 0x100)), 9000,
+         Look::kNotDiskHeader},
+        {"more than a quarter beyond 2 GiB", headerOf(9000, repeated(42, 0xFFFFFF00u)), 9000,
+         Look::kNotDiskHeader},
+        {"entries just before 0x2A0", headerOf(9000, repeated(42, shortEnd - 1)), 9000,
+         Look::kNotDiskHeader},
+        {"entries from 0x2A0, past the disk", headerOf(9000, repeated(42, 0x7FFFFFFF)), 9000,
+         Look::kFlawed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(d88::lookOfHeader(c.header, c.room), c.look) << c.what;
+    }
+}
+
+}  // namespace
