@@ -61,6 +61,11 @@ void JsonReport::SectorText::remake(const d88::SectorDetails& s) {
     middleLength_ = std::size_t(end - middle_);
 }
 
+// Of a data offset only its last four digits change from one sector to the next; the others
+// are kept. It takes 6 to 7% off the JSON row of bench/budget.sh (64 disks), and with the
+// analysis's pass over sound tracks (2 to 9%), which fall short of a tenth each, it keeps the
+// row within its target: written plainly, with that pass too, the row takes 2.0 to 2.1 times
+// cat's time, against at most 2.
 inline char* JsonReport::SectorText::writeOffset(char* at, std::int64_t offset) {
     constexpr std::int64_t kLow = 10000;
     if (offset < kLow) return put::decimal(at, offset);

@@ -34,9 +34,9 @@ private:
 
     // Most sectors of a track differ from the one before only in R and where their data lies:
     // the text of their other fields is kept and copied whole while the record bytes it comes
-    // from stay the same, and of a data offset only its last four digits change from one
-    // sector to the next. Writing every number afresh makes the JSON report of 64 disks take
-    // some 2.3 to 2.8 times as long as reading the file, against at most 2 (bench/budget.sh).
+    // from stay the same. Written afresh, the fields make the JSON row of bench/budget.sh (64
+    // disks) 16 to 29% slower: 2.6 to 2.7 times cat's time against 2.1, with the two forms
+    // below written plainly.
     class SectorText {
     public:
         // The sector's fields up to and including its data offset.

@@ -1,7 +1,5 @@
 #include "inspect/TextReport.h"
 
-#include <cstring>
-
 #include "inspect/ProblemText.h"
 
 namespace d88info {
@@ -60,39 +58,11 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.literal(" ids ");
     out_.decimal(track.recordsKept);
     out_.put(':');
-    // The IDs of a track mostly share C, H and N: the text around R is kept while they stay
-    // the same. Writing all four numbers afresh makes the report of 64 disks take some 1.9
-    // times as long as reading the file, against at most 2 (bench/budget.sh).
-    constexpr std::size_t kFrontSize = sizeof " 255,255," - 1;
-    constexpr std::size_t kBackSize = sizeof ",255" - 1;
-    char front[kFrontSize] = {};
-    char back[kBackSize] = {};
-    std::size_t frontLength = 0;
-    std::size_t backLength = 0;
-    long kept = -1;  // C, H and N of the text kept, C lowest
     const d88::SectorDetails* sectors = disk.sectorsOf(track);
     for (int i = 0; i < track.recordsKept; ++i) {
-        const d88::SectorId id = sectors[i].id();
-        const long shared = long(id.c) | long(id.h) << 8 | long(id.n) << 16;
-        if (shared != kept) {
-            kept = shared;
-            char* end = front;
-            *end++ = ' ';
-            end = put::byteDecimal(end, id.c);
-            *end++ = ',';
-            end = put::byteDecimal(end, id.h);
-            *end++ = ',';
-            frontLength = std::size_t(end - front);
-            end = back;
-            *end++ = ',';
-            end = put::byteDecimal(end, id.n);
-            backLength = std::size_t(end - back);
-        }
-        char* at = out_.room(kFrontSize + 1 + put::kMaxByteDecimal + kBackSize);
-        std::memcpy(at, front, kFrontSize);
-        at = put::byteDecimal(at + frontLength, id.r);
-        std::memcpy(at, back, kBackSize);
-        out_.advance(at + backLength);
+        char* at = out_.room(1 + kMaxIdText);
+        *at++ = ' ';
+        out_.advance(putId(at, sectors[i].id()));
     }
     if (track.listingFull) {
         out_.literal(" (listing full at ");
