@@ -463,6 +463,19 @@ void analyzeFile(D88Image& image, FileReport& report) {
     }
 }
 
+void outlineDisks(D88Image& image, const FileReport& file, DiskOutline (&outlines)[kMaxDisks]) {
+    for (int k = 0; k < file.diskCount; ++k) {
+        DiskOutline& outline = outlines[k];
+        outline = DiskOutline{};
+        if (!image.selectDisk(k)) continue;
+        outline.readable = true;
+        outline.trackTableSize = image.diskFacts().trackTableSize;
+        for (int t = 0; t < outline.trackTableSize; ++t) {
+            if (image.trackEntryKind(t) == TrackEntry::kPresent) ++outline.presentTracks;
+        }
+    }
+}
+
 bool analyzeDisk(D88Image& image, int k, DiskReport& report) {
     report.index = k;
     report.problemCount = 0;

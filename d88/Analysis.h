@@ -310,6 +310,18 @@ HeaderLook lookOfHeader(const DiskHeader& header, std::int64_t room);
 // a misaligned disk reads the file.
 void analyzeFile(D88Image& image, FileReport& report);
 
+// A disk's track table as its header has it, for a program that lays out every disk before
+// it analyzes the first (the map).
+struct DiskOutline {
+    bool readable = false;  // false when the header can no longer be read
+    int trackTableSize = 0;
+    int presentTracks = 0;
+};
+
+// The outline of each disk that `file` shows, into outlines[0] to outlines[file.diskCount - 1].
+// Selects each in turn.
+void outlineDisks(D88Image& image, const FileReport& file, DiskOutline (&outlines)[kMaxDisks]);
+
 // Selects disk k and analyzes its header and every present track. False when the header can
 // no longer be read (the file shrank since it was opened).
 bool analyzeDisk(D88Image& image, int k, DiskReport& report);

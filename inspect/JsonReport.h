@@ -19,6 +19,7 @@ namespace d88info {
 
 class JsonReport {
 public:
+    static constexpr bool kLaysOutEveryDisk = false;
     JsonReport(Output& out, const char* path) : out_(out), path_(path) {}
     void file(const d88::FileReport& file);
     void disk(const d88::DiskReport& disk);

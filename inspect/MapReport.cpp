@@ -438,18 +438,16 @@ void MapReport::writeDisk(Output& out, d88::D88Image& image, const d88::DiskRepo
 
 void MapReport::writeLegend(Output& out) { drawLegend(out, 0, true); }
 
-void MapReport::file(const d88::FileReport& file) {
+void MapReport::file(const d88::FileReport& file,
+                     const d88::DiskOutline (&outlines)[d88::kMaxDisks]) {
     // The root's height: the legend and every disk, each drawn as tall as its table and
     // present tracks make it.
     int height = kLegendHeight;
     for (int k = 0; k < file.diskCount; ++k) {
-        if (!image_->selectDisk(k)) continue;
-        const int tableSize = image_->diskFacts().trackTableSize;
-        int present = 0;
-        for (int t = 0; t < tableSize; ++t) {
-            if (image_->trackEntryKind(t) == d88::TrackEntry::kPresent) ++present;
+        const d88::DiskOutline& outline = outlines[k];
+        if (outline.readable) {
+            height += kDiskGap + diskHeight(outline.trackTableSize, outline.presentTracks);
         }
-        height += kDiskGap + diskHeight(tableSize, present);
     }
     out_.literal("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     openSvg(out_, "d88-map", 0, kMapWidth, height, true);

@@ -20,10 +20,10 @@ namespace d88info {
 class MapReport {
 public:
     // The whole file as one SVG document (d88info --map): the legend, then the disks one
-    // below the other. The root's size is found from the disks' headers, read through
-    // `image` before the first disk is drawn.
+    // below the other. The root's size is found from the disks' outlines.
+    static constexpr bool kLaysOutEveryDisk = true;
     MapReport(Output& out, d88::D88Image& image) : out_(out), image_(&image) {}
-    void file(const d88::FileReport& file);
+    void file(const d88::FileReport& file, const d88::DiskOutline (&outlines)[d88::kMaxDisks]);
     void disk(const d88::DiskReport& disk);
     void end();
     void flush() { out_.flush(); }

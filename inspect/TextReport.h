@@ -9,6 +9,7 @@ namespace d88info {
 
 class TextReport {
 public:
+    static constexpr bool kLaysOutEveryDisk = false;
     explicit TextReport(Output& out) : out_(out) {}
     void file(const d88::FileReport& file);
     void disk(const d88::DiskReport& disk);
