@@ -6,7 +6,8 @@
 
 namespace d88info {
 
-struct Shown {
+// What a report of an image came to.
+struct ReportOutcome {
     bool problem = false;     // at least one problem was shown
     bool unreadable = false;  // a disk could not be shown
     // The errno value of a read of the image that failed; the report stopped before the disk
@@ -28,11 +29,11 @@ struct Analysis {
 // `unreadable(k)` says, in the program's words, that the header of disk k can no longer be
 // read.
 template <typename Report, typename UnreadableDisk>
-Shown showImage(d88::D88Image& image, Analysis& analysis, Report& report,
-                UnreadableDisk unreadable) {
+ReportOutcome showImage(d88::D88Image& image, Analysis& analysis, Report& report,
+                        UnreadableDisk unreadable) {
     d88::FileReport& fileReport = analysis.fileReport;
     d88::DiskReport& diskReport = analysis.diskReport;
-    Shown shown;
+    ReportOutcome shown;
     d88::analyzeFile(image, fileReport);
     shown.problem = fileReport.problemCount > 0;
     if constexpr (Report::kLaysOutEveryDisk) {

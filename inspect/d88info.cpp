@@ -96,7 +96,7 @@ int show(const char* path, Form form) {
         return 1;
     }
     const auto unreadable = [path](int k) { reportUnreadableDisk(path, k); };
-    d88info::Shown shown;
+    d88info::ReportOutcome shown;
     if (form == Form::kJson) {
         d88info::JsonReport report(output, path);
         shown = d88info::showImage(image, analysis, report, unreadable);
