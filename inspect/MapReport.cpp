@@ -294,9 +294,8 @@ void markCutRead(const d88::D88Image& image, const d88::DiskReport& disk, const 
     }
 }
 
-void fileOutlines(Output& out, d88::D88Image& image, const d88::DiskReport& disk,
+void fileOutlines(Output& out, const d88::D88Image& image, const d88::DiskReport& disk,
                   const Rows& rows) {
-    image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
     for (const varnop::CutEntry& entry : varnop::cutTable) {
         for (auto& track : readMarks) {
             for (bool& m : track) m = false;
@@ -356,7 +355,7 @@ void openSvg(Output& out, const char* className, int top, int width, int height,
 
 }  // namespace
 
-void MapReport::drawDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk,
+void MapReport::drawDisk(Output& out, const d88::D88Image& image, const d88::DiskReport& disk,
                          int top, bool standalone) {
     static Rows rows;
     layOut(disk, rows);
@@ -432,7 +431,8 @@ void MapReport::drawLegend(Output& out, int top, bool standalone) {
     out.literal("</svg>\n");
 }
 
-void MapReport::writeDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk) {
+void MapReport::writeDisk(Output& out, const d88::D88Image& image,
+                          const d88::DiskReport& disk) {
     drawDisk(out, image, disk, 0, true);
 }
 

@@ -22,26 +22,27 @@ public:
     // The whole file as one SVG document (d88info --map): the legend, then the disks one
     // below the other. The root's size is found from the disks' outlines.
     static constexpr bool kLaysOutEveryDisk = true;
-    MapReport(Output& out, d88::D88Image& image) : out_(out), image_(&image) {}
+    MapReport(Output& out, const d88::D88Image& image) : out_(out), image_(&image) {}
     void file(const d88::FileReport& file, const d88::DiskOutline (&outlines)[d88::kMaxDisks]);
     void disk(const d88::DiskReport& disk);
     void end();
     void flush() { out_.flush(); }
 
     // One disk's map as a document of its own. The cut's runs are followed as `image` (the
-    // file the report was made of) steps from sector to sector; this sets its sector range.
-    static void writeDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk);
+    // file the report was made of) steps from sector to sector, in the sector range that the
+    // program set for them (the cut's).
+    static void writeDisk(Output& out, const d88::D88Image& image, const d88::DiskReport& disk);
     // The legend as a document of its own.
     static void writeLegend(Output& out);
 
 private:
     // A drawing nested at `top`, or a document of its own when `standalone`.
-    static void drawDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk,
+    static void drawDisk(Output& out, const d88::D88Image& image, const d88::DiskReport& disk,
                          int top, bool standalone);
     static void drawLegend(Output& out, int top, bool standalone);
 
     Output& out_;
-    d88::D88Image* image_;
+    const d88::D88Image* image_;
     int nextTop_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "cli/Console.h"
 #include "cli/ProgramMain.h"
 #include "cli/StandardStreams.h"
+#include "cut/CutTable.h"
 #include "d88/D88Image.h"
 #include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
@@ -101,6 +102,8 @@ int show(const char* path, Form form) {
         d88info::JsonReport report(output, path);
         shown = d88info::showImage(image, analysis, report, unreadable);
     } else if (form == Form::kMap) {
+        // The runs of the cut that the map outlines step through the cut's sectors.
+        image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
         d88info::MapReport report(output, image);
         shown = d88info::showImage(image, analysis, report, unreadable);
     } else {

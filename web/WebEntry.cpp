@@ -10,6 +10,7 @@
 
 #include <cstdio>
 
+#include "cut/CutTable.h"
 #include "d88/Analysis.h"
 #include "driver/Varnop.h"
 #include "inspect/MapReport.h"
@@ -58,7 +59,10 @@ EMSCRIPTEN_KEEPALIVE int varnopReport(const char* name, int json) {
 // The map of disk `k` alone, one SVG document on standard output; 1 when there is none.
 EMSCRIPTEN_KEEPALIVE int varnopMap(const char* name, int k) {
     const bool shown = analyze(name, k);
-    if (shown) d88info::MapReport::writeDisk(output, image, diskReport);
+    if (shown) {
+        image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
+        d88info::MapReport::writeDisk(output, image, diskReport);
+    }
     image.close();
     output.flush();
     return shown ? 0 : 1;
