@@ -5,7 +5,7 @@ namespace d88info {
 namespace {
 
 // Size codes whose nominal length is worth spelling out.
-constexpr int kLargestShownSizeCode = 23;
+constexpr int kLargestSpelledOutSizeCode = 23;
 
 void sector(Output& out, std::int64_t r) {
     out.text("sector ");
@@ -202,7 +202,7 @@ void detail(Output& out, const d88::problem::SizeMismatch& v) {
     out.decimal(v.dataSize);
     out.text(", but size code ");
     out.decimal(v.n);
-    if (v.n <= kLargestShownSizeCode) {
+    if (v.n <= kLargestSpelledOutSizeCode) {
         out.text(" means ");
         out.decimal(std::int64_t(128) << v.n);
         out.text(" bytes");
