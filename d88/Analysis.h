@@ -219,12 +219,16 @@ struct CodeNames;
 template <typename... Listed>
 struct CodeNames<std::variant<Listed...>> {
     static constexpr const char* names[] = {Listed::kName...};
+    static constexpr ProblemScope scopes[] = {Listed::kScope...};
 };
 }  // namespace codes
 
 // "trailing-bytes", "size-below-header", "data-crc-error", ...
 constexpr const char* problemCodeName(ProblemCode code) {
     return codes::CodeNames<ProblemValues>::names[int(code)];
+}
+constexpr ProblemScope problemCodeScope(ProblemCode code) {
+    return codes::CodeNames<ProblemValues>::scopes[int(code)];
 }
 
 struct Problem {

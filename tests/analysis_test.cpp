@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <variant>
 #include <vector>
@@ -450,3 +452,35 @@ TEST(Analysis, LooksForAMisalignedDiskUpTo2GiBLess1) {
         }
     }
 }
+
+namespace {
+
+// Every code has its entry in man d88info: a tagged paragraph that names it, and says first
+// what the problem is found in.
+TEST(Analysis, EveryCodeHasItsEntryInTheManual) {
+    std::ifstream manual(D88INFO_MANUAL);
+    ASSERT_TRUE(manual) << D88INFO_MANUAL;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(manual, line);) lines.push_back(line);
+    // Code -> "(file)", "(disk)", ... of the paragraph whose tag names it.
+    std::map<std::string, std::string> entries;
+    const std::regex code("[a-z]+(-[a-z]+)+|[a-z]+");
+    const std::regex scope(R"(^(\([a-z]+\)))");
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        std::smatch found;
+        if (lines[i] != ".TP" || !std::regex_search(lines[i + 2], found, scope)) continue;
+        const std::string tag = lines[i + 1].substr(lines[i + 1].find(' ') + 1);
+        for (std::sregex_iterator it(tag.begin(), tag.end(), code), end; it != end; ++it) {
+            entries[it->str()] = found[1];
+        }
+    }
+    const char* const scopes[] = {"(file)", "(disk)", "(track)", "(sector)"};
+    for (int c = 0; c < d88::kProblemCodeCount; ++c) {
+        const auto codeOf = static_cast<d88::ProblemCode>(c);
+        const std::string name = d88::problemCodeName(codeOf);
+        ASSERT_EQ(entries.count(name), 1u) << name << " has no entry in man d88info";
+        EXPECT_EQ(entries[name], scopes[int(d88::problemCodeScope(codeOf))]) << name;
+    }
+}
+
+}  // namespace
