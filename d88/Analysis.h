@@ -270,6 +270,7 @@ struct TrackReport {
     int firstRecord = 0;   // into DiskReport::sectors
     int recordsKept = 0;
     int firstProblem = 0;  // into DiskReport::trackProblems: the track's own, then its sectors'
+                           // in record order
     int problemCount = 0;
     bool listingFull = false;  // the walk passed more records than were kept
 };
@@ -281,8 +282,11 @@ struct DiskReport {
     Problem problems[kMaxDiskProblems];
     int trackCount = 0;  // present tracks, in track order
     TrackReport tracks[kTrackCount];
-    int recordsKept = 0;  // of all its tracks, in DiskReport::sectors
-    SectorDetails sectors[kMaxDiskSectors] = {};
+    int recordsKept = 0;  // of all its tracks, at most kMaxDiskSectors
+    // The records of each distinct track start, as the one pass over the disk that walks
+    // them all together meets them (kMaxTrackSectors of room each in the worst case); tracks
+    // that share a start share them.
+    SectorDetails sectors[kTrackCount * kMaxTrackSectors] = {};
     int trackProblemCount = 0;
     Problem trackProblems[kMaxTrackProblemsTotal];
 
