@@ -61,6 +61,11 @@ void JsonReport::SectorText::remake(const d88::SectorDetails& s) {
     middleLength_ = std::size_t(end - middle_);
 }
 
+// Of a data offset only its last four digits change from one sector to the next; the others
+// are kept. It takes 6 to 7% off the JSON row of bench/budget.sh (64 disks), and with the
+// analysis's pass over sound tracks (2 to 9%), which fall short of a tenth each, it keeps the
+// row within its target: written plainly, with that pass too, the row takes 2.0 to 2.1 times
+// cat's time, against at most 2.
 inline char* JsonReport::SectorText::writeOffset(char* at, std::int64_t offset) {
     constexpr std::int64_t kLow = 10000;
     if (offset < kLow) return put::decimal(at, offset);
@@ -126,8 +131,7 @@ void writeJsonString(Output& out, const char* s) {
     out.put('"');
 }
 
-int JsonReport::problems(const d88::Problem* list, int count, int first, int record,
-                         int track) {
+int JsonReport::problems(const d88::Problem* list, int count, int first, int record) {
     out_.literal("\"problems\":[");
     bool any = false;
     int i = first;
@@ -135,9 +139,9 @@ int JsonReport::problems(const d88::Problem* list, int count, int first, int rec
         if (any) out_.put(',');
         any = true;
         out_.literal("{\"code\":\"");
-        out_.text(d88::problemCodeName(list[i].code));
+        out_.text(d88::problemCodeName(list[i].code()));
         out_.literal("\",\"detail\":\"");
-        writeDetail(out_, list[i], track);
+        writeDetail(out_, list[i]);
         out_.literal("\"}");
     }
     out_.put(']');
@@ -150,7 +154,7 @@ void JsonReport::file(const d88::FileReport& file) {
     out_.literal(",\"fileSize\":");
     out_.decimal(file.fileSize);
     out_.put(',');
-    problems(file.problems, file.problemCount, 0, -1, -1);
+    problems(file.problems, file.problemCount, 0, -1);
     out_.literal(",\"disks\":[");
 }
 
@@ -190,7 +194,7 @@ void JsonReport::disk(const d88::DiskReport& disk) {
     out_.literal("\",\"trackTable\":");
     out_.decimal(facts.trackTableSize);
     out_.put(',');
-    problems(disk.problems, disk.problemCount, 0, -1, -1);
+    problems(disk.problems, disk.problemCount, 0, -1);
     out_.literal(",\"tracks\":[");
     for (int t = 0; t < disk.trackCount; ++t) {
         if (t > 0) out_.put(',');
@@ -211,7 +215,7 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.put(',');
     const d88::Problem* list = disk.problemsOf(track);
     // The track's own problems come first, then its sectors' in stored order.
-    int next = problems(list, track.problemCount, 0, -1, track.track);
+    int next = problems(list, track.problemCount, 0, -1);
     if (track.listingFull) {
         out_.literal(",\"sectorsNotListed\":");
         out_.decimal(track.walk.records - track.recordsKept);
@@ -228,7 +232,7 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
         if (next < track.problemCount && list[next].record == i) {
             *at++ = ',';
             out_.advance(at);
-            next = problems(list, track.problemCount, next, i, track.track);
+            next = problems(list, track.problemCount, next, i);
             out_.put('}');
         } else {
             out_.advance(put::literal(at, ",\"problems\":[]}"));

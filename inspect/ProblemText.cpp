@@ -4,10 +4,8 @@ namespace d88info {
 
 namespace {
 
-using d88::ProblemCode;
-
 // Size codes whose nominal length is worth spelling out.
-constexpr int kLargestShownSizeCode = 23;
+constexpr int kLargestSpelledOutSizeCode = 23;
 
 void sector(Output& out, std::int64_t r) {
     out.text("sector ");
@@ -170,14 +168,14 @@ void detail(Output& out, const d88::problem::DuplicateId& v) {
     out.text(" records");
 }
 
-void detail(Output& out, const d88::problem::IdMismatch& v, int track) {
+void detail(Output& out, const d88::problem::IdMismatch& v) {
     out.decimal(v.mismatched);
     out.text(" of ");
     out.decimal(v.records);
     out.text(" records carry another cylinder or head than ");
-    out.decimal(track >> 1);
+    out.decimal(v.track >> 1);
     out.put(',');
-    out.decimal(track & 1);
+    out.decimal(v.track & 1);
     out.text("; the first, sector ");
     out.decimal(v.first.r);
     out.text(", carries ");
@@ -204,7 +202,7 @@ void detail(Output& out, const d88::problem::SizeMismatch& v) {
     out.decimal(v.dataSize);
     out.text(", but size code ");
     out.decimal(v.n);
-    if (v.n <= kLargestShownSizeCode) {
+    if (v.n <= kLargestSpelledOutSizeCode) {
         out.text(" means ");
         out.decimal(std::int64_t(128) << v.n);
         out.text(" bytes");
@@ -214,7 +212,7 @@ void detail(Output& out, const d88::problem::SizeMismatch& v) {
 }
 
 // `kind` names what the status stands for; null for a status that stands for nothing known.
-void detail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) {
+void statusDetail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) {
     sector(out, v.r);
     out.text(": status 0x");
     out.hex2(unsigned(v.status));
@@ -224,33 +222,20 @@ void detail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) 
     }
 }
 
+void detail(Output& out, const d88::problem::IdCrcError& v) { statusDetail(out, v, "ID CRC error"); }
+void detail(Output& out, const d88::problem::DataCrcError& v) {
+    statusDetail(out, v, "data CRC error");
+}
+void detail(Output& out, const d88::problem::NoAddressMark& v) {
+    statusDetail(out, v, "no address mark");
+}
+void detail(Output& out, const d88::problem::NoDataMark& v) { statusDetail(out, v, "no data mark"); }
+void detail(Output& out, const d88::problem::UnknownStatus& v) { statusDetail(out, v, nullptr); }
+
 }  // namespace
 
-void writeDetail(Output& out, const d88::Problem& p, int track) {
-    const d88::Problem::Values& v = p.values;
-    switch (p.code) {
-        case ProblemCode::kTrailingBytes: detail(out, v.trailingBytes); break;
-        case ProblemCode::kMoreDisks: detail(out, v.moreDisks); break;
-        case ProblemCode::kMisalignedDisk: detail(out, v.misalignedDisk); break;
-        case ProblemCode::kSizeBelowHeader: detail(out, v.sizeBelowHeader); break;
-        case ProblemCode::kPastFileEnd: detail(out, v.pastFileEnd); break;
-        case ProblemCode::kEntryInHeader: detail(out, v.entryInHeader); break;
-        case ProblemCode::kEntryPastDiskEnd: detail(out, v.entryPastDiskEnd); break;
-        case ProblemCode::kTracksOverlap: detail(out, v.tracksOverlap); break;
-        case ProblemCode::kCountZero: detail(out, v.countZero); break;
-        case ProblemCode::kCountMismatch: detail(out, v.countMismatch); break;
-        case ProblemCode::kCutShort: detail(out, v.cutShort); break;
-        case ProblemCode::kPastDiskEnd: detail(out, v.pastDiskEnd); break;
-        case ProblemCode::kDuplicateId: detail(out, v.duplicateId); break;
-        case ProblemCode::kIdMismatch: detail(out, v.idMismatch, track); break;
-        case ProblemCode::kMissingSector: detail(out, v.missingSector); break;
-        case ProblemCode::kSizeMismatch: detail(out, v.sizeMismatch); break;
-        case ProblemCode::kIdCrcError: detail(out, v.markedStatus, "ID CRC error"); break;
-        case ProblemCode::kDataCrcError: detail(out, v.markedStatus, "data CRC error"); break;
-        case ProblemCode::kNoAddressMark: detail(out, v.markedStatus, "no address mark"); break;
-        case ProblemCode::kNoDataMark: detail(out, v.markedStatus, "no data mark"); break;
-        case ProblemCode::kUnknownStatus: detail(out, v.markedStatus, nullptr); break;
-    }
+void writeDetail(Output& out, const d88::Problem& problem) {
+    std::visit([&out](const auto& values) { detail(out, values); }, problem.values);
 }
 
 }  // namespace d88info

@@ -29,10 +29,8 @@ namespace {
 constexpr char kImageFolder[] = "/image";
 constexpr char kCutFolder[] = "/cut";
 
-// What the page tells apart: a header whose track table is mostly not offsets at all.
+// What the page tells apart: a first header that is most likely not a D88 disk header at all.
 constexpr int kHeaderLooksWrong = 1;
-// Entries neither 0 (absent) nor in 0x2A0 to 0x7FFFFFFF: such a table is most likely not one.
-constexpr int kLeastTrackOffset = 0x2A0;
 
 d88::D88Image image;
 d88::FileReport fileReport;
@@ -168,18 +166,16 @@ EMSCRIPTEN_KEEPALIVE int varnopSector(const char* name, int k, int track, int po
     return status;
 }
 
-// 0 for a file that may be a D88 image; kHeaderLooksWrong when more than a quarter of the
-// first header's track-table entries are neither 0 nor an offset from 0x2A0 to 0x7FFFFFFF
-// (random bytes, a compressed file). A file without a whole header is left to d88info.
+// 0 for a file that may be a D88 image, also one with faults; kHeaderLooksWrong when its
+// first header looks like no D88 disk header (d88::HeaderLook::kNotDiskHeader: random bytes,
+// a compressed file). A file without a whole header is left to d88info.
 EMSCRIPTEN_KEEPALIVE int varnopCheckHeader(const char* name) {
     int verdict = 0;
-    if (chdir(kImageFolder) == 0 && image.open(name) && image.selectDisk(0)) {
-        int wrong = 0;
-        for (int t = 0; t < d88::kTrackCount; ++t) {
-            const std::int32_t entry = image.trackEntry(t);
-            if (entry != 0 && entry < kLeastTrackOffset) ++wrong;
-        }
-        if (4 * wrong > d88::kTrackCount) verdict = kHeaderLooksWrong;
+    d88::DiskHeader header;
+    if (chdir(kImageFolder) == 0 && image.open(name) &&
+        image.readFileBytes(0, header.bytes, d88::kDiskHeaderSize) == d88::kDiskHeaderSize &&
+        d88::lookOfHeader(header, image.fileSize()) == d88::HeaderLook::kNotDiskHeader) {
+        verdict = kHeaderLooksWrong;
     }
     image.close();
     return verdict;
