@@ -16,7 +16,7 @@ run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 foreach(path bin/varnop${EXE_SUFFIX} bin/d88info${EXE_SUFFIX}
         share/man/man1/varnop.1.gz share/man/man1/d88info.1.gz
         include/d88/Analysis.h include/d88/D88Image.h include/d88/ImageFile.h
-        include/d88/ImageStream.h include/d88/Layout.h)
+        include/d88/ImageStream.h include/d88/Layout.h include/d88/SectorSearch.h)
   if(NOT EXISTS ${prefix}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()

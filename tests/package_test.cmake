@@ -57,7 +57,7 @@ if(KIND STREQUAL "deb")
     usr/share/doc/varnop/changelog.Debian.gz
     usr/include/d88/Analysis.h usr/include/d88/D88Image.h usr/include/d88/ImageFile.h
     usr/include/d88/ImageStream.h
-    usr/include/d88/Layout.h usr/lib/libd88.a
+    usr/include/d88/Layout.h usr/include/d88/SectorSearch.h usr/lib/libd88.a
     usr/lib/cmake/d88/d88Config.cmake usr/lib/cmake/d88/d88ConfigVersion.cmake
     usr/lib/cmake/d88/d88Targets.cmake usr/lib/cmake/d88/d88Targets-${configuration}.cmake)
   run(dpkg-deb --field ${package} Package Version Architecture Depends)
