@@ -1,7 +1,7 @@
 // Writes the images the browser page's tests load, into the folder given: a damaged disk
 // beside a sound one, a disk with a name that is markup, random bytes, a file too short for a
-// header, track tables a quarter and just over a quarter wrong, and a file of 64 disks for the
-// benchmark.
+// header, track tables a quarter and just over a quarter wrong, a file of 64 disks for the
+// benchmark, and two disks with text to find.
 #include <cstdio>
 #include <random>
 #include <string>
@@ -42,6 +42,27 @@ Bytes entriesInHeader(int count) {
     return d88test::buildImage(disk);
 }
 
+// Text to find: "HELLO" on both disks, and the Shift_JIS "\x82\xA0\x82\xA2\x82\xA4" (あいう)
+// running from the end of sector 5 into sector 6 of track 1, stored in scrambled order.
+Bytes findable() {
+    Disk first = d88test::standardDisk(4, 16, 1, 0xF1D0u, 0);
+    Disk second = d88test::standardDisk(2, 16, 1, 0xF1D1u, 1);
+    const auto write = [](Disk& disk, int track, int r, int at, const std::string& text) {
+        for (d88test::Sector& sector : disk.tracks[track].sectors) {
+            if (sector.id.r != r) continue;
+            const std::size_t from = at < 0 ? sector.data.size() - text.size() : std::size_t(at);
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                sector.data[from + i] = static_cast<unsigned char>(text[i]);
+            }
+        }
+    };
+    write(first, 0, 3, 10, "HELLO");
+    write(first, 1, 5, -1, "\x82\xA0\x82\xA2");
+    write(first, 1, 6, 0, "\x82\xA4");
+    write(second, 1, 2, 100, "HELLO");
+    return d88test::buildImage({first, second});
+}
+
 Bytes sixtyFourDisks() {
     std::vector<Disk> disks;
     for (int k = 0; k < 64; ++k) disks.push_back(d88test::standardDisk(160, 16, 1, 0x5EED1234u, k));
@@ -69,6 +90,7 @@ int main(int argc, char** argv) {
         {"quarter-wrong.d88", entriesInHeader(41)},
         {"over-quarter-wrong.d88", entriesInHeader(42)},
         {"disks64.d88", sixtyFourDisks()},
+        {"find.d88", findable()},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {
