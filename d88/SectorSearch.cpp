@@ -116,21 +116,24 @@ void SectorSearch::searchTrack(D88Image& image, int disk, int track,
         const int length = int(countedData(i));
         if (length == 0) continue;
         // The record's data, then what follows it in the sectors after it, as far as a hit
-        // that starts in its last byte reaches; runEnds[s] is where sector s of the run ends.
-        int runEnds[kMaxRunSectors];
+        // that starts in its last byte reaches; runStarts[s] is where sector s of the run
+        // starts in data_.
+        int runStarts[kMaxRunSectors];
         int runSectors = 0;
+        runStarts[runSectors++] = 0;
         int filled = image.readFileBytes(records_[i].dataOffset, data_, length);
-        runEnds[runSectors++] = filled;
         bool runsOn = filled == length && length == records_[i].dataSize();
         const int reach = length + patternSize - 1;
         for (int at = i; runsOn && filled < reach;) {
             at = nextInTrack(at);
             if (at < 0) break;
             const int nextLength = int(countedData(at));
+            // A sector without data ends the run.
+            if (nextLength == 0) break;
             const int wanted = std::min(nextLength, reach - filled);
+            runStarts[runSectors++] = filled;
             const int got = image.readFileBytes(records_[at].dataOffset, data_ + filled, wanted);
             filled += got;
-            runEnds[runSectors++] = filled;
             runsOn = got == nextLength && nextLength == records_[at].dataSize();
         }
         if (image.readError() != 0) {
@@ -154,12 +157,10 @@ void SectorSearch::searchTrack(D88Image& image, int disk, int track,
             hit.id = records_[i].id();
             hit.fileOffset = records_[i].dataOffset + p;
             hit.sectorOffset = p;
-            hit.sectors = 0;
-            // The sectors of the run that hold some of its bytes.
-            for (int s = 0, start = 0; s < runSectors; start = runEnds[s++]) {
-                if (runEnds[s] > start && start < p + patternSize && runEnds[s] > p) {
-                    ++hit.sectors;
-                }
+            // The sectors of the run that its bytes reach into.
+            hit.sectors = 1;
+            while (hit.sectors < runSectors && runStarts[hit.sectors] < p + patternSize) {
+                ++hit.sectors;
             }
             ++result.hits;
             hits.found(hit);

@@ -12,8 +12,8 @@
 //   sector number one higher (R + 1). Records are looked up as the lookup finds them, wherever
 //   they are stored, so sectors stored out of order still join in sector-number order. A hit
 //   runs on only from data that is whole (not cut by the disk's or the file's end), only to
-//   R + 1 (a missing sector ends the run), and never onto another track. It may run on through
-//   several sectors when the pattern is longer than a sector.
+//   R + 1 (a missing sector, or one without data, ends the run), and never onto another
+//   track. It may run on through several sectors when the pattern is longer than a sector.
 // - Every start is a hit, so hits may overlap ("AA" in "AAA" is found twice).
 // - Hits come in order of track, then of the record's stored position, then of offset. A
 //   track whose table entry repeats another's holds the same records, and shows them again.

@@ -211,6 +211,44 @@ std::vector<Case> cases() {
         shorter.push_back('!');
         all.push_back({"longer than the sectors that follow", longRun(), shorter, {}});
     }
+    // Sector 2's first byte stays in the search's buffer after sector 1's run; sector 5 has
+    // no sector 6.
+    all.push_back({"not completed by bytes of another sector's run",
+                   d88test::buildImage(diskOf({{0,
+                                                {sectorWith({0, 0, 1, 0}),
+                                                 sectorWith({0, 0, 2, 0}, "O", 0),
+                                                 sectorWith({0, 0, 5, 0}, "HELL", -4)}}})),
+                   bytesOf("HELLO"),
+                   {}});
+    // Track 1 holds fewer records than track 0, whose third holds the pattern.
+    all.push_back({"only in the records of its own track",
+                   d88test::buildImage(diskOf({{0,
+                                                {sectorWith({0, 0, 1, 0}), sectorWith({0, 0, 2, 0}),
+                                                 sectorWith({0, 0, 3, 0}, "HELLO", 9)}},
+                                               {1, {sectorWith({0, 1, 1, 0}), sectorWith({0, 1, 2, 0})}}})),
+                   bytesOf("HELLO"),
+                   {{0, 0, 2, 3, dataAt(2) + 9, 9, 1}}});
+    {
+        // Sector 2 holds no data.
+        Disk disk = diskOf({{0,
+                             {sectorWith({0, 0, 1, 0}, "HEL", -3), sectorWith({0, 0, 2, 0}),
+                              sectorWith({0, 0, 3, 0}, "LO", 0)}}});
+        disk.tracks[0].sectors[1].data.clear();
+        all.push_back({"not through a sector without data", d88test::buildImage(disk),
+                       bytesOf("HELLO"), {}});
+    }
+    {
+        // The disk ends 4 bytes into sector 2, stored last: nothing runs on from those 4
+        // bytes, though all of them were needed.
+        Disk disk = diskOf({{0,
+                             {sectorWith({0, 0, 3, 0}, "C", 0), sectorWith({0, 0, 1, 0}, "A", -1),
+                              sectorWith({0, 0, 2, 0}, "BBBB", 0)}}});
+        disk.diskSize = std::int32_t(dataAt(2) + 4);
+        const Bytes cut = d88test::buildImage(disk);
+        all.push_back({"not on from a sector cut by the disk's end", cut, bytesOf("ABBBBC"), {}});
+        all.push_back({"into a sector cut by the disk's end", cut, bytesOf("ABBBB"),
+                       {{0, 0, 1, 1, dataAt(1) + 127, 127, 2}}});
+    }
     {
         // Sector 1 is stored last and says it holds 200 bytes; the file ends after 128: its
         // bytes before the end are searched, and nothing runs on from it.
@@ -269,6 +307,22 @@ TEST(SectorSearch, FindsHitsAsTheRecordsHoldThem) {
     }
 }
 
+TEST(SectorSearch, SearchesNothingWithoutADiskOrAPattern) {
+    testsupport::OpenedImage opened(
+        d88test::buildImage(diskOf({{0, {sectorWith({0, 0, 1, 0}, "HELLO")}}})));
+    Collected collected;
+    SearchPattern pattern;
+    ASSERT_EQ(d88::patternFromText("HELLO", pattern), PatternError::kNone);
+    const d88::DiskSearch missing = sharedSearch().searchDisk(opened.image, 1, pattern, collected);
+    EXPECT_FALSE(missing.selected);
+    EXPECT_EQ(missing.hits, 0);
+    pattern.size = 0;
+    const d88::DiskSearch empty = sharedSearch().searchDisk(opened.image, 0, pattern, collected);
+    EXPECT_TRUE(empty.selected);
+    EXPECT_EQ(empty.hits, 0);
+    EXPECT_TRUE(collected.hits.empty());
+}
+
 TEST(SectorSearch, ReadsPatternsFromTextAndHex) {
     struct PatternCase {
         const char* text;
@@ -288,7 +342,7 @@ TEST(SectorSearch, ReadsPatternsFromTextAndHex) {
         {tooLong.c_str(), false, PatternError::kTooLong, {}},
         {"82A0", true, PatternError::kNone, {0x82, 0xA0}},
         {" 82 a0\t0f ", true, PatternError::kNone, {0x82, 0xA0, 0x0F}},
-        {"00ff", true, PatternError::kNone, {0x00, 0xFF}},
+        {"09fF", true, PatternError::kNone, {0x09, 0xFF}},
         {"", true, PatternError::kEmpty, {}},
         {"  ", true, PatternError::kEmpty, {}},
         {"82A", true, PatternError::kNotHex, {}},
