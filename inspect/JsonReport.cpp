@@ -140,7 +140,9 @@ int JsonReport::problems(const d88::Problem* list, int count, int first, int rec
         out_.text(d88::problemCodeName(list[i].code));
         out_.literal("\",\"detail\":\"");
         writeDetail(out_, list[i], track);
-        out_.literal("\"}");
+        out_.literal("\",\"values\":");
+        writeValues(out_, list[i]);
+        out_.put('}');
     }
     out_.put(']');
     return i;
