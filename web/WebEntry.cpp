@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "d88/Analysis.h"
+#include "driver/CutTable.h"
 #include "driver/Varnop.h"
 #include "inspect/MapReport.h"
 #include "inspect/Output.h"
@@ -130,6 +131,64 @@ EMSCRIPTEN_KEEPALIVE int varnopCut(const char* name) {
     const int status = varnop::run(2, argv);
     std::fflush(stdout);
     return status;
+}
+
+// Until the cut keeps its own account, the page's reading of it: what varnop's cut of disk `k`
+// would find for each row of the cut table, as one JSON document on standard output
+// ({"disk":K,"files":[{"name","track","asked","held","marked","stop"}...]}); a missing disk
+// gives "files":[] and status 1.
+EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
+    static unsigned char run[varnop::kCutBufferSize];
+    static unsigned char statuses[varnop::kCutBufferSize / (128 << varnop::kCutSizeCode)];
+    constexpr int kSectorSize = 128 << varnop::kCutSizeCode;
+    const bool selected = chdir(kImageFolder) == 0 && image.open(name) && image.selectDisk(k);
+    std::printf("{\"disk\":%d,\"files\":[", k);
+    if (selected) image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
+    for (int row = 0; selected && row < varnop::kCutEntryCount; ++row) {
+        const varnop::CutEntry& e = varnop::cutTable[row];
+        const int wanted = e.skip + e.length;
+        const int got = image.readSectors(e.track, e.track >> 1, e.track & 1, e.sectorIndex + 1,
+                                          varnop::kCutSizeCode, run, wanted, statuses);
+        const int held = got <= e.skip ? 0 : got - e.skip;
+        int marked = 0;
+        for (int i = 0; i * kSectorSize < got; ++i) {
+            const d88::SectorStatus kind = d88::statusKind(statuses[i]);
+            if ((i + 1) * kSectorSize > e.skip &&
+                (kind == d88::SectorStatus::kIdCrcError || kind == d88::SectorStatus::kDataCrcError ||
+                 kind == d88::SectorStatus::kNoAddressMark || kind == d88::SectorStatus::kNoDataMark)) {
+                ++marked;
+            }
+        }
+        const char* stop = image.readError() != 0 ? "read-error"
+                           : held >= e.length     ? "complete"
+                                                  : "sector-missing";
+        image.clearReadError();
+        std::printf("%s{\"name\":\"%s\",\"track\":%d,\"asked\":%d,\"held\":%d,\"marked\":%d,"
+                    "\"stop\":\"%s\",\"sectors\":[]}",
+                    row == 0 ? "" : ",", e.name, e.track, e.length, held, marked, stop);
+    }
+    std::printf("]}\n");
+    std::fflush(stdout);
+    image.close();
+    return selected ? 0 : 1;
+}
+
+// varnop's cut of disk `k` of the image, run in the cut folder, each row as varnop cuts it.
+EMSCRIPTEN_KEEPALIVE int varnopCutDisk(const char* name, int k) {
+    static char path[4096];
+    if (std::snprintf(path, sizeof path, "%s/%s", kImageFolder, name) >= int(sizeof path)) return 1;
+    if (chdir(kCutFolder) != 0 || !image.open(path)) return 1;
+    image.selectDisk(k);
+    image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
+    bool allWritten = true;
+    for (const varnop::CutEntry& e : varnop::cutTable) {
+        if (!varnop::cutFile(image, e.name, e.track, e.sectorIndex, e.skip, e.length)) {
+            allWritten = false;
+        }
+    }
+    image.close();
+    std::fflush(stdout);
+    return allWritten ? 0 : 1;
 }
 
 }  // extern "C"
