@@ -13,7 +13,9 @@
 #include "d88/Analysis.h"
 #include "driver/CutTable.h"
 #include "driver/Varnop.h"
+#include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
+#include "inspect/Report.h"
 #include "inspect/Output.h"
 
 int programMain(int argc, char** argv);  // d88info's
@@ -29,8 +31,9 @@ constexpr int kHeaderLooksWrong = 1;
 constexpr int kLeastTrackOffset = 0x2A0;
 
 d88::D88Image image;
-d88::FileReport fileReport;
-d88::DiskReport diskReport;
+d88info::Analysis analysis;
+d88::FileReport& fileReport = analysis.fileReport;
+d88::DiskReport& diskReport = analysis.diskReport;
 d88info::Output output;
 
 // Opens `name` in the image folder with disk `k` analyzed; false when there is no such disk.
@@ -56,6 +59,26 @@ EMSCRIPTEN_KEEPALIVE int varnopReport(const char* name, int json) {
     argv[2] = const_cast<char*>(name);
     argv[3] = nullptr;
     return programMain(3, argv);
+}
+
+// d88info's JSON report of the image without its sectors, each track with its record count
+// and all its problems: what the page shows before a map is drawn, at a fraction of the cost
+// of the whole report on a file of many disks. Nothing on standard output when the image
+// cannot be opened or holds no disk (varnopReport says why); 1 then.
+EMSCRIPTEN_KEEPALIVE int varnopSummary(const char* name) {
+    if (chdir(kImageFolder) != 0 || !image.open(name) || image.diskCount() == 0) {
+        image.close();
+        return 1;
+    }
+    d88info::JsonReport report(output, name, d88info::JsonReport::Listing::kTrackSummary);
+    const d88info::Shown shown = d88info::showImage(image, analysis, report, [](int) {});
+    image.close();
+    if (shown.readError != 0) {
+        output.discard();
+        return 1;
+    }
+    output.flush();
+    return 0;
 }
 
 // The map of disk `k` alone, one SVG document on standard output; 1 when there is none.

@@ -374,10 +374,10 @@
   // Shows the image placed at /image/NAME: `shift` is where it starts in the file chosen.
   function showImage(view) {
     const { name, fileName } = view;
-    const json = call('varnopReport', ['string', 'number'], [name, 1]);
-    if (json.out.length === 0) {
+    const summary = call('varnopSummary', ['string'], [name]);
+    if (summary.out.length === 0) {
       // d88info's own words, without its name: the page is not d88info.
-      const said = lines(json.err).map((line) => line.replace(/^d88info: /, ''));
+      const said = lines(call('varnopReport', ['string', 'number'], [name, 1]).err).map((line) => line.replace(/^d88info: /, ''));
       showMessage(() => said.map((line) => {
         for (const [pattern, key] of refusals) {
           const m = pattern.exec(line);
@@ -395,12 +395,12 @@
       showMessage(() => say('zerosOnly', fileName));
       return;
     }
-    const report = JSON.parse(utf8.decode(json.out));
+    const report = JSON.parse(utf8.decode(summary.out));
     const base = fileName.replace(/\.[^.]*$/, '') || fileName;
-    // The text report is made when asked for: its link gets its address as it is followed.
+    // The reports are made when asked for: a link gets its address as it is followed.
     $('download-text').href = '#';
     $('download-text').download = `${base}-d88info.txt`;
-    $('download-json').href = blobUrl(json.out, 'application/json');
+    $('download-json').href = '#';
     $('download-json').download = `${base}-d88info.json`;
     $('reports').hidden = false;
     shown = { ...view, base, report, drawn: new Set(), cutDisk: 0 };
@@ -423,10 +423,13 @@
     $('cell-section').hidden = false;
   }
 
-  // The module's SVG, parsed as XML (nothing in it runs) and taken into the page.
+  // The module's SVG, parsed in a template: inert there (nothing in it runs or loads), and
+  // twice as fast as an XML parse taken into the page. The module writes every text of the
+  // image escaped, and the page's Content-Security-Policy would stop a handler or a load.
   function parseSvg(bytes) {
-    const doc = new DOMParser().parseFromString(utf8.decode(bytes), 'image/svg+xml');
-    const svg = document.importNode(doc.documentElement, true);
+    const holder = document.createElement('template');
+    holder.innerHTML = utf8.decode(bytes).replace(/^<\?xml[^>]*>\s*/, '');
+    const svg = holder.content.querySelector('svg');
     // Not a stop of its own on the way through the page: a scroller would be one.
     svg.setAttribute('tabindex', '-1');
     return svg;
@@ -440,8 +443,7 @@
     list.append(el('dt', undefined, key), el('dd', value));
   }
 
-  const problemCount = (disk) => disk.problems.length +
-    disk.tracks.reduce((n, t) => n + t.problems.length + t.sectors.reduce((m, s) => m + s.problems.length, 0), 0);
+  const problemCount = (disk) => disk.problems.length + disk.tracks.reduce((n, t) => n + t.problems.length, 0);
 
   // The size field as stored, unsigned, in hexadecimal beside it; the reader reads it as a
   // signed number, so from 0x80000000 on it takes the size as below the header.
@@ -508,12 +510,8 @@
     const drawing = parseSvg(call('varnopMap', ['string', 'number'], [shown.name, k]).out);
     drawing.dataset.disk = k;
     // The map is one stop on the way through the page: its first cell; the arrow keys move on.
-    const cellsOf = drawing.querySelectorAll('rect.sector');
-    if (cellsOf.length) cellsOf[0].setAttribute('tabindex', '0');
-    for (const cell of cellsOf) {
-      cell.setAttribute('role', 'button');
-      cell.setAttribute('aria-label', `${say('track')} ${cell.dataset.track} ${say('sector')} ${cell.dataset.r}: ${kindWord(cell.dataset.kind)}`);
-    }
+    const first = drawing.querySelector('rect.sector');
+    if (first) makeStop(first);
     // The title names the disk as the heading does, the name's bytes decoded.
     const title = drawing.querySelector('text.disk-title');
     if (title) speak(title, () => `${say('mapDisk')} ${k} "${diskName(disk)}"`);
@@ -592,9 +590,18 @@
     event.preventDefault();
     if (next) {
       cell.setAttribute('tabindex', '-1');
-      next.setAttribute('tabindex', '0');
+      makeStop(next);
       next.focus();
     }
+  }
+
+  // The map's one Tab stop, named as it becomes it: naming every cell up front would cost
+  // as much as drawing them.
+  function makeStop(cell) {
+    const d = cell.dataset;
+    cell.setAttribute('tabindex', '0');
+    cell.setAttribute('role', 'button');
+    cell.setAttribute('aria-label', `${say('track')} ${d.track} ${say('sector')} ${d.r}: ${kindWord(d.kind)}`);
   }
 
   // The text column of a dump in Shift_JIS: a character is shown in the row its first byte
@@ -708,8 +715,7 @@
       group(heading([el('span', undefined, 'diskProblems')]), disk.problems, -1,
         () => () => showTrack(disk.index, null));
       for (const track of disk.tracks) {
-        const all = track.problems.concat(...track.sectors.map((s) => s.problems));
-        group(heading([el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), all, track.track,
+        group(heading([el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), track.problems, track.track,
           () => () => showTrack(disk.index, track.track));
       }
     }
@@ -901,18 +907,20 @@
   $('cut').addEventListener('click', guarded(cutFiles));
   $('cut-disk').addEventListener('change', guarded(chooseCutDisk));
   $('copy-hex').addEventListener('click', guarded(copyHex));
-  $('download-text').addEventListener('click', (event) => {
-    const link = event.currentTarget;
-    if (!shown || link.href.startsWith('blob:')) return;
-    link.href = blobUrl(call('varnopReport', ['string', 'number'], [shown.name, 0]).out, 'text/plain');
-  });
+  for (const [id, json, type] of [['download-text', 0, 'text/plain'], ['download-json', 1, 'application/json']]) {
+    $(id).addEventListener('click', (event) => {
+      const link = event.currentTarget;
+      if (!shown || link.href.startsWith('blob:')) return;
+      link.href = blobUrl(call('varnopReport', ['string', 'number'], [shown.name, json]).out, type);
+    });
+  }
   $('save-track').addEventListener('click', (event) => {
     const link = event.currentTarget;
     if (!shown || !shown.dumped || link.href.startsWith('blob:')) return;
     const { k, track } = shown.dumped;
     const disk = shown.report.disks[k];
     const listed = disk.tracks.find((t) => t.track === track);
-    const parts = listed ? listed.sectors.map((s, i) => sectorBytes(k, track, i)) : [];
+    const parts = listed ? Array.from({ length: listed.records }, (_, i) => sectorBytes(k, track, i)) : [];
     link.href = blobUrl(joined(parts.length ? parts : [new Uint8Array(0)]), 'application/octet-stream');
   });
   $('lang').addEventListener('change', () => { lang = $('lang').value === 'ja' ? 'ja' : 'en'; applyLanguage(); });

@@ -483,8 +483,13 @@ describe('a phone, a keyboard and big files', () => {
     await page.dispatchEvent('footer', 'drop', { dataTransfer });
     await page.waitForSelector('svg.disk-map rect.sector');
     assert.match(await page.textContent('#file-info'), /^dropped\.d88/);
-    const names = await page.$$eval('svg.disk-map rect.sector', (rs) => rs.map((r) => r.getAttribute('aria-label')));
-    assert.ok(names.every((n) => /^track \d+ sector \d+: /.test(n)), names[0]);
+    // The cell that is the map's stop has a name, and so has the next it moves to.
+    const stop = page.locator('svg.disk-map rect.sector[tabindex="0"]');
+    assert.equal(await stop.count(), 1);
+    assert.equal(await stop.getAttribute('aria-label'), 'track 0 sector 1: sound');
+    await stop.focus();
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'track 1 sector 1: sound');
     // Tab reaches the map once, at one cell, and goes on past it.
     await page.focus('#cut-disk');
     const stops = [];
