@@ -128,19 +128,27 @@ void JsonReport::string(const char* s) {
     out_.put('"');
 }
 
+void JsonReport::problem(const d88::Problem& p, int track) {
+    out_.literal("{\"code\":\"");
+    out_.text(d88::problemCodeName(p.code));
+    out_.literal("\",\"detail\":\"");
+    writeDetail(out_, p, track);
+    out_.literal("\",\"values\":");
+    writeValues(out_, p);
+    if (listing_ == Listing::kTrackSummary && p.record >= 0) {
+        out_.literal(",\"record\":");
+        out_.decimal(p.record);
+    }
+    out_.put('}');
+}
+
 int JsonReport::problems(const d88::Problem* list, int count, int first, int record,
                          int track) {
     out_.literal("\"problems\":[");
-    bool any = false;
     int i = first;
     for (; i < count && list[i].record == record; ++i) {
-        if (any) out_.put(',');
-        any = true;
-        out_.literal("{\"code\":\"");
-        out_.text(d88::problemCodeName(list[i].code));
-        out_.literal("\",\"detail\":\"");
-        writeDetail(out_, list[i], track);
-        out_.literal("\"}");
+        if (i > first) out_.put(',');
+        problem(list[i], track);
     }
     out_.put(']');
     return i;
@@ -210,6 +218,17 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.decimal(track.walk.start);
     out_.put(',');
     const d88::Problem* list = disk.problemsOf(track);
+    if (listing_ == Listing::kTrackSummary) {
+        out_.literal("\"records\":");
+        out_.decimal(track.recordsKept);
+        out_.literal(",\"problems\":[");
+        for (int i = 0; i < track.problemCount; ++i) {
+            if (i > 0) out_.put(',');
+            problem(list[i], track.track);
+        }
+        out_.literal("]}");
+        return;
+    }
     // The track's own problems come first, then its sectors' in stored order.
     int next = problems(list, track.problemCount, 0, -1, track.track);
     if (track.listingFull) {

@@ -229,4 +229,142 @@ void writeDetail(Output& out, const d88::Problem& p, int track) {
     }
 }
 
+namespace {
+
+// `"name":N`, after a comma unless it is the first of its object.
+void field(Output& out, bool& first, const char* name, std::int64_t value) {
+    if (!first) out.put(',');
+    first = false;
+    out.put('"');
+    out.text(name);
+    out.text("\":");
+    out.decimal(value);
+}
+
+void formField(Output& out, bool& first, const char* form) {
+    if (!first) out.put(',');
+    first = false;
+    out.text("\"form\":\"");
+    out.text(form);
+    out.put('"');
+}
+
+void idFields(Output& out, bool& first, const d88::SectorId& id) {
+    field(out, first, "c", id.c);
+    field(out, first, "h", id.h);
+    field(out, first, "r", id.r);
+    field(out, first, "n", id.n);
+}
+
+const char* formName(d88::problem::CountMismatch::Form form) {
+    using Form = d88::problem::CountMismatch::Form;
+    switch (form) {
+        case Form::kRecordDisagrees: return "record-disagrees";
+        case Form::kFewerBeforeDiskEnd: return "fewer-before-disk-end";
+        case Form::kFewerBeforeFileEnd: return "fewer-before-file-end";
+    }
+    return "";
+}
+
+const char* formName(d88::problem::CutShort::Form form) {
+    return form == d88::problem::CutShort::Form::kBeforeTrack ? "before-track" : "inside-track";
+}
+
+const char* formName(d88::problem::PastDiskEnd::Form form) {
+    using Form = d88::problem::PastDiskEnd::Form;
+    switch (form) {
+        case Form::kNoRecordFits: return "no-record-fits";
+        case Form::kRecordCrosses: return "record-crosses";
+        case Form::kDataCrosses: return "data-crosses";
+    }
+    return "";
+}
+
+}  // namespace
+
+void writeValues(Output& out, const d88::Problem& p) {
+    const d88::Problem::Values& v = p.values;
+    bool first = true;
+    out.put('{');
+    switch (p.code) {
+        case ProblemCode::kTrailingBytes:
+            field(out, first, "bytes", v.trailingBytes.bytes);
+            field(out, first, "fileOffset", v.trailingBytes.fileOffset);
+            break;
+        case ProblemCode::kMoreDisks: field(out, first, "fileOffset", v.moreDisks.fileOffset); break;
+        case ProblemCode::kMisalignedDisk:
+            field(out, first, "fileOffset", v.misalignedDisk.fileOffset);
+            field(out, first, "shift", v.misalignedDisk.shift);
+            field(out, first, "disk", v.misalignedDisk.disk);
+            break;
+        case ProblemCode::kSizeBelowHeader: field(out, first, "size", v.sizeBelowHeader.size); break;
+        case ProblemCode::kPastFileEnd:
+            field(out, first, "bytesBeyond", v.pastFileEnd.bytesBeyond);
+            field(out, first, "fileSize", v.pastFileEnd.fileSize);
+            break;
+        case ProblemCode::kEntryInHeader:
+            field(out, first, "track", v.entryInHeader.track);
+            field(out, first, "entry", v.entryInHeader.entry);
+            break;
+        case ProblemCode::kEntryPastDiskEnd:
+            field(out, first, "track", v.entryPastDiskEnd.track);
+            field(out, first, "entry", v.entryPastDiskEnd.entry);
+            field(out, first, "diskSize", v.entryPastDiskEnd.diskSize);
+            break;
+        case ProblemCode::kTracksOverlap:
+            field(out, first, "track", v.tracksOverlap.track);
+            field(out, first, "next", v.tracksOverlap.next);
+            field(out, first, "bytes", v.tracksOverlap.bytes);
+            break;
+        case ProblemCode::kCountZero:
+            field(out, first, "position", v.countZero.position);
+            field(out, first, "r", v.countZero.r);
+            break;
+        case ProblemCode::kCountMismatch:
+            formField(out, first, formName(v.countMismatch.form));
+            field(out, first, "r", v.countMismatch.r);
+            field(out, first, "count", v.countMismatch.count);
+            field(out, first, "records", v.countMismatch.records);
+            field(out, first, "firstCount", v.countMismatch.firstCount);
+            break;
+        case ProblemCode::kCutShort:
+            formField(out, first, formName(v.cutShort.form));
+            field(out, first, "fileEnd", v.cutShort.fileEnd);
+            break;
+        case ProblemCode::kPastDiskEnd:
+            formField(out, first, formName(v.pastDiskEnd.form));
+            field(out, first, "r", v.pastDiskEnd.r);
+            field(out, first, "bytesBeyond", v.pastDiskEnd.bytesBeyond);
+            field(out, first, "diskSize", v.pastDiskEnd.diskSize);
+            break;
+        case ProblemCode::kDuplicateId:
+            idFields(out, first, v.duplicateId.id);
+            field(out, first, "records", v.duplicateId.records);
+            break;
+        case ProblemCode::kIdMismatch:
+            field(out, first, "mismatched", v.idMismatch.mismatched);
+            field(out, first, "records", v.idMismatch.records);
+            idFields(out, first, v.idMismatch.first);
+            break;
+        case ProblemCode::kMissingSector:
+            field(out, first, "first", v.missingSector.first);
+            field(out, first, "last", v.missingSector.last);
+            break;
+        case ProblemCode::kSizeMismatch:
+            field(out, first, "r", v.sizeMismatch.r);
+            field(out, first, "dataSize", v.sizeMismatch.dataSize);
+            field(out, first, "n", v.sizeMismatch.n);
+            break;
+        case ProblemCode::kIdCrcError:
+        case ProblemCode::kDataCrcError:
+        case ProblemCode::kNoAddressMark:
+        case ProblemCode::kNoDataMark:
+        case ProblemCode::kUnknownStatus:
+            field(out, first, "r", v.markedStatus.r);
+            field(out, first, "status", v.markedStatus.status);
+            break;
+    }
+    out.put('}');
+}
+
 }  // namespace d88info

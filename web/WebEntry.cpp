@@ -12,8 +12,11 @@
 
 #include "d88/Analysis.h"
 #include "d88/SectorSearch.h"
+#include "driver/CutTable.h"
 #include "driver/Varnop.h"
+#include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
+#include "inspect/Report.h"
 #include "inspect/Output.h"
 
 int programMain(int argc, char** argv);  // d88info's
@@ -29,8 +32,9 @@ constexpr int kHeaderLooksWrong = 1;
 constexpr int kLeastTrackOffset = 0x2A0;
 
 d88::D88Image image;
-d88::FileReport fileReport;
-d88::DiskReport diskReport;
+d88info::Analysis analysis;
+d88::FileReport& fileReport = analysis.fileReport;
+d88::DiskReport& diskReport = analysis.diskReport;
 d88info::Output output;
 
 // Opens `name` in the image folder with disk `k` analyzed; false when there is no such disk.
@@ -107,6 +111,26 @@ EMSCRIPTEN_KEEPALIVE int varnopReport(const char* name, int json) {
     argv[2] = const_cast<char*>(name);
     argv[3] = nullptr;
     return programMain(3, argv);
+}
+
+// d88info's JSON report of the image without its sectors, each track with its record count
+// and all its problems: what the page shows before a map is drawn, at a fraction of the cost
+// of the whole report on a file of many disks. Nothing on standard output when the image
+// cannot be opened or holds no disk (varnopReport says why); 1 then.
+EMSCRIPTEN_KEEPALIVE int varnopSummary(const char* name) {
+    if (chdir(kImageFolder) != 0 || !image.open(name) || image.diskCount() == 0) {
+        image.close();
+        return 1;
+    }
+    d88info::JsonReport report(output, name, d88info::JsonReport::Listing::kTrackSummary);
+    const d88info::Shown shown = d88info::showImage(image, analysis, report, [](int) {});
+    image.close();
+    if (shown.readError != 0) {
+        output.discard();
+        return 1;
+    }
+    output.flush();
+    return 0;
 }
 
 // The map of disk `k` alone, one SVG document on standard output; 1 when there is none.
@@ -223,6 +247,64 @@ EMSCRIPTEN_KEEPALIVE int varnopCut(const char* name) {
     const int status = varnop::run(2, argv);
     std::fflush(stdout);
     return status;
+}
+
+// Until the cut keeps its own account, the page's reading of it: what varnop's cut of disk `k`
+// would find for each row of the cut table, as one JSON document on standard output
+// ({"disk":K,"files":[{"name","track","asked","held","marked","stop"}...]}); a missing disk
+// gives "files":[] and status 1.
+EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
+    static unsigned char run[varnop::kCutBufferSize];
+    static unsigned char statuses[varnop::kCutBufferSize / (128 << varnop::kCutSizeCode)];
+    constexpr int kSectorSize = 128 << varnop::kCutSizeCode;
+    const bool selected = chdir(kImageFolder) == 0 && image.open(name) && image.selectDisk(k);
+    std::printf("{\"disk\":%d,\"files\":[", k);
+    if (selected) image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
+    for (int row = 0; selected && row < varnop::kCutEntryCount; ++row) {
+        const varnop::CutEntry& e = varnop::cutTable[row];
+        const int wanted = e.skip + e.length;
+        const int got = image.readSectors(e.track, e.track >> 1, e.track & 1, e.sectorIndex + 1,
+                                          varnop::kCutSizeCode, run, wanted, statuses);
+        const int held = got <= e.skip ? 0 : got - e.skip;
+        int marked = 0;
+        for (int i = 0; i * kSectorSize < got; ++i) {
+            const d88::SectorStatus kind = d88::statusKind(statuses[i]);
+            if ((i + 1) * kSectorSize > e.skip &&
+                (kind == d88::SectorStatus::kIdCrcError || kind == d88::SectorStatus::kDataCrcError ||
+                 kind == d88::SectorStatus::kNoAddressMark || kind == d88::SectorStatus::kNoDataMark)) {
+                ++marked;
+            }
+        }
+        const char* stop = image.readError() != 0 ? "read-error"
+                           : held >= e.length     ? "complete"
+                                                  : "sector-missing";
+        image.clearReadError();
+        std::printf("%s{\"name\":\"%s\",\"track\":%d,\"asked\":%d,\"held\":%d,\"marked\":%d,"
+                    "\"stop\":\"%s\",\"sectors\":[]}",
+                    row == 0 ? "" : ",", e.name, e.track, e.length, held, marked, stop);
+    }
+    std::printf("]}\n");
+    std::fflush(stdout);
+    image.close();
+    return selected ? 0 : 1;
+}
+
+// varnop's cut of disk `k` of the image, run in the cut folder, each row as varnop cuts it.
+EMSCRIPTEN_KEEPALIVE int varnopCutDisk(const char* name, int k) {
+    static char path[4096];
+    if (std::snprintf(path, sizeof path, "%s/%s", kImageFolder, name) >= int(sizeof path)) return 1;
+    if (chdir(kCutFolder) != 0 || !image.open(path)) return 1;
+    image.selectDisk(k);
+    image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
+    bool allWritten = true;
+    for (const varnop::CutEntry& e : varnop::cutTable) {
+        if (!varnop::cutFile(image, e.name, e.track, e.sectorIndex, e.skip, e.length)) {
+            allWritten = false;
+        }
+    }
+    image.close();
+    std::fflush(stdout);
+    return allWritten ? 0 : 1;
 }
 
 }  // extern "C"
