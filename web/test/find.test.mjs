@@ -3,6 +3,8 @@
 // on the same image, listed and outlined on the maps, also on a disk opened later.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
@@ -19,8 +21,8 @@ const PAGE = pathToFileURL(env('PAGE')).href;
 const image = join(env('FIXTURES'), 'find.d88');
 
 // d88info's hits as [disk, track, r, file offset].
-function nativeHits(hex) {
-  const run = spawnSync(env('D88INFO'), ['--find-hex', hex, image]);
+function nativeHits(hex, file = image) {
+  const run = spawnSync(env('D88INFO'), ['--find-hex', hex, file]);
   assert.equal(run.status, run.stdout.length > 0 ? 0 : 3, run.stderr.toString());
   return run.stdout.toString().split('\n').filter((l) => l !== '').map((line) => {
     const m = /^disk (\d+) track (\d+) id \d+,\d+,(\d+),\d+ record \d+ offset (\d+) /.exec(line);
@@ -113,5 +115,33 @@ test('finds text and hex bytes as d88info does, lists the hits and marks them', 
   assert.equal(await page.locator('#find-hits li').count(), 0);
   assert.equal(await page.textContent('#find-status'), '');
   assert.deepEqual(trouble, []);
+  await context.close();
+});
+
+test('in a view of a file from a shifted disk on, offsets count in the file chosen', async () => {
+  const shifted = join(env('FIXTURES'), 'shifted.d88');
+  const report = JSON.parse(spawnSync(env('D88INFO'), ['--json', shifted]).stdout.toString());
+  const shift = report.problems.find((p) => p.code === 'misaligned-disk').values.fileOffset;
+  const scratch = mkdtempSync(join(tmpdir(), 'varnop-find-'));
+  const cut = join(scratch, 'cut.d88');
+  writeFileSync(cut, readFileSync(shifted).subarray(shift));
+  // The first bytes of sector 3 of track 5 of the shifted disk, built as disk 1.
+  const expected = nativeHits('010503', cut).map(([d, t, r, offset]) => [d, t, r, offset + shift]);
+  rmSync(scratch, { recursive: true, force: true });
+  assert.ok(expected.length >= 1);
+
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  await page.goto(PAGE);
+  await page.setInputFiles('input#image', shifted);
+  await page.click('#problems li[data-code="misaligned-disk"] button.open-shifted');
+  await page.waitForSelector('svg.disk-map rect.sector');
+  await page.setChecked('input#find-hex', true);
+  await page.fill('input#find', '010503');
+  await page.press('input#find', 'Enter');
+  await page.waitForSelector('#find-hits li');
+  const hits = await page.$$eval('#find-hits li', (items) => items.map((li) =>
+    [li.dataset.disk, li.dataset.track, li.dataset.r, li.dataset.offset].map(Number)));
+  assert.deepEqual(hits, expected);
   await context.close();
 });
