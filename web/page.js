@@ -10,6 +10,7 @@
   const kOutDevice = '/dev/page-out';
   const kErrDevice = '/dev/page-err';
   const kFileCount = 15;
+  const kReadPiece = 8 << 20;
 
   const words = {
     en: {
@@ -323,14 +324,11 @@
     progress.max = file.size || 1;
     progress.value = 0;
     $('reading').hidden = false;
-    const reader = file.stream().getReader();
-    let at = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      bytes.set(value.subarray(0, Math.max(0, bytes.length - at)), at);
-      at += value.length;
-      progress.value = Math.min(at, file.size);
+    // Pieces of some megabytes: the progress moves, and each piece is copied once.
+    for (let at = 0; at < file.size; at += kReadPiece) {
+      const piece = new Uint8Array(await file.slice(at, at + kReadPiece).arrayBuffer());
+      bytes.set(piece.subarray(0, Math.max(0, Math.min(piece.length, bytes.length - at))), at);
+      progress.value = Math.min(at + piece.length, file.size);
     }
     $('reading').hidden = true;
     return bytes;
@@ -349,7 +347,7 @@
     const mine = ++opening;
     clearAll();
     const fileName = file.name;
-    $('file-info').textContent = `${fileName} · ${file.size.toLocaleString('en')} ${say('bytes')}`;
+    $('file-info').textContent = `${fileName} · ${grouped(file.size)} ${say('bytes')}`;
     if (file.size > kMaxImageBytes) {
       showMessage(() => say('tooLarge', fileName));
       return;
@@ -437,7 +435,8 @@
 
   const nameBytes = (hex) => Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
   const diskName = (disk) => sjis.decode(nameBytes(disk.nameHex));
-  const grouped = (n) => n.toLocaleString('en');
+  const numbers = new Intl.NumberFormat('en');
+  const grouped = (n) => numbers.format(n);
 
   function fact(list, key, value) {
     list.append(el('dt', undefined, key), el('dd', value));
@@ -451,6 +450,21 @@
     const unsigned = size >>> 0;
     const text = `${grouped(unsigned)} (0x${unsigned.toString(16).toUpperCase()})`;
     return (size | 0) < kDiskHeaderSize && unsigned >= kDiskHeaderSize ? `${text}: ${say('belowHeader')}` : text;
+  }
+
+  function diskFacts(disk) {
+    const facts = el('dl');
+    facts.className = 'facts';
+    fact(facts, 'media', `0x${hex2(disk.media)}`);
+    const wp = el('dd', `0x${hex2(disk.writeProtect)} `);
+    wp.append(el('span', undefined, disk.writeProtect === 0x10 ? 'protectedYes' : 'protectedNo'));
+    facts.append(el('dt', undefined, 'writeProtect'), wp);
+    const table = el('dd', `${disk.trackTable} `);
+    table.append(el('span', undefined, 'entries'));
+    facts.append(el('dt', undefined, 'trackTable'), table);
+    fact(facts, 'offset', grouped(disk.offset + shown.shift));
+    facts.append(el('dt', undefined, 'size'), speak(el('dd'), () => sizeText(disk.size)));
+    return facts;
   }
 
   function showDisk(disk) {
@@ -467,17 +481,6 @@
     const count = problemCount(disk);
     const summaryLine = speak(el('p'), () => say('diskSummary', grouped(disk.size >>> 0), disk.tracks.length, count));
     summaryLine.className = 'disk-summary';
-    const facts = el('dl');
-    facts.className = 'facts';
-    fact(facts, 'media', `0x${hex2(disk.media)}`);
-    const wp = el('dd', `0x${hex2(disk.writeProtect)} `);
-    wp.append(el('span', undefined, disk.writeProtect === 0x10 ? 'protectedYes' : 'protectedNo'));
-    facts.append(el('dt', undefined, 'writeProtect'), wp);
-    const table = el('dd', `${disk.trackTable} `);
-    table.append(el('span', undefined, 'entries'));
-    facts.append(el('dt', undefined, 'trackTable'), table);
-    fact(facts, 'offset', grouped(disk.offset + shown.shift));
-    facts.append(el('dt', undefined, 'size'), speak(el('dd'), () => sizeText(disk.size)));
     const scroll = el('div');
     scroll.className = 'map-scroll';
     const map = document.createElementNS(kSvg, 'svg');
@@ -485,15 +488,22 @@
     map.dataset.disk = disk.index;
     scroll.append(map);
     if (disk.index === 0) {
-      section.append(title, summaryLine, facts, scroll);
+      section.append(title, summaryLine, diskFacts(disk), scroll);
       $('disks').append(section);
       drawMap(disk.index);
     } else {
+      // A closed disk shows its heading and summary; the rest is made when it is opened.
       const details = el('details');
       const summary = el('summary');
       summary.append(title, summaryLine);
-      details.append(summary, facts, scroll);
-      details.addEventListener('toggle', () => { if (details.open) drawMap(disk.index); });
+      details.append(summary, scroll);
+      let factsShown = false;
+      details.addEventListener('toggle', () => {
+        if (!details.open) return;
+        if (!factsShown) scroll.before(diskFacts(disk));
+        factsShown = true;
+        drawMap(disk.index);
+      });
       section.append(details);
       $('disks').append(section);
     }
@@ -673,10 +683,11 @@
 
   function showProblems(report) {
     const box = $('problems');
+    // `heading` makes the group's heading: only groups with problems have one.
     const group = (heading, list, track, onChoose, extra) => {
       if (list.length === 0) return;
       const part = el('div');
-      part.append(heading);
+      part.append(heading());
       const ul = el('ul');
       for (const p of list) {
         const li = el('li');
@@ -697,7 +708,7 @@
       part.append(ul);
       box.append(part);
     };
-    group(el('h3', undefined, 'fileProblems'), report.problems, -1, null, (p, li) => {
+    group(() => el('h3', undefined, 'fileProblems'), report.problems, -1, null, (p, li) => {
       if (p.code !== 'misaligned-disk' || !shown) return;
       const open = el('button', undefined, 'openShifted');
       open.type = 'button';
@@ -706,16 +717,16 @@
       li.append(' ', open);
     });
     for (const disk of report.disks) {
-      const heading = (extra) => {
+      const heading = (extra) => () => {
         const h = el('h3');
         h.append(el('span', undefined, 'disk'), document.createTextNode(` ${disk.index}`));
-        if (extra) h.append(document.createTextNode(' · '), ...extra);
+        h.append(document.createTextNode(' · '), ...extra());
         return h;
       };
-      group(heading([el('span', undefined, 'diskProblems')]), disk.problems, -1,
+      group(heading(() => [el('span', undefined, 'diskProblems')]), disk.problems, -1,
         () => () => showTrack(disk.index, null));
       for (const track of disk.tracks) {
-        group(heading([el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), track.problems, track.track,
+        group(heading(() => [el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), track.problems, track.track,
           () => () => showTrack(disk.index, track.track));
       }
     }
@@ -730,7 +741,7 @@
     const bytes = view.bytes.subarray(offset);
     const fileName = view.fileName;
     clearAll();
-    $('file-info').textContent = `${fileName} · ${view.bytes.length.toLocaleString('en')} ${say('bytes')}`;
+    $('file-info').textContent = `${fileName} · ${grouped(view.bytes.length)} ${say('bytes')}`;
     const name = `${storedName(fileName)}@${shift}`.slice(-200);
     placeFile(`/image/${name}`, bytes);
     showImage({ name, fileName, bytes, shift });
