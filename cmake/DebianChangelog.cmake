@@ -5,8 +5,7 @@
 #       -DMAINTAINER="Name <address>" -P DebianChangelog.cmake
 #
 # NEWS.md: a release is a line "## VERSION (YYYY-MM-DD)", its items lines "- text" that go on
-# in lines indented by two spaces. Backquotes, which mark code there, are left out, and so is
-# a release whose date is "unreleased".
+# in lines indented by two spaces. Backquotes, which mark code there, are left out.
 
 # "Wed, 23 Dec 2026 00:00:00 +0000" for 2026-12-23, as RFC 5322 writes a date.
 function(rfc5322_date iso result)
@@ -61,31 +60,25 @@ set(changelog "")
 set(entry_open FALSE)
 set(item "")
 set(trailer "")
-set(skipping FALSE)
 foreach(news_line IN LISTS news_lines)
-  # A release still being made, "## VERSION (unreleased)", is no package's yet: left out.
-  if(news_line MATCHES "^## [^ ]+ \\(unreleased\\)$")
-    if(item)
-      append_item(changelog "${item}")
-      set(item "")
-    endif()
-    set(skipping TRUE)
-  elseif(news_line MATCHES "^## ")
-    set(skipping FALSE)
-  endif()
-  if(skipping)
-    continue()
-  endif()
   if(news_line MATCHES "^## ([^ ]+) \\(([^)]+)\\)$")
     set(version ${CMAKE_MATCH_1})
     set(date ${CMAKE_MATCH_2})
+    set(distribution unstable)
+    if(date STREQUAL "unreleased")
+      set(distribution UNRELEASED)
+      set(date "${UNRELEASED_DATE}")
+      if(date STREQUAL "")
+        string(TIMESTAMP date "%Y-%m-%d" UTC)
+      endif()
+    endif()
     if(item)
       append_item(changelog "${item}")
       set(item "")
     endif()
     string(APPEND changelog "${trailer}")
     rfc5322_date(${date} signed)
-    string(APPEND changelog "${PACKAGE} (${version}-${REVISION}) unstable; urgency=medium\n\n")
+    string(APPEND changelog "${PACKAGE} (${version}-${REVISION}) ${distribution}; urgency=medium\n\n")
     set(trailer "\n -- ${MAINTAINER}  ${signed}\n\n")
     set(entry_open TRUE)
   elseif(entry_open AND news_line MATCHES "^- (.*)$")

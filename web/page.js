@@ -116,12 +116,13 @@
   // table says exactly what d88info says.
   const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
   const statusHex = (status) => `0x${hex2(status)}`;
+  const hex32 = (value) => `0x${(value >>> 0).toString(16).toUpperCase().padStart(8, '0')}`;
   const problemWords = {
     en: {
       'trailing-bytes': (v) => `${v.bytes} bytes after the last disk, from file offset ${v.fileOffset}`,
       'more-disks': (v) => `a whole disk header follows the 64th disk at file offset ${v.fileOffset}; only 64 disks are shown`,
       'misaligned-disk': (v) => `a sound disk header at file offset ${v.fileOffset}, ${v.shift} bytes after where disk ${v.disk} was expected`,
-      'size-below-header': (v) => `disk size ${v.size} is below the header's 688 bytes: no track can be read, and the disks the scan finds after it are not shown`,
+      'size-below-header': (v) => `disk size ${v.size < 0 ? `${hex32(v.size)} (${v.size >>> 0}) is read as negative, ${v.size}, so it` : v.size} is below the header's 688 bytes: no track can be read, and the disks the scan finds after it are not shown`,
       'past-file-end': (v) => `the disk ends ${v.bytesBeyond} bytes past the end of the file (${v.fileSize} bytes)`,
       'entry-in-header': (v) => `track ${v.track} entry ${v.entry} points inside the header`,
       'entry-past-disk-end': (v) => `track ${v.track} entry ${v.entry} lies past the disk's end at disk offset ${v.diskSize}`,
@@ -133,8 +134,12 @@
         : `${plural(v.records, 'record', 'records')} before ${v.form === 'fewer-before-disk-end' ? "the disk's end" : 'the end of the file'}, the sector count says ${v.firstCount}`),
       'cut-short': (v) => (v.form === 'before-track' ? `the file ends before the track's first record, at file offset ${v.fileEnd}`
         : `the file ends inside the track, at file offset ${v.fileEnd}`),
-      'past-disk-end': (v) => `${{ 'no-record-fits': 'no record fits before ', 'record-crosses': 'a record crosses ' }[v.form]
-        || `sector ${v.r}'s data runs ${v.bytesBeyond} bytes past `}the disk's end at disk offset ${v.diskSize}`,
+      'past-disk-end': (v) => `${{
+        'no-record-fits': 'no record fits before ',
+        'record-crosses': 'a record crosses ',
+        'data-crosses': `sector ${v.r}'s data runs ${v.bytesBeyond} bytes past `,
+        'unlisted-data-crosses': `the data of the record at position ${v.position}, not listed, runs ${v.bytesBeyond} bytes past `,
+      }[v.form]}the disk's end at disk offset ${v.diskSize}`,
       'duplicate-id': (v) => `sector ${v.r}: ID ${v.c},${v.h},${v.r},${v.n} is carried by ${v.records} records`,
       'id-mismatch': (v, t) => `${v.mismatched} of ${v.records} records carry another cylinder or head than ${t >> 1},${t & 1}; the first, sector ${v.r}, carries ${v.c},${v.h}`,
       'missing-sector': (v) => (v.first === v.last ? `sector ${v.first} missing` : `sectors ${v.first} to ${v.last} missing`),
@@ -149,7 +154,7 @@
       'trailing-bytes': (v) => `最後のディスクの後、ファイルオフセット ${v.fileOffset} から ${v.bytes} バイトが余っています`,
       'more-disks': (v) => `64 枚目のディスクの後、ファイルオフセット ${v.fileOffset} にも完全なディスクヘッダがあります。表示は 64 枚までです`,
       'misaligned-disk': (v) => `ディスク ${v.disk} があるはずの位置より ${v.shift} バイト後、ファイルオフセット ${v.fileOffset} に正常なディスクヘッダがあります`,
-      'size-below-header': (v) => `ディスクサイズ ${v.size} がヘッダの 688 バイトより小さいため、トラックを読めず、その後にあるディスクも表示しません`,
+      'size-below-header': (v) => `ディスクサイズ ${v.size < 0 ? `${hex32(v.size)} (${v.size >>> 0}) は負の数 ${v.size} と読まれ、` : `${v.size} が`}ヘッダの 688 バイトより小さいため、トラックを読めず、その後にあるディスクも表示しません`,
       'past-file-end': (v) => `ディスクがファイルの終わり (${v.fileSize} バイト) より ${v.bytesBeyond} バイト先まで続いています`,
       'entry-in-header': (v) => `トラック ${v.track} の項目 ${v.entry} がヘッダの中を指しています`,
       'entry-past-disk-end': (v) => `トラック ${v.track} の項目 ${v.entry} がディスクの終わり (ディスクオフセット ${v.diskSize}) より先にあります`,
@@ -164,7 +169,9 @@
       'past-disk-end': (v) => ({
         'no-record-fits': `ディスクの終わり (ディスクオフセット ${v.diskSize}) までに収まるレコードがありません`,
         'record-crosses': `レコードがディスクの終わり (ディスクオフセット ${v.diskSize}) をまたいでいます`,
-      }[v.form] || `セクタ ${v.r} のデータがディスクの終わり (ディスクオフセット ${v.diskSize}) より ${v.bytesBeyond} バイト先まで続いています`),
+        'data-crosses': `セクタ ${v.r} のデータがディスクの終わり (ディスクオフセット ${v.diskSize}) より ${v.bytesBeyond} バイト先まで続いています`,
+        'unlisted-data-crosses': `一覧にない位置 ${v.position} のレコードのデータがディスクの終わり (ディスクオフセット ${v.diskSize}) より ${v.bytesBeyond} バイト先まで続いています`,
+      }[v.form]),
       'duplicate-id': (v) => `セクタ ${v.r}: ID ${v.c},${v.h},${v.r},${v.n} を持つレコードが ${v.records} 個あります`,
       'id-mismatch': (v, t) => `${v.records} 個中 ${v.mismatched} 個のレコードがシリンダ・ヘッド ${t >> 1},${t & 1} と異なる値を持ちます。最初はセクタ ${v.r} で ${v.c},${v.h} です`,
       'missing-sector': (v) => (v.first === v.last ? `セクタ ${v.first} がありません` : `セクタ ${v.first}〜${v.last} がありません`),
@@ -446,8 +453,9 @@
 
   // The size field as stored, unsigned, in hexadecimal beside it; the reader reads it as a
   // signed number, so from 0x80000000 on it takes the size as below the header.
-  function sizeText(size) {
-    const unsigned = size >>> 0;
+  function sizeText(disk) {
+    const size = disk.size;
+    const unsigned = disk.sizeUnsigned;
     const text = `${grouped(unsigned)} (0x${unsigned.toString(16).toUpperCase()})`;
     return (size | 0) < kDiskHeaderSize && unsigned >= kDiskHeaderSize ? `${text}: ${say('belowHeader')}` : text;
   }
@@ -463,7 +471,7 @@
     table.append(el('span', undefined, 'entries'));
     facts.append(el('dt', undefined, 'trackTable'), table);
     fact(facts, 'offset', grouped(disk.offset + shown.shift));
-    facts.append(el('dt', undefined, 'size'), speak(el('dd'), () => sizeText(disk.size)));
+    facts.append(el('dt', undefined, 'size'), speak(el('dd'), () => sizeText(disk)));
     return facts;
   }
 
@@ -479,7 +487,7 @@
     nameText.title = Array.from(stored, (b) => `\\x${hex2(b)}`).join('');
     title.append(nameText);
     const count = problemCount(disk);
-    const summaryLine = speak(el('p'), () => say('diskSummary', grouped(disk.size >>> 0), disk.tracks.length, count));
+    const summaryLine = speak(el('p'), () => say('diskSummary', grouped(disk.sizeUnsigned), disk.tracks.length, count));
     summaryLine.className = 'disk-summary';
     const scroll = el('div');
     scroll.className = 'map-scroll';
