@@ -300,6 +300,7 @@ const char* formName(d88::problem::PastDiskEnd::Form form) {
         case Form::kNoRecordFits: return "no-record-fits";
         case Form::kRecordCrosses: return "record-crosses";
         case Form::kDataCrosses: return "data-crosses";
+        case Form::kUnlistedDataCrosses: return "unlisted-data-crosses";
     }
     return "";
 }
@@ -358,6 +359,7 @@ void writeValues(Output& out, const d88::Problem& p) {
         case ProblemCode::kPastDiskEnd:
             formField(out, first, formName(v.pastDiskEnd.form));
             field(out, first, "r", v.pastDiskEnd.r);
+            field(out, first, "position", v.pastDiskEnd.position);
             field(out, first, "bytesBeyond", v.pastDiskEnd.bytesBeyond);
             field(out, first, "diskSize", v.pastDiskEnd.diskSize);
             break;

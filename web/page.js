@@ -10,6 +10,7 @@
   const kOutDevice = '/dev/page-out';
   const kErrDevice = '/dev/page-err';
   const kFileCount = 15;
+  const kReadPiece = 8 << 20;
 
   const words = {
     en: {
@@ -115,12 +116,13 @@
   // table says exactly what d88info says.
   const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
   const statusHex = (status) => `0x${hex2(status)}`;
+  const hex32 = (value) => `0x${(value >>> 0).toString(16).toUpperCase().padStart(8, '0')}`;
   const problemWords = {
     en: {
       'trailing-bytes': (v) => `${v.bytes} bytes after the last disk, from file offset ${v.fileOffset}`,
       'more-disks': (v) => `a whole disk header follows the 64th disk at file offset ${v.fileOffset}; only 64 disks are shown`,
       'misaligned-disk': (v) => `a sound disk header at file offset ${v.fileOffset}, ${v.shift} bytes after where disk ${v.disk} was expected`,
-      'size-below-header': (v) => `disk size ${v.size} is below the header's 688 bytes: no track can be read, and the disks the scan finds after it are not shown`,
+      'size-below-header': (v) => `disk size ${v.size < 0 ? `${hex32(v.size)} (${v.size >>> 0}) is read as negative, ${v.size}, so it` : v.size} is below the header's 688 bytes: no track can be read, and the disks the scan finds after it are not shown`,
       'past-file-end': (v) => `the disk ends ${v.bytesBeyond} bytes past the end of the file (${v.fileSize} bytes)`,
       'entry-in-header': (v) => `track ${v.track} entry ${v.entry} points inside the header`,
       'entry-past-disk-end': (v) => `track ${v.track} entry ${v.entry} lies past the disk's end at disk offset ${v.diskSize}`,
@@ -132,8 +134,12 @@
         : `${plural(v.records, 'record', 'records')} before ${v.form === 'fewer-before-disk-end' ? "the disk's end" : 'the end of the file'}, the sector count says ${v.firstCount}`),
       'cut-short': (v) => (v.form === 'before-track' ? `the file ends before the track's first record, at file offset ${v.fileEnd}`
         : `the file ends inside the track, at file offset ${v.fileEnd}`),
-      'past-disk-end': (v) => `${{ 'no-record-fits': 'no record fits before ', 'record-crosses': 'a record crosses ' }[v.form]
-        || `sector ${v.r}'s data runs ${v.bytesBeyond} bytes past `}the disk's end at disk offset ${v.diskSize}`,
+      'past-disk-end': (v) => `${{
+        'no-record-fits': 'no record fits before ',
+        'record-crosses': 'a record crosses ',
+        'data-crosses': `sector ${v.r}'s data runs ${v.bytesBeyond} bytes past `,
+        'unlisted-data-crosses': `the data of the record at position ${v.position}, not listed, runs ${v.bytesBeyond} bytes past `,
+      }[v.form]}the disk's end at disk offset ${v.diskSize}`,
       'duplicate-id': (v) => `sector ${v.r}: ID ${v.c},${v.h},${v.r},${v.n} is carried by ${v.records} records`,
       'id-mismatch': (v, t) => `${v.mismatched} of ${v.records} records carry another cylinder or head than ${t >> 1},${t & 1}; the first, sector ${v.r}, carries ${v.c},${v.h}`,
       'missing-sector': (v) => (v.first === v.last ? `sector ${v.first} missing` : `sectors ${v.first} to ${v.last} missing`),
@@ -148,7 +154,7 @@
       'trailing-bytes': (v) => `最後のディスクの後、ファイルオフセット ${v.fileOffset} から ${v.bytes} バイトが余っています`,
       'more-disks': (v) => `64 枚目のディスクの後、ファイルオフセット ${v.fileOffset} にも完全なディスクヘッダがあります。表示は 64 枚までです`,
       'misaligned-disk': (v) => `ディスク ${v.disk} があるはずの位置より ${v.shift} バイト後、ファイルオフセット ${v.fileOffset} に正常なディスクヘッダがあります`,
-      'size-below-header': (v) => `ディスクサイズ ${v.size} がヘッダの 688 バイトより小さいため、トラックを読めず、その後にあるディスクも表示しません`,
+      'size-below-header': (v) => `ディスクサイズ ${v.size < 0 ? `${hex32(v.size)} (${v.size >>> 0}) は負の数 ${v.size} と読まれ、` : `${v.size} が`}ヘッダの 688 バイトより小さいため、トラックを読めず、その後にあるディスクも表示しません`,
       'past-file-end': (v) => `ディスクがファイルの終わり (${v.fileSize} バイト) より ${v.bytesBeyond} バイト先まで続いています`,
       'entry-in-header': (v) => `トラック ${v.track} の項目 ${v.entry} がヘッダの中を指しています`,
       'entry-past-disk-end': (v) => `トラック ${v.track} の項目 ${v.entry} がディスクの終わり (ディスクオフセット ${v.diskSize}) より先にあります`,
@@ -163,7 +169,9 @@
       'past-disk-end': (v) => ({
         'no-record-fits': `ディスクの終わり (ディスクオフセット ${v.diskSize}) までに収まるレコードがありません`,
         'record-crosses': `レコードがディスクの終わり (ディスクオフセット ${v.diskSize}) をまたいでいます`,
-      }[v.form] || `セクタ ${v.r} のデータがディスクの終わり (ディスクオフセット ${v.diskSize}) より ${v.bytesBeyond} バイト先まで続いています`),
+        'data-crosses': `セクタ ${v.r} のデータがディスクの終わり (ディスクオフセット ${v.diskSize}) より ${v.bytesBeyond} バイト先まで続いています`,
+        'unlisted-data-crosses': `一覧にない位置 ${v.position} のレコードのデータがディスクの終わり (ディスクオフセット ${v.diskSize}) より ${v.bytesBeyond} バイト先まで続いています`,
+      }[v.form]),
       'duplicate-id': (v) => `セクタ ${v.r}: ID ${v.c},${v.h},${v.r},${v.n} を持つレコードが ${v.records} 個あります`,
       'id-mismatch': (v, t) => `${v.records} 個中 ${v.mismatched} 個のレコードがシリンダ・ヘッド ${t >> 1},${t & 1} と異なる値を持ちます。最初はセクタ ${v.r} で ${v.c},${v.h} です`,
       'missing-sector': (v) => (v.first === v.last ? `セクタ ${v.first} がありません` : `セクタ ${v.first}〜${v.last} がありません`),
@@ -324,14 +332,11 @@
     progress.max = file.size || 1;
     progress.value = 0;
     $('reading').hidden = false;
-    const reader = file.stream().getReader();
-    let at = 0;
-    for (;;) {
-      const { done, value } = await reader.read();
-      if (done) break;
-      bytes.set(value.subarray(0, Math.max(0, bytes.length - at)), at);
-      at += value.length;
-      progress.value = Math.min(at, file.size);
+    // Pieces of some megabytes: the progress moves, and each piece is copied once.
+    for (let at = 0; at < file.size; at += kReadPiece) {
+      const piece = new Uint8Array(await file.slice(at, at + kReadPiece).arrayBuffer());
+      bytes.set(piece.subarray(0, Math.max(0, Math.min(piece.length, bytes.length - at))), at);
+      progress.value = Math.min(at + piece.length, file.size);
     }
     $('reading').hidden = true;
     return bytes;
@@ -350,7 +355,7 @@
     const mine = ++opening;
     clearAll();
     const fileName = file.name;
-    $('file-info').textContent = `${fileName} · ${file.size.toLocaleString('en')} ${say('bytes')}`;
+    $('file-info').textContent = `${fileName} · ${grouped(file.size)} ${say('bytes')}`;
     if (file.size > kMaxImageBytes) {
       showMessage(() => say('tooLarge', fileName));
       return;
@@ -439,7 +444,8 @@
 
   const nameBytes = (hex) => Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
   const diskName = (disk) => sjis.decode(nameBytes(disk.nameHex));
-  const grouped = (n) => n.toLocaleString('en');
+  const numbers = new Intl.NumberFormat('en');
+  const grouped = (n) => numbers.format(n);
 
   function fact(list, key, value) {
     list.append(el('dt', undefined, key), el('dd', value));
@@ -449,10 +455,26 @@
 
   // The size field as stored, unsigned, in hexadecimal beside it; the reader reads it as a
   // signed number, so from 0x80000000 on it takes the size as below the header.
-  function sizeText(size) {
-    const unsigned = size >>> 0;
+  function sizeText(disk) {
+    const size = disk.size;
+    const unsigned = disk.sizeUnsigned;
     const text = `${grouped(unsigned)} (0x${unsigned.toString(16).toUpperCase()})`;
     return (size | 0) < kDiskHeaderSize && unsigned >= kDiskHeaderSize ? `${text}: ${say('belowHeader')}` : text;
+  }
+
+  function diskFacts(disk) {
+    const facts = el('dl');
+    facts.className = 'facts';
+    fact(facts, 'media', `0x${hex2(disk.media)}`);
+    const wp = el('dd', `0x${hex2(disk.writeProtect)} `);
+    wp.append(el('span', undefined, disk.writeProtect === 0x10 ? 'protectedYes' : 'protectedNo'));
+    facts.append(el('dt', undefined, 'writeProtect'), wp);
+    const table = el('dd', `${disk.trackTable} `);
+    table.append(el('span', undefined, 'entries'));
+    facts.append(el('dt', undefined, 'trackTable'), table);
+    fact(facts, 'offset', grouped(disk.offset + shown.shift));
+    facts.append(el('dt', undefined, 'size'), speak(el('dd'), () => sizeText(disk)));
+    return facts;
   }
 
   function showDisk(disk) {
@@ -467,19 +489,8 @@
     nameText.title = Array.from(stored, (b) => `\\x${hex2(b)}`).join('');
     title.append(nameText);
     const count = problemCount(disk);
-    const summaryLine = speak(el('p'), () => say('diskSummary', grouped(disk.size >>> 0), disk.tracks.length, count));
+    const summaryLine = speak(el('p'), () => say('diskSummary', grouped(disk.sizeUnsigned), disk.tracks.length, count));
     summaryLine.className = 'disk-summary';
-    const facts = el('dl');
-    facts.className = 'facts';
-    fact(facts, 'media', `0x${hex2(disk.media)}`);
-    const wp = el('dd', `0x${hex2(disk.writeProtect)} `);
-    wp.append(el('span', undefined, disk.writeProtect === 0x10 ? 'protectedYes' : 'protectedNo'));
-    facts.append(el('dt', undefined, 'writeProtect'), wp);
-    const table = el('dd', `${disk.trackTable} `);
-    table.append(el('span', undefined, 'entries'));
-    facts.append(el('dt', undefined, 'trackTable'), table);
-    fact(facts, 'offset', grouped(disk.offset + shown.shift));
-    facts.append(el('dt', undefined, 'size'), speak(el('dd'), () => sizeText(disk.size)));
     const scroll = el('div');
     scroll.className = 'map-scroll';
     const map = document.createElementNS(kSvg, 'svg');
@@ -487,15 +498,22 @@
     map.dataset.disk = disk.index;
     scroll.append(map);
     if (disk.index === 0) {
-      section.append(title, summaryLine, facts, scroll);
+      section.append(title, summaryLine, diskFacts(disk), scroll);
       $('disks').append(section);
       drawMap(disk.index);
     } else {
+      // A closed disk shows its heading and summary; the rest is made when it is opened.
       const details = el('details');
       const summary = el('summary');
       summary.append(title, summaryLine);
-      details.append(summary, facts, scroll);
-      details.addEventListener('toggle', () => { if (details.open) drawMap(disk.index); });
+      details.append(summary, scroll);
+      let factsShown = false;
+      details.addEventListener('toggle', () => {
+        if (!details.open) return;
+        if (!factsShown) scroll.before(diskFacts(disk));
+        factsShown = true;
+        drawMap(disk.index);
+      });
       section.append(details);
       $('disks').append(section);
     }
@@ -676,10 +694,11 @@
 
   function showProblems(report) {
     const box = $('problems');
+    // `heading` makes the group's heading: only groups with problems have one.
     const group = (heading, list, track, onChoose, extra) => {
       if (list.length === 0) return;
       const part = el('div');
-      part.append(heading);
+      part.append(heading());
       const ul = el('ul');
       for (const p of list) {
         const li = el('li');
@@ -700,7 +719,7 @@
       part.append(ul);
       box.append(part);
     };
-    group(el('h3', undefined, 'fileProblems'), report.problems, -1, null, (p, li) => {
+    group(() => el('h3', undefined, 'fileProblems'), report.problems, -1, null, (p, li) => {
       if (p.code !== 'misaligned-disk' || !shown) return;
       const open = el('button', undefined, 'openShifted');
       open.type = 'button';
@@ -709,16 +728,16 @@
       li.append(' ', open);
     });
     for (const disk of report.disks) {
-      const heading = (extra) => {
+      const heading = (extra) => () => {
         const h = el('h3');
         h.append(el('span', undefined, 'disk'), document.createTextNode(` ${disk.index}`));
-        if (extra) h.append(document.createTextNode(' · '), ...extra);
+        h.append(document.createTextNode(' · '), ...extra());
         return h;
       };
-      group(heading([el('span', undefined, 'diskProblems')]), disk.problems, -1,
+      group(heading(() => [el('span', undefined, 'diskProblems')]), disk.problems, -1,
         () => () => showTrack(disk.index, null));
       for (const track of disk.tracks) {
-        group(heading([el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), track.problems, track.track,
+        group(heading(() => [el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), track.problems, track.track,
           () => () => showTrack(disk.index, track.track));
       }
     }
@@ -733,7 +752,7 @@
     const bytes = view.bytes.subarray(offset);
     const fileName = view.fileName;
     clearAll();
-    $('file-info').textContent = `${fileName} · ${view.bytes.length.toLocaleString('en')} ${say('bytes')}`;
+    $('file-info').textContent = `${fileName} · ${grouped(view.bytes.length)} ${say('bytes')}`;
     const name = `${storedName(fileName)}@${shift}`.slice(-200);
     placeFile(`/image/${name}`, bytes);
     showImage({ name, fileName, bytes, shift });
