@@ -91,6 +91,8 @@ test('finds text and hex bytes as d88info does, lists the hits and marks them', 
   // A hit chosen: its disk's map shows its cell, its bytes are shown.
   await page.click('#find-hits li button');
   assert.equal(await page.locator('rect.sector.find-current').count(), 1);
+  // Outlined also in the row the choice highlights.
+  assert.equal(await page.$eval('rect.sector.find-current', (r) => getComputedStyle(r).stroke), 'rgb(255, 102, 0)');
   assert.equal(await page.isVisible('#dump-box'), true);
 
   // Nothing found, and what cannot be searched for.
