@@ -68,10 +68,36 @@ DiskSearch SectorSearch::searchDisk(D88Image& image, int k, const SearchPattern&
     const DiskFacts& facts = image.diskFacts();
     diskEnd_ = std::int64_t(facts.offset) + facts.size;
     fileSize_ = image.fileSize();
+    searchedCount_ = 0;
+    keptCount_ = 0;
     for (int t = 0; t < kTrackCount && result.readError == 0; ++t) {
-        searchTrack(image, k, t, pattern, hits, result);
+        if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
+        const std::int32_t entry = image.trackEntry(t);
+        const SearchedEntry* before = searchedBefore(entry);
+        if (before != nullptr && before->kept) {
+            for (int i = 0; i < before->hitCount; ++i) {
+                SearchHit hit = keptHits_[before->firstHit + i];
+                hit.track = t;
+                ++result.hits;
+                hits.found(hit);
+            }
+            continue;
+        }
+        const int firstHit = keptCount_;
+        searchTrack(image, k, t, pattern, hits, result, before == nullptr);
+        if (before != nullptr) continue;
+        // Hits that did not all fit are not kept at all: the room goes to other tracks.
+        if (!keptAll_) keptCount_ = firstHit;
+        searched_[searchedCount_++] = {entry, keptAll_, firstHit, keptCount_ - firstHit};
     }
     return result;
+}
+
+const SectorSearch::SearchedEntry* SectorSearch::searchedBefore(std::int32_t entry) const {
+    for (int i = 0; i < searchedCount_; ++i) {
+        if (searched_[i].entry == entry) return &searched_[i];
+    }
+    return nullptr;
 }
 
 std::int64_t SectorSearch::countedData(int i) const {
@@ -95,7 +121,8 @@ int SectorSearch::nextInTrack(int i) const {
 
 void SectorSearch::searchTrack(D88Image& image, int disk, int track,
                                const SearchPattern& pattern, SearchHits& hits,
-                               DiskSearch& result) {
+                               DiskSearch& result, bool keep) {
+    keptAll_ = keep;
     TrackWalk walk;
     recordCount_ = image.walkTrackRecords(track, records_, kMaxTrackRecords, walk);
     if (image.readError() != 0) {
@@ -161,6 +188,11 @@ void SectorSearch::searchTrack(D88Image& image, int disk, int track,
             hit.sectors = 1;
             while (hit.sectors < runSectors && runStarts[hit.sectors] < p + patternSize) {
                 ++hit.sectors;
+            }
+            if (keptAll_ && keptCount_ < kMaxKeptHits) {
+                keptHits_[keptCount_++] = hit;
+            } else {
+                keptAll_ = false;
             }
             ++result.hits;
             hits.found(hit);

@@ -88,12 +88,35 @@ public:
                           SearchHits& hits);
 
 private:
+    // Searches `track` and hands over its hits, keeping them for a later track of the same
+    // table entry while there is room (`keep`).
     void searchTrack(D88Image& image, int disk, int track, const SearchPattern& pattern,
-                     SearchHits& hits, DiskSearch& result);
+                     SearchHits& hits, DiskSearch& result, bool keep);
     // Bytes of record i's data that count; 0 for a record of count 0.
     std::int64_t countedData(int i) const;
     // The record a run read takes after record i on this track, or -1.
     int nextInTrack(int i) const;
+
+    // Tracks whose table entries are the same are the same records walked from the same
+    // place, so they hold the same hits. Each entry's track is searched once and its hits
+    // handed over again for every later track of that entry, as long as they were kept: a
+    // disk whose 164 entries point at one track of 61 MB was otherwise read 164 times over:
+    // 1.9 s, where its report takes 8 ms; read once, 17 ms. A track of more hits than are
+    // kept is searched again.
+    static constexpr int kMaxKeptHits = 4096;
+    struct SearchedEntry {
+        std::int32_t entry;
+        bool kept;      // its hits are keptHits_[firstHit] on, hitCount of them
+        int firstHit;
+        int hitCount;
+    };
+    const SearchedEntry* searchedBefore(std::int32_t entry) const;
+
+    SearchedEntry searched_[kTrackCount];
+    int searchedCount_ = 0;
+    SearchHit keptHits_[kMaxKeptHits];
+    int keptCount_ = 0;
+    bool keptAll_ = false;  // every hit of the track being searched was kept
 
     std::int64_t diskEnd_ = 0;
     std::int64_t fileSize_ = 0;

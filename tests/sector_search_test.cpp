@@ -285,6 +285,17 @@ std::vector<Case> cases() {
         all.push_back({"not in an unformatted track", d88test::buildImage(disk), Bytes(2, 0), {}});
     }
     {
+        // Tracks 0 and 5 share a table entry; track 3 lies between them.
+        Disk disk = diskOf({{0, {sectorWith({0, 0, 1, 0}, "HEL", -3), sectorWith({0, 0, 2, 0}, "LO")}},
+                            {3, {sectorWith({1, 1, 1, 0}, "HELLO", 7)}}});
+        disk.trackEntryOverrides[5] = d88::kDiskHeaderSize;
+        all.push_back({"on every track of a shared table entry", d88test::buildImage(disk),
+                       bytesOf("HELLO"),
+                       {{0, 0, 0, 1, dataAt(0) + 125, 125, 2},
+                        {0, 3, 0, 1, dataAt(2) + 7, 7, 1},
+                        {0, 5, 0, 1, dataAt(0) + 125, 125, 2}}});
+    }
+    {
         // More records than a track's listing keeps; records of 16 bytes of data.
         std::vector<Sector> many(300);
         for (Sector& sector : many) {
@@ -305,6 +316,47 @@ TEST(SectorSearch, FindsHitsAsTheRecordsHoldThem) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(searchAll(c.image, c.pattern), c.expected);
     }
+}
+
+TEST(SectorSearch, ReadsATrackOnceForAllTheTracksOfItsEntry) {
+    // A track larger than what one read of the reader takes, and all 164 entries pointing
+    // at it: the disk's bytes are read about once, not once a track.
+    Disk disk;
+    for (int r = 1; r <= 4; ++r) disk.tracks[0].sectors.push_back(sectorWith({0, 0, r, 6}));
+    for (Sector& sector : disk.tracks[0].sectors) sector.data.assign(60000, '.');
+    disk.tracks[0].sectors[2].data[100] = '!';
+    for (int t = 1; t < d88::kTrackCount; ++t) disk.trackEntryOverrides[t] = d88::kDiskHeaderSize;
+    const Bytes bytes = d88test::buildImage(disk);
+    testsupport::OpenedImage opened(bytes);
+    SearchPattern pattern;
+    ASSERT_EQ(d88::patternFromText("!", pattern), PatternError::kNone);
+    Collected collected;
+    const std::int64_t before = opened.image.bytesRead();
+    EXPECT_EQ(sharedSearch().searchDisk(opened.image, 0, pattern, collected).hits, d88::kTrackCount);
+    EXPECT_LT(opened.image.bytesRead() - before, 2 * std::int64_t(bytes.size()));
+    ASSERT_EQ(collected.hits.size(), std::size_t(d88::kTrackCount));
+    for (int t = 0; t < d88::kTrackCount; ++t) {
+        EXPECT_EQ(collected.hits[std::size_t(t)],
+                  (Hit{0, t, 2, 3, dataAt(0) + 2 * (16 + 60000) + 100, 100, 1}));
+    }
+}
+
+TEST(SectorSearch, TracksOfASharedEntryWithMoreHitsThanAreKeptAreSearchedAgain) {
+    // Tracks 0 and 1 share one entry whose sector holds 5000 hits; track 2 follows with one.
+    Disk disk;
+    disk.tracks[0].sectors.push_back(sectorWith({0, 0, 1, 6}));
+    disk.tracks[0].sectors[0].data.assign(5001, 'A');
+    disk.tracks[2].sectors.push_back(sectorWith({1, 0, 1, 0}, "AA", 9));
+    disk.trackEntryOverrides[1] = d88::kDiskHeaderSize;
+    const std::vector<Hit> hits = searchAll(d88test::buildImage(disk), bytesOf("AA"));
+    ASSERT_EQ(hits.size(), 10001u);
+    for (std::size_t i = 0; i < 5000; ++i) {
+        Hit again = hits[i];
+        again.track = 1;
+        ASSERT_EQ(hits[5000 + i], again) << i;
+    }
+    EXPECT_EQ(hits[4999], (Hit{0, 0, 0, 1, dataAt(0) + 4999, 4999, 1}));
+    EXPECT_EQ(hits[10000].track, 2);
 }
 
 TEST(SectorSearch, SearchesNothingWithoutADiskOrAPattern) {
