@@ -19,7 +19,10 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: d88info [--json | --map | --find TEXT | --find-hex HEX] IMAGE\n";
+    "usage: d88info [--json | --map | --find TEXT | --find-hex HEX] [--] IMAGE\n";
+// The help adds the other form of the command line, and what the search options do.
+constexpr char kOtherForm[] = "       d88info ";
+constexpr char kOtherFormEnd[] = " | --version\n";
 constexpr char kFindHelp[] =
     "  --find TEXT     list every place in the sectors' data that holds the bytes of TEXT\n"
     "  --find-hex HEX  the same for bytes in hexadecimal digits, as in 82A0\n"
@@ -205,6 +208,9 @@ int programMain(int argc, char** argv) {
     int status = 0;
     if (argc == 2 && cli::isHelpOption(argv[1])) {
         output.text(kUsage);
+        output.text(kOtherForm);
+        output.text(cli::kHelpOptions);
+        output.text(kOtherFormEnd);
         output.text(kFindHelp);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         output.text("d88info " D88INFO_VERSION "\n");

@@ -21,7 +21,7 @@ using testsupport::RunResult;
 using testsupport::ScratchDir;
 
 const std::string kUsage =
-    "usage: d88info [--json | --map | --find TEXT | --find-hex HEX] IMAGE\n";
+    "usage: d88info [--json | --map | --find TEXT | --find-hex HEX] [--] IMAGE\n";
 
 void writeText(Bytes& data, std::size_t at, const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) data[at + i] = static_cast<unsigned char>(text[i]);
