@@ -220,14 +220,17 @@ std::vector<Case> cases() {
                                                  sectorWith({0, 0, 5, 0}, "HELL", -4)}}})),
                    bytesOf("HELLO"),
                    {}});
-    // Track 1 holds fewer records than track 0, whose third holds the pattern.
-    all.push_back({"only in the records of its own track",
-                   d88test::buildImage(diskOf({{0,
-                                                {sectorWith({0, 0, 1, 0}), sectorWith({0, 0, 2, 0}),
-                                                 sectorWith({0, 0, 3, 0}, "HELLO", 9)}},
-                                               {1, {sectorWith({0, 1, 1, 0}), sectorWith({0, 1, 2, 0})}}})),
-                   bytesOf("HELLO"),
-                   {{0, 0, 2, 3, dataAt(2) + 9, 9, 1}}});
+    {
+        // Track 1 holds fewer records than track 0, whose third holds the pattern and would
+        // complete the "HEL" that ends track 1's sector 2 of the same ID but for the track.
+        Disk disk = diskOf({{0,
+                             {sectorWith({0, 0, 1, 0}), sectorWith({0, 0, 2, 0}),
+                              sectorWith({0, 0, 3, 0}, "LO", 0)}},
+                            {1, {sectorWith({0, 1, 1, 0}), sectorWith({0, 0, 2, 0}, "HEL", -3)}}});
+        for (int i = 0; i < 5; ++i) disk.tracks[0].sectors[2].data[std::size_t(9 + i)] = "HELLO"[i];
+        all.push_back({"only in the records of its own track", d88test::buildImage(disk),
+                       bytesOf("HELLO"), {{0, 0, 2, 3, dataAt(2) + 9, 9, 1}}});
+    }
     {
         // Sector 2 holds no data.
         Disk disk = diskOf({{0,
