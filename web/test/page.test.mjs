@@ -524,6 +524,18 @@ describe('a phone, a keyboard and big files', () => {
       await page.waitForSelector(`section.disk[data-disk="${k}"] svg.disk-map rect.sector`);
     }
     assert.equal(await page.locator('svg.disk-map:has(rect.sector)').count(), 64);
+    // The next file chosen, the last one's bytes are gone: the module's in-memory file too.
+    const cdp = await context.newCDPSession(page);
+    const held = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      return (await cdp.send('Runtime.getHeapUsage')).backingStorageSize;
+    };
+    assert.ok(await held() > size, 'the 64 disks are held while shown');
+    await choose(page, fixture('damaged.d88'));
+    await page.waitForFunction(() => document.querySelector('#file-info').textContent.startsWith('damaged.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    const after = await held();
+    assert.ok(after < size / 4, `${after} bytes held after the next file`);
     // The same file again is a new choice: the page starts over.
     await choose(page, env('SAMPLE'));
     await page.waitForSelector('svg.disk-map rect.sector');
