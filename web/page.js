@@ -26,7 +26,7 @@
       noProblems: 'No problems found.', fileProblems: 'The file', diskProblems: 'the disk',
       track: 'track', sector: 'sector', dumpOf: 'Bytes of', loading: 'Reading…',
       selectCell: 'Point at or focus a cell for its details; choose it for its bytes.',
-      notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status',
+      notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status', atOffset: 'offset',
       saveSector: 'Save this sector', saveTrack: "Save this track's sectors", copyHex: 'Copy as hex',
       copied: 'Copied.', mapDisk: 'disk',
       openShifted: 'Open the file as if it started there',
@@ -71,7 +71,7 @@
       noProblems: '問題は見つかりませんでした。', fileProblems: 'ファイル', diskProblems: 'ディスク',
       track: 'トラック', sector: 'セクタ', dumpOf: 'バイト列:', loading: '読み込み中…',
       selectCell: 'セルを指すかフォーカスすると詳細を、選ぶとバイト列を表示します。',
-      notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス',
+      notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス', atOffset: 'オフセット',
       saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存', copyHex: '16 進でコピー',
       copied: 'コピーしました。', mapDisk: 'ディスク',
       openShifted: 'ファイルがここから始まるものとして開く',
@@ -549,6 +549,8 @@
     const first = Number(rows[0].dataset.track);
     const top = Number(rows[0].querySelector('rect.absent-row, rect')?.getAttribute('y') || 0);
     for (const row of rows) row.remove();
+    // Files' outlines and names on those rows go with them.
+    for (const mark of drawing.querySelectorAll('g.file > *')) if (Number(mark.getAttribute('y')) >= top) mark.remove();
     const label = document.createElementNS(kSvg, 'text');
     label.setAttribute('class', 'tracks-not-listed');
     label.setAttribute('x', '8');
@@ -568,7 +570,7 @@
   function cellText(cell) {
     const d = cell.dataset;
     return `${say('track')} ${d.track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(d.kind)} · ${say('status')} 0x${hex2(Number(d.status))} · ` +
-      `${d.size} ${say('bytes')} · ${say('offset')} ${Number(d.offset) + (shown ? shown.shift : 0)}`;
+      `${d.size} ${say('bytes')} · ${say('atOffset')} ${Number(d.offset) + (shown ? shown.shift : 0)}`;
   }
   function onCell(event) {
     const cell = event.target.closest('rect.sector');

@@ -356,7 +356,7 @@ describe('the verdict and the disk to cut', () => {
     // Offsets are the file's: the bytes shown are those at that offset of the file chosen.
     const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
     await cell.click();
-    const offset = Number((/Offset (\d+)$/.exec(await page.textContent('#cell-info')))[1]);
+    const offset = Number((/ offset (\d+)$/.exec(await page.textContent('#cell-info')))[1]);
     assert.equal(offset, 18101 + Number(await cell.getAttribute('data-offset')));
     const first = (await page.textContent('#dump')).split('\n')[0];
     assert.ok(first.startsWith(`0000  ${hexOf(fileBytes(image, offset, 16)).join(' ')}`), first);
