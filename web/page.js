@@ -57,6 +57,14 @@
       noDisk: (name) => `${name}: no disk image found`,
       tooLarge: (name) => `${name}: larger than 512 MiB; not read`,
       zerosOnly: (name) => `${name}: holds only zero bytes; not a D88 image`,
+      compareHeading: 'Compare with other dumps of this disk', compareChoose: 'Choose one or more other dumps',
+      legendDiffers: 'differs in another dump', legendRepairs: 'the merge takes it from another dump',
+      merge: 'Merge: download the merged image', openMerged: 'Open the merged image to cut its files',
+      downloadDisk: 'Download this disk as .d88',
+      compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
+        : `${other}: ${differing} of ${compared} sectors compared differ.`),
+      mergeSummary: (merged, repaired, conflicts, stillBad) =>
+        `Merged ${merged} sectors: ${repaired} repaired, ${conflicts} in conflict, ${stillBad} still bad.`,
     },
     ja: {
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
@@ -102,6 +110,14 @@
       noDisk: (name) => `${name}: ディスクイメージが見つかりません`,
       tooLarge: (name) => `${name}: 512 MiB を超えるため読み込みません`,
       zerosOnly: (name) => `${name}: 0 のバイトだけで、D88 イメージではありません`,
+      compareHeading: '同じディスクの別のダンプと比べる', compareChoose: '別のダンプを 1 つ以上選んでください',
+      legendDiffers: '別のダンプと異なる', legendRepairs: 'マージで別のダンプから取る',
+      merge: 'マージ: マージしたイメージをダウンロード', openMerged: 'マージしたイメージを開いて切り出す',
+      downloadDisk: 'このディスクを .d88 でダウンロード',
+      compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
+        : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
+      mergeSummary: (merged, repaired, conflicts, stillBad) =>
+        `${merged} セクタをマージ: 修復 ${repaired}、食い違い ${conflicts}、損傷のまま ${stillBad}。`,
     },
   };
   const legendWords = {
@@ -276,6 +292,8 @@
     written = [];
     return { status, out, err, all };
   }
+  // Whether the module holds an entry point: the comparison and the merge come with it.
+  const has = (entry) => Boolean(module && typeof module[`_${entry}`] === 'function');
   const utf8 = new TextDecoder('utf-8');
   const sjis = new TextDecoder('shift_jis');
   const lines = (bytes) => utf8.decode(bytes).split('\n').filter((line) => line !== '');
@@ -307,6 +325,10 @@
     $('cut-disk').replaceChildren();
     $('disks').replaceChildren();
     $('dump').textContent = '';
+    for (const id of ['compare-summary', 'merge-summary']) $(id).textContent = '';
+    for (const id of ['compare-section', 'compare-legend']) $(id).hidden = true;
+    $('differences').replaceChildren();
+    $('merge').closest('p').hidden = true;
     $('side-home')?.append($('cell-section'));
     // The module's in-memory files go with the view: nothing of the last image stays.
     if (module) {
@@ -417,6 +439,7 @@
     report.disks.forEach(showDisk);
     showCutDisks(report);
     $('cut-section').hidden = false;
+    $('compare-section').hidden = !has('varnopDiff');
     showVerdict();
     applyLanguage();
   }
@@ -472,7 +495,35 @@
     facts.append(el('dt', undefined, 'trackTable'), table);
     fact(facts, 'offset', grouped(disk.offset + shown.shift));
     facts.append(el('dt', undefined, 'size'), speak(el('dd'), () => sizeText(disk)));
+    if (has('varnopSplitDisk')) {
+      const link = diskLink(disk);
+      const dd = el('dd');
+      dd.append(link);
+      facts.append(el('dt'), dd);
+    }
     return facts;
+  }
+
+  // The disk alone as a D88 file of its own, written when the link is followed, as d88split
+  // writes it.
+  function diskLink(disk) {
+    const link = el('a', undefined, 'downloadDisk');
+    link.className = 'download-disk';
+    link.href = '#';
+    link.download = `${shown.base}.${disk.index}.d88`;
+    link.addEventListener('click', (event) => {
+      if (link.href.startsWith('blob:')) return;
+      const out = `/cut/.disk-${disk.index}.d88`;
+      const run = call('varnopSplitDisk', ['string', 'number', 'string'], [shown.name, disk.index, out]);
+      if (run.status !== 0 || !module.FS.analyzePath(out).exists) {
+        event.preventDefault();
+        showMessage(lines(run.err).join('\n'));
+        return;
+      }
+      link.href = blobUrl(module.FS.readFile(out), 'application/octet-stream');
+      module.FS.unlink(out);
+    });
+    return link;
   }
 
   function showDisk(disk) {
@@ -534,6 +585,7 @@
     const title = drawing.querySelector('text.disk-title');
     if (title) speak(title, () => `${say('mapDisk')} ${k} "${diskName(disk)}"`);
     trimUnlisted(drawing, disk);
+    markCells(drawing, k);
     drawing.addEventListener('mouseover', onCell);
     drawing.addEventListener('focusin', onCell);
     drawing.addEventListener('click', onChoose);
@@ -837,6 +889,104 @@
     for (const [node, make] of spoken) if (node === $('file-disks')) node.textContent = make();
   }
 
+  // The other dumps chosen, compared with the image shown as d88diff compares them, and
+  // merged with it as d88merge merges them; the map marks what differs and what the merge
+  // takes from another dump.
+  async function compareWith(files) {
+    if (!shown || files.length === 0) return;
+    const FS = module.FS;
+    for (const other of shown.others || []) if (FS.analyzePath(`/image/${other.name}`).exists) FS.unlink(`/image/${other.name}`);
+    shown.others = [];
+    shown.marks = [];
+    shown.merged = null;
+    for (const node of document.querySelectorAll('rect.sector.differs, rect.sector.repairs')) node.classList.remove('differs', 'repairs');
+    $('differences').replaceChildren();
+    $('compare-summary').textContent = '';
+    $('merge-summary').textContent = '';
+    $('merge').closest('p').hidden = true;
+    spoken = spoken.filter(([node]) => node.closest && !node.closest('#compare-section'));
+    for (const [i, file] of Array.from(files).entries()) {
+      const bytes = await readWithProgress(file);
+      let name = `compare-${i + 1}-${storedName(file.name)}`.slice(0, 200);
+      if (name === shown.name) name = `compare-${i + 1}`;
+      placeFile(`/image/${name}`, bytes);
+      shown.others.push({ name, fileName: file.name });
+    }
+    const summary = $('compare-summary');
+    const said = [];
+    for (const other of shown.others) {
+      const run = call('varnopDiff', ['string', 'string'], [shown.name, other.name]);
+      if (run.out.length === 0) {
+        said.push(() => lines(run.err).map((line) => line.replace(/^d88diff: /, '')).join('\n'));
+        continue;
+      }
+      const diff = JSON.parse(utf8.decode(run.out));
+      said.push(() => say('compared', other.fileName, diff.compared, diff.differing, diff.sameContent));
+      for (const d of diff.differences) {
+        const li = el('li', differenceLine(d));
+        li.dataset.code = d.code;
+        if (d.disk !== undefined) li.dataset.disk = d.disk;
+        if (d.track !== undefined) li.dataset.track = d.track;
+        $('differences').append(li);
+        if (d.sector) shown.marks.push({ kind: 'differs', disk: d.disk, track: d.track, ...d.sector });
+      }
+    }
+    speak(summary, () => said.map((make) => make()).join('\n'));
+    // The merge of them all, kept for its link and for a cut of it.
+    const out = '/cut/.merged.d88';
+    const run = call('varnopMerge', ['string', 'string'], [out, [shown.name, ...shown.others.map((o) => o.name)].join('\n')]);
+    if (run.status !== 1 && run.out.length > 0 && FS.analyzePath(out).exists) {
+      const merge = JSON.parse(utf8.decode(run.out));
+      shown.merged = FS.readFile(out);
+      FS.unlink(out);
+      for (const sector of merge.sectors) {
+        if (sector.code === 'taken') shown.marks.push({ kind: 'repairs', occurrence: 1, ...sector });
+      }
+      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.conflicts, merge.stillBad));
+      const link = $('merge');
+      link.href = blobUrl(shown.merged, 'application/octet-stream');
+      link.download = `${shown.base}-merged.d88`;
+      link.closest('p').hidden = false;
+    } else {
+      $('merge-summary').textContent = lines(run.err).map((line) => line.replace(/^d88merge: /, '')).join('\n');
+    }
+    $('compare-legend').hidden = shown.marks.length === 0;
+    for (const svg of document.querySelectorAll('svg.disk-map[data-disk]')) markCells(svg, Number(svg.dataset.disk));
+  }
+
+  // A difference as d88diff prints it.
+  function differenceLine(d) {
+    let place = d.disk === undefined ? 'file' : `disk ${d.disk}`;
+    if (d.track !== undefined) place += ` track ${d.track}`;
+    if (d.sector) {
+      const { c, h, r, n, occurrence } = d.sector;
+      place += ` sector ${c},${h},${r},${n}${occurrence > 1 ? `#${occurrence}` : ''}`;
+    }
+    return `${place} ${d.code}: ${d.detail}`;
+  }
+
+  function markCells(drawing, k) {
+    if (!shown || !shown.marks) return;
+    for (const m of shown.marks) {
+      if (m.disk !== k) continue;
+      const cells = drawing.querySelectorAll(
+        `rect.sector[data-track="${m.track}"][data-c="${m.c}"][data-h="${m.h}"][data-r="${m.r}"][data-n="${m.n}"]`);
+      const cell = cells[(m.occurrence || 1) - 1];
+      if (cell) cell.classList.add(m.kind);
+    }
+  }
+
+  function openMerged() {
+    if (!shown || !shown.merged) return;
+    const bytes = shown.merged;
+    const fileName = `${shown.base}-merged.d88`;
+    clearAll();
+    $('file-info').textContent = `${fileName} · ${grouped(bytes.length)} ${say('bytes')}`;
+    const name = storedName(fileName);
+    placeFile(`/image/${name}`, bytes);
+    showImage({ name, fileName, bytes, shift: 0 });
+  }
+
   function cutFiles() {
     if (!shown) return;
     const FS = module.FS;
@@ -927,6 +1077,13 @@
   }));
   $('cut').addEventListener('click', guarded(cutFiles));
   $('cut-disk').addEventListener('change', guarded(chooseCutDisk));
+  $('compare').addEventListener('change', guarded(async () => {
+    const input = $('compare');
+    const files = Array.from(input.files);
+    input.value = '';
+    await compareWith(files);
+  }));
+  $('open-merged').addEventListener('click', guarded(openMerged));
   $('copy-hex').addEventListener('click', guarded(copyHex));
   for (const [id, json, type] of [['download-text', 0, 'text/plain'], ['download-json', 1, 'application/json']]) {
     $(id).addEventListener('click', (event) => {

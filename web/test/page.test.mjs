@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -574,6 +574,86 @@ describe('a phone, a keyboard and big files', () => {
     const hex = await page.evaluate(() => navigator.clipboard.readText());
     assert.equal(hex.split('\n')[0], hexOf(fileBytes(image, offset, 16)).join(' '));
     assert.equal(hex.split('\n').length, size / 16);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
+// The dump programs beside d88info in the native build, where they are built.
+const nativeProgram = (folder, name) => join(env('D88INFO'), '..', '..', folder, name);
+
+describe('other dumps of one disk', () => {
+  test('compares, marks the map, merges as d88merge and cuts the merged image', async (t) => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    const dumps = ['dump1.d88', 'dump2.d88', 'dump3.d88'].map(fixture);
+    if (!dumps.every((path) => existsSync(path))) {
+      t.skip('no dumps of one disk among the fixtures');
+      await context.close();
+      return;
+    }
+    await choose(page, dumps[0]);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    if (!(await page.isVisible('#compare-section'))) {
+      t.skip('the module has no entry point for d88diff');
+      await context.close();
+      return;
+    }
+    await page.setInputFiles('input#compare', dumps.slice(1));
+    await page.waitForSelector('#merge-summary:not(:empty)');
+    // The differences as d88diff prints them, the first dump against each other in turn.
+    const work = mkdtempSync(join(scratch, 'dumps-'));
+    const native = (program, args) => spawnSync(program, args, { cwd: work, maxBuffer: 1 << 28 });
+    const expected = dumps.slice(1).flatMap((other) => native(nativeProgram('diff', 'd88diff'), [dumps[0], other])
+      .stdout.toString().split('\n').filter((l) => l !== '').slice(0, -1));
+    assert.deepEqual(await page.$$eval('#differences li', (ls) => ls.map((l) => l.textContent)), expected);
+    // The merged image is d88merge's, byte for byte, and its account too.
+    const mergedPath = join(work, 'merged.d88');
+    const run = native(nativeProgram('merge', 'd88merge'), ['--json', '-o', mergedPath, ...dumps]);
+    const merge = JSON.parse(run.stdout.toString());
+    assert.equal(await page.textContent('#merge-summary'),
+      `Merged ${merge.merged} sectors: ${merge.repaired} repaired, ${merge.conflicts} in conflict, ${merge.stillBad} still bad.`);
+    // Marked where the first dump holds the sector: one it lacks has no cell.
+    const held = new Set(d88infoJson(dumps[0]).disks[0].tracks.flatMap((tr) => tr.sectors.map((s) => `${tr.track}:${s.c},${s.h},${s.r},${s.n}`)));
+    const taken = merge.sectors.filter((s) => s.code === 'taken' && s.disk === 0 && held.has(`${s.track}:${s.c},${s.h},${s.r},${s.n}`)).length;
+    assert.ok(taken > 0 && taken < merge.repaired, `${taken} of ${merge.repaired}`);
+    assert.equal(await page.locator('section.disk[data-disk="0"] rect.sector.repairs').count(), taken);
+    assert.ok(await page.locator('rect.sector.differs').count() > 0);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('a#merge')]);
+    assert.equal(download.suggestedFilename(), 'dump1-merged.d88');
+    const saved = join(work, 'page-merged.d88');
+    await download.saveAs(saved);
+    assert.deepEqual(readFileSync(saved), readFileSync(mergedPath));
+    await page.screenshot({ path: join(env('SHOTS'), 'page-compare-1280.png') });
+    // The fifteen files cut from the merged image are varnop's of it.
+    await page.click('button#open-merged');
+    await page.waitForFunction(() => document.querySelector('#file-info').textContent.startsWith('dump1-merged.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    assert.equal(await page.textContent('#verdict-summary'), 'All fifteen files whole.');
+    await cutAndCompare(page, mergedPath);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('downloads one disk of a file as d88split writes it', async (t) => {
+    const { page, trouble, context } = await openPage();
+    const image = fixture('damaged.d88');
+    await choose(page, image);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    if (await page.locator('a.download-disk').count() === 0) {
+      t.skip('the module has no entry point for d88split');
+      await context.close();
+      return;
+    }
+    await page.click('section.disk[data-disk="1"] summary');
+    const link = page.locator('section.disk[data-disk="1"] a.download-disk');
+    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+    assert.equal(download.suggestedFilename(), 'damaged.1.d88');
+    const work = mkdtempSync(join(scratch, 'split-'));
+    const saved = join(work, 'page.d88');
+    await download.saveAs(saved);
+    copyFileSync(image, join(work, 'damaged.d88'));
+    spawnSync(nativeProgram('split', 'd88split'), ['damaged.d88'], { cwd: work });
+    assert.deepEqual(readFileSync(saved), readFileSync(join(work, 'damaged.1.d88')));
     assert.deepEqual(trouble, []);
     await context.close();
   });
