@@ -37,7 +37,12 @@
       shiftedView: (offset, name) => `${name}, read as if it started at file offset ${offset}.`,
       diskSummary: (size, tracks, problems) =>
         `${size} bytes · ${tracks} ${tracks === 1 ? 'track' : 'tracks'} · ${problems === 0 ? 'no problems' : problems === 1 ? '1 problem' : `${problems} problems`}`,
-      fileWhole: 'whole', fileAbsent: 'absent: not in the image',
+      fileWhole: 'whole', fileAbsent: 'absent',
+      stops: {
+        'sector-missing': 'a sector is missing', 'sector-short': 'a sector is short',
+        'disk-end': 'the disk ends first', 'file-end': 'the file ends first',
+        'read-error': 'the image could not be read', 'no-disk': 'the disk has no such track',
+      },
       filePartial: (held, asked) => `${held} of ${asked} bytes`,
       fileMarked: (marked) => (marked === 1 ? '1 sector marked damaged' : `${marked} sectors marked damaged`),
       verdictAllWhole: 'All fifteen files whole.',
@@ -90,7 +95,12 @@
       shiftedView: (offset, name) => `${name} をファイルオフセット ${offset} から始まるものとして読んでいます。`,
       diskSummary: (size, tracks, problems) =>
         `${size} バイト · ${tracks} トラック · ${problems === 0 ? '問題なし' : `問題 ${problems} 件`}`,
-      fileWhole: '完全', fileAbsent: 'なし: イメージにありません',
+      fileWhole: '完全', fileAbsent: 'なし',
+      stops: {
+        'sector-missing': 'セクタがありません', 'sector-short': 'セクタが短すぎます',
+        'disk-end': '先にディスクが終わります', 'file-end': '先にファイルが終わります',
+        'read-error': 'イメージを読めません', 'no-disk': 'ディスクにそのトラックがありません',
+      },
       filePartial: (held, asked) => `${asked} バイト中 ${held} バイト`,
       fileMarked: (marked) => `損傷の印が付いたセクタ ${marked} 個`,
       verdictAllWhole: '15 個のファイルはすべて完全です。',
@@ -854,7 +864,10 @@
       Object.assign(item.dataset, { file: f.name, state, bytes: String(f.held), marked: String(f.marked) });
       item.append(el('span', f.name));
       const what = speak(el('span'), () => {
-        const parts = [state === 'whole' ? say('fileWhole') : state === 'absent' ? say('fileAbsent') : say('filePartial', grouped(f.held), grouped(f.asked))];
+        // Why a file is not whole: where the run of its sectors stopped.
+        const why = (words[lang].stops || words.en.stops)[f.stop];
+        const what = state === 'whole' ? say('fileWhole') : state === 'absent' ? say('fileAbsent') : say('filePartial', grouped(f.held), grouped(f.asked));
+        const parts = [why && state !== 'whole' ? `${what} (${why})` : what];
         if (f.marked > 0) parts.push(say('fileMarked', f.marked));
         return parts.join(lang === 'ja' ? '、' : ', ');
       });
@@ -1000,7 +1013,9 @@
     const files = {};
     for (const f of account.files) {
       const path = `/cut/${f.name}`;
-      const bytes = FS.analyzePath(path).exists ? FS.readFile(path) : null;
+      // A read error leaves the file unwritten.
+      const written = f.stop !== 'read-error' && FS.analyzePath(path).exists;
+      const bytes = written ? FS.readFile(path) : null;
       const row = el('tr');
       row.dataset.file = f.name;
       const link = el('a', f.name);

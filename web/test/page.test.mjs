@@ -414,7 +414,8 @@ describe('the words', () => {
     await choose(page, fixture('damaged.d88'));
     await page.waitForSelector('#verdict [data-file]');
     assert.equal(await page.textContent('#verdict-summary'), '15 個中 13 個が完全、1 個が一部のみ、1 個がなし。イメージが損傷の印を付けたセクタ 4 個。');
-    assert.equal(await page.textContent('#verdict [data-file="MUS01"] .state'), 'なし: イメージにありません');
+    assert.equal(await page.textContent('#verdict [data-file="MUS01"] .state'), 'なし (セクタがありません)');
+    assert.equal(await page.textContent('#verdict [data-file="DRIVER"] .state'), '8,192 バイト中 4,608 バイト (セクタがありません)、損傷の印が付いたセクタ 4 個');
     assert.equal(await page.textContent('section.disk[data-disk="0"] svg text.disk-title'), 'ディスク 0 "DAMAGED"');
     await page.click('section.disk[data-disk="1"] summary');
     await page.waitForSelector('section.disk[data-disk="1"] svg.disk-map rect.sector');
