@@ -11,6 +11,7 @@
   const kErrDevice = '/dev/page-err';
   const kFileCount = 15;
   const kReadPiece = 8 << 20;
+  const kReadWhole = 64 << 20;
 
   const words = {
     en: {
@@ -363,7 +364,14 @@
     progress.max = file.size || 1;
     progress.value = 0;
     $('reading').hidden = false;
-    // Pieces of some megabytes: the progress moves, and each piece is copied once.
+    // A file that reads in a moment is read whole, without a copy; a larger one in pieces of
+    // some megabytes, each copied once, so that the progress moves.
+    if (file.size <= kReadWhole) {
+      progress.removeAttribute('value');
+      const whole = new Uint8Array(await file.arrayBuffer());
+      $('reading').hidden = true;
+      return whole;
+    }
     for (let at = 0; at < file.size; at += kReadPiece) {
       const piece = new Uint8Array(await file.slice(at, at + kReadPiece).arrayBuffer());
       bytes.set(piece.subarray(0, Math.max(0, Math.min(piece.length, bytes.length - at))), at);
