@@ -335,6 +335,7 @@
     $('verdict').replaceChildren();
     $('cut-disk').replaceChildren();
     $('disks').replaceChildren();
+    delete $('disks').dataset.cutDisk;
     $('dump').textContent = '';
     for (const id of ['compare-summary', 'merge-summary']) $(id).textContent = '';
     for (const id of ['compare-section', 'compare-legend']) $(id).hidden = true;
@@ -902,6 +903,7 @@
   function chooseCutDisk() {
     if (!shown) return;
     shown.cutDisk = Number($('cut-disk').value);
+    $('disks').dataset.cutDisk = String(shown.cutDisk);
     $('cut-log').textContent = '';
     $('cut-files').hidden = true;
     $('cut-files').tBodies[0].replaceChildren();

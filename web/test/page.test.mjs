@@ -331,8 +331,11 @@ describe('the verdict and the disk to cut', () => {
     // A collapsed disk says its size, tracks and problems.
     assert.equal(await page.textContent('section.disk[data-disk="1"] summary .disk-summary'), '18,096 bytes · 4 tracks · no problems');
     assert.equal(await page.textContent('section.disk[data-disk="0"] .disk-summary'), '252,776 bytes · 58 tracks · 7 problems');
+    assert.equal(await page.locator('section.disk[data-disk="0"] g.file[data-file="DRIVER"]').isVisible(), true);
     await page.selectOption('select#cut-disk', '1');
     assert.match(await page.textContent('#file-disks'), /the cut takes disk 1\./);
+    // Disk 0's outlines of the files are not those of disk 1's cut.
+    assert.equal(await page.locator('section.disk[data-disk="0"] g.file[data-file="DRIVER"]').isVisible(), false);
     assert.equal(await page.textContent('#verdict-summary'), 'No file found: this disk does not hold them.');
     assert.equal(await page.locator('#verdict [data-state="absent"]').count(), 15);
     await page.click('button#cut');
