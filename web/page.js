@@ -11,6 +11,7 @@
   const kErrDevice = '/dev/page-err';
   const kFileCount = 15;
   const kReadPiece = 8 << 20;
+  const kReadWhole = 64 << 20;
 
   const words = {
     en: {
@@ -26,7 +27,7 @@
       noProblems: 'No problems found.', fileProblems: 'The file', diskProblems: 'the disk',
       track: 'track', sector: 'sector', dumpOf: 'Bytes of', loading: 'Reading…',
       selectCell: 'Point at or focus a cell for its details; choose it for its bytes.',
-      notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status',
+      notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status', atOffset: 'offset',
       saveSector: 'Save this sector', saveTrack: "Save this track's sectors", copyHex: 'Copy as hex',
       copied: 'Copied.', mapDisk: 'disk',
       openShifted: 'Open the file as if it started there',
@@ -37,7 +38,12 @@
       shiftedView: (offset, name) => `${name}, read as if it started at file offset ${offset}.`,
       diskSummary: (size, tracks, problems) =>
         `${size} bytes · ${tracks} ${tracks === 1 ? 'track' : 'tracks'} · ${problems === 0 ? 'no problems' : problems === 1 ? '1 problem' : `${problems} problems`}`,
-      fileWhole: 'whole', fileAbsent: 'absent: not in the image',
+      fileWhole: 'whole', fileAbsent: 'absent',
+      stops: {
+        'sector-missing': 'a sector is missing', 'sector-short': 'a sector is short',
+        'disk-end': 'the disk ends first', 'file-end': 'the file ends first',
+        'read-error': 'the image could not be read', 'no-disk': 'the disk has no such track',
+      },
       filePartial: (held, asked) => `${held} of ${asked} bytes`,
       fileMarked: (marked) => (marked === 1 ? '1 sector marked damaged' : `${marked} sectors marked damaged`),
       verdictAllWhole: 'All fifteen files whole.',
@@ -57,6 +63,14 @@
       noDisk: (name) => `${name}: no disk image found`,
       tooLarge: (name) => `${name}: larger than 512 MiB; not read`,
       zerosOnly: (name) => `${name}: holds only zero bytes; not a D88 image`,
+      compareHeading: 'Compare with other dumps of this disk', compareChoose: 'Choose one or more other dumps',
+      legendDiffers: 'differs in another dump', legendRepairs: 'the merge takes it from another dump',
+      merge: 'Merge: download the merged image', openMerged: 'Open the merged image to cut its files',
+      downloadDisk: 'Download this disk as .d88',
+      compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
+        : `${other}: ${differing} of ${compared} sectors compared differ.`),
+      mergeSummary: (merged, repaired, conflicts, stillBad) =>
+        `Merged ${merged} sectors: ${repaired} repaired, ${conflicts} in conflict, ${stillBad} still bad.`,
     },
     ja: {
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
@@ -71,7 +85,7 @@
       noProblems: '問題は見つかりませんでした。', fileProblems: 'ファイル', diskProblems: 'ディスク',
       track: 'トラック', sector: 'セクタ', dumpOf: 'バイト列:', loading: '読み込み中…',
       selectCell: 'セルを指すかフォーカスすると詳細を、選ぶとバイト列を表示します。',
-      notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス',
+      notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス', atOffset: 'オフセット',
       saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存', copyHex: '16 進でコピー',
       copied: 'コピーしました。', mapDisk: 'ディスク',
       openShifted: 'ファイルがここから始まるものとして開く',
@@ -82,7 +96,12 @@
       shiftedView: (offset, name) => `${name} をファイルオフセット ${offset} から始まるものとして読んでいます。`,
       diskSummary: (size, tracks, problems) =>
         `${size} バイト · ${tracks} トラック · ${problems === 0 ? '問題なし' : `問題 ${problems} 件`}`,
-      fileWhole: '完全', fileAbsent: 'なし: イメージにありません',
+      fileWhole: '完全', fileAbsent: 'なし',
+      stops: {
+        'sector-missing': 'セクタがありません', 'sector-short': 'セクタが短すぎます',
+        'disk-end': '先にディスクが終わります', 'file-end': '先にファイルが終わります',
+        'read-error': 'イメージを読めません', 'no-disk': 'ディスクにそのトラックがありません',
+      },
       filePartial: (held, asked) => `${asked} バイト中 ${held} バイト`,
       fileMarked: (marked) => `損傷の印が付いたセクタ ${marked} 個`,
       verdictAllWhole: '15 個のファイルはすべて完全です。',
@@ -102,6 +121,14 @@
       noDisk: (name) => `${name}: ディスクイメージが見つかりません`,
       tooLarge: (name) => `${name}: 512 MiB を超えるため読み込みません`,
       zerosOnly: (name) => `${name}: 0 のバイトだけで、D88 イメージではありません`,
+      compareHeading: '同じディスクの別のダンプと比べる', compareChoose: '別のダンプを 1 つ以上選んでください',
+      legendDiffers: '別のダンプと異なる', legendRepairs: 'マージで別のダンプから取る',
+      merge: 'マージ: マージしたイメージをダウンロード', openMerged: 'マージしたイメージを開いて切り出す',
+      downloadDisk: 'このディスクを .d88 でダウンロード',
+      compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
+        : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
+      mergeSummary: (merged, repaired, conflicts, stillBad) =>
+        `${merged} セクタをマージ: 修復 ${repaired}、食い違い ${conflicts}、損傷のまま ${stillBad}。`,
     },
   };
   const legendWords = {
@@ -276,6 +303,8 @@
     written = [];
     return { status, out, err, all };
   }
+  // Whether the module holds an entry point: the comparison and the merge come with it.
+  const has = (entry) => Boolean(module && typeof module[`_${entry}`] === 'function');
   const utf8 = new TextDecoder('utf-8');
   const sjis = new TextDecoder('shift_jis');
   const lines = (bytes) => utf8.decode(bytes).split('\n').filter((line) => line !== '');
@@ -306,7 +335,12 @@
     $('verdict').replaceChildren();
     $('cut-disk').replaceChildren();
     $('disks').replaceChildren();
+    delete $('disks').dataset.cutDisk;
     $('dump').textContent = '';
+    for (const id of ['compare-summary', 'merge-summary']) $(id).textContent = '';
+    for (const id of ['compare-section', 'compare-legend']) $(id).hidden = true;
+    $('differences').replaceChildren();
+    $('merge').closest('p').hidden = true;
     $('side-home')?.append($('cell-section'));
     resetFind();
     // The module's in-memory files go with the view: nothing of the last image stays.
@@ -332,7 +366,14 @@
     progress.max = file.size || 1;
     progress.value = 0;
     $('reading').hidden = false;
-    // Pieces of some megabytes: the progress moves, and each piece is copied once.
+    // A file that reads in a moment is read whole, without a copy; a larger one in pieces of
+    // some megabytes, each copied once, so that the progress moves.
+    if (file.size <= kReadWhole) {
+      progress.removeAttribute('value');
+      const whole = new Uint8Array(await file.arrayBuffer());
+      $('reading').hidden = true;
+      return whole;
+    }
     for (let at = 0; at < file.size; at += kReadPiece) {
       const piece = new Uint8Array(await file.slice(at, at + kReadPiece).arrayBuffer());
       bytes.set(piece.subarray(0, Math.max(0, Math.min(piece.length, bytes.length - at))), at);
@@ -418,6 +459,7 @@
     report.disks.forEach(showDisk);
     showCutDisks(report);
     $('cut-section').hidden = false;
+    $('compare-section').hidden = !has('varnopDiff');
     showVerdict();
     $('find-section').hidden = false;
     applyLanguage();
@@ -474,7 +516,35 @@
     facts.append(el('dt', undefined, 'trackTable'), table);
     fact(facts, 'offset', grouped(disk.offset + shown.shift));
     facts.append(el('dt', undefined, 'size'), speak(el('dd'), () => sizeText(disk)));
+    if (has('varnopSplitDisk')) {
+      const link = diskLink(disk);
+      const dd = el('dd');
+      dd.append(link);
+      facts.append(el('dt'), dd);
+    }
     return facts;
+  }
+
+  // The disk alone as a D88 file of its own, written when the link is followed, as d88split
+  // writes it.
+  function diskLink(disk) {
+    const link = el('a', undefined, 'downloadDisk');
+    link.className = 'download-disk';
+    link.href = '#';
+    link.download = `${shown.base}.${disk.index}.d88`;
+    link.addEventListener('click', (event) => {
+      if (link.href.startsWith('blob:')) return;
+      const out = `/cut/.disk-${disk.index}.d88`;
+      const run = call('varnopSplitDisk', ['string', 'number', 'string'], [shown.name, disk.index, out]);
+      if (run.status !== 0 || !module.FS.analyzePath(out).exists) {
+        event.preventDefault();
+        showMessage(lines(run.err).join('\n'));
+        return;
+      }
+      link.href = blobUrl(module.FS.readFile(out), 'application/octet-stream');
+      module.FS.unlink(out);
+    });
+    return link;
   }
 
   function showDisk(disk) {
@@ -536,6 +606,7 @@
     const title = drawing.querySelector('text.disk-title');
     if (title) speak(title, () => `${say('mapDisk')} ${k} "${diskName(disk)}"`);
     trimUnlisted(drawing, disk);
+    markCells(drawing, k);
     drawing.addEventListener('mouseover', onCell);
     drawing.addEventListener('focusin', onCell);
     drawing.addEventListener('click', onChoose);
@@ -552,6 +623,8 @@
     const first = Number(rows[0].dataset.track);
     const top = Number(rows[0].querySelector('rect.absent-row, rect')?.getAttribute('y') || 0);
     for (const row of rows) row.remove();
+    // Files' outlines and names on those rows go with them.
+    for (const mark of drawing.querySelectorAll('g.file > *')) if (Number(mark.getAttribute('y')) >= top) mark.remove();
     const label = document.createElementNS(kSvg, 'text');
     label.setAttribute('class', 'tracks-not-listed');
     label.setAttribute('x', '8');
@@ -571,7 +644,7 @@
   function cellText(cell) {
     const d = cell.dataset;
     return `${say('track')} ${d.track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(d.kind)} · ${say('status')} 0x${hex2(Number(d.status))} · ` +
-      `${d.size} ${say('bytes')} · ${say('offset')} ${Number(d.offset) + (shown ? shown.shift : 0)}`;
+      `${d.size} ${say('bytes')} · ${say('atOffset')} ${Number(d.offset) + (shown ? shown.shift : 0)}`;
   }
   function onCell(event) {
     const cell = event.target.closest('rect.sector');
@@ -803,7 +876,10 @@
       Object.assign(item.dataset, { file: f.name, state, bytes: String(f.held), marked: String(f.marked) });
       item.append(el('span', f.name));
       const what = speak(el('span'), () => {
-        const parts = [state === 'whole' ? say('fileWhole') : state === 'absent' ? say('fileAbsent') : say('filePartial', grouped(f.held), grouped(f.asked))];
+        // Why a file is not whole: where the run of its sectors stopped.
+        const why = (words[lang].stops || words.en.stops)[f.stop];
+        const what = state === 'whole' ? say('fileWhole') : state === 'absent' ? say('fileAbsent') : say('filePartial', grouped(f.held), grouped(f.asked));
+        const parts = [why && state !== 'whole' ? `${what} (${why})` : what];
         if (f.marked > 0) parts.push(say('fileMarked', f.marked));
         return parts.join(lang === 'ja' ? '、' : ', ');
       });
@@ -830,12 +906,111 @@
   function chooseCutDisk() {
     if (!shown) return;
     shown.cutDisk = Number($('cut-disk').value);
+    $('disks').dataset.cutDisk = String(shown.cutDisk);
     $('cut-log').textContent = '';
     $('cut-files').hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
     $('download-zip').hidden = true;
     showVerdict();
     for (const [node, make] of spoken) if (node === $('file-disks')) node.textContent = make();
+  }
+
+  // The other dumps chosen, compared with the image shown as d88diff compares them, and
+  // merged with it as d88merge merges them; the map marks what differs and what the merge
+  // takes from another dump.
+  async function compareWith(files) {
+    if (!shown || files.length === 0) return;
+    const FS = module.FS;
+    for (const other of shown.others || []) if (FS.analyzePath(`/image/${other.name}`).exists) FS.unlink(`/image/${other.name}`);
+    shown.others = [];
+    shown.marks = [];
+    shown.merged = null;
+    for (const node of document.querySelectorAll('rect.sector.differs, rect.sector.repairs')) node.classList.remove('differs', 'repairs');
+    $('differences').replaceChildren();
+    $('compare-summary').textContent = '';
+    $('merge-summary').textContent = '';
+    $('merge').closest('p').hidden = true;
+    spoken = spoken.filter(([node]) => node.closest && !node.closest('#compare-section'));
+    for (const [i, file] of Array.from(files).entries()) {
+      const bytes = await readWithProgress(file);
+      let name = `compare-${i + 1}-${storedName(file.name)}`.slice(0, 200);
+      if (name === shown.name) name = `compare-${i + 1}`;
+      placeFile(`/image/${name}`, bytes);
+      shown.others.push({ name, fileName: file.name });
+    }
+    const summary = $('compare-summary');
+    const said = [];
+    for (const other of shown.others) {
+      const run = call('varnopDiff', ['string', 'string'], [shown.name, other.name]);
+      if (run.out.length === 0) {
+        said.push(() => lines(run.err).map((line) => line.replace(/^d88diff: /, '')).join('\n'));
+        continue;
+      }
+      const diff = JSON.parse(utf8.decode(run.out));
+      said.push(() => say('compared', other.fileName, diff.compared, diff.differing, diff.sameContent));
+      for (const d of diff.differences) {
+        const li = el('li', differenceLine(d));
+        li.dataset.code = d.code;
+        if (d.disk !== undefined) li.dataset.disk = d.disk;
+        if (d.track !== undefined) li.dataset.track = d.track;
+        $('differences').append(li);
+        if (d.sector) shown.marks.push({ kind: 'differs', disk: d.disk, track: d.track, ...d.sector });
+      }
+    }
+    speak(summary, () => said.map((make) => make()).join('\n'));
+    // The merge of them all, kept for its link and for a cut of it.
+    const out = '/cut/.merged.d88';
+    const run = call('varnopMerge', ['string', 'string'], [out, [shown.name, ...shown.others.map((o) => o.name)].join('\n')]);
+    if (run.status !== 1 && run.out.length > 0 && FS.analyzePath(out).exists) {
+      const merge = JSON.parse(utf8.decode(run.out));
+      shown.merged = FS.readFile(out);
+      FS.unlink(out);
+      for (const sector of merge.sectors) {
+        if (sector.code === 'taken') shown.marks.push({ kind: 'repairs', occurrence: 1, ...sector });
+      }
+      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.conflicts, merge.stillBad));
+      const link = $('merge');
+      link.href = blobUrl(shown.merged, 'application/octet-stream');
+      link.download = `${shown.base}-merged.d88`;
+      link.closest('p').hidden = false;
+    } else {
+      $('merge-summary').textContent = lines(run.err).map((line) => line.replace(/^d88merge: /, '')).join('\n');
+    }
+    $('compare-legend').hidden = shown.marks.length === 0;
+    for (const svg of document.querySelectorAll('svg.disk-map[data-disk]')) markCells(svg, Number(svg.dataset.disk));
+  }
+
+  // A difference as d88diff prints it.
+  function differenceLine(d) {
+    let place = d.disk === undefined ? 'file' : `disk ${d.disk}`;
+    if (d.track !== undefined) place += ` track ${d.track}`;
+    if (d.sector) {
+      const { c, h, r, n, occurrence } = d.sector;
+      place += ` sector ${c},${h},${r},${n}${occurrence > 1 ? `#${occurrence}` : ''}`;
+    }
+    return `${place} ${d.code}: ${d.detail}`;
+  }
+
+  function markCells(drawing, k) {
+    if (!shown || !shown.marks) return;
+    for (const m of shown.marks) {
+      if (m.disk !== k) continue;
+      const cells = drawing.querySelectorAll(
+        `rect.sector[data-track="${m.track}"][data-c="${m.c}"][data-h="${m.h}"][data-r="${m.r}"][data-n="${m.n}"]`);
+      const cell = cells[(m.occurrence || 1) - 1];
+      if (cell) cell.classList.add(m.kind);
+    }
+  }
+
+  function openMerged() {
+    if (!shown || !shown.merged) return;
+    const bytes = shown.merged;
+    const fileName = `${shown.base}-merged.d88`;
+    clearAll();
+    $('file-info').textContent = `${fileName} · ${grouped(bytes.length)} ${say('bytes')}`;
+    const name = storedName(fileName);
+    placeFile(`/image/${name}`, bytes);
+    showImage({ name, fileName, bytes, shift: 0 });
   }
 
   function cutFiles() {
@@ -851,7 +1026,9 @@
     const files = {};
     for (const f of account.files) {
       const path = `/cut/${f.name}`;
-      const bytes = FS.analyzePath(path).exists ? FS.readFile(path) : null;
+      // A read error leaves the file unwritten.
+      const written = f.stop !== 'read-error' && FS.analyzePath(path).exists;
+      const bytes = written ? FS.readFile(path) : null;
       const row = el('tr');
       row.dataset.file = f.name;
       const link = el('a', f.name);
@@ -1087,6 +1264,13 @@
   }));
   $('cut').addEventListener('click', guarded(cutFiles));
   $('cut-disk').addEventListener('change', guarded(chooseCutDisk));
+  $('compare').addEventListener('change', guarded(async () => {
+    const input = $('compare');
+    const files = Array.from(input.files);
+    input.value = '';
+    await compareWith(files);
+  }));
+  $('open-merged').addEventListener('click', guarded(openMerged));
   $('copy-hex').addEventListener('click', guarded(copyHex));
   for (const [id, json, type] of [['download-text', 0, 'text/plain'], ['download-json', 1, 'application/json']]) {
     $(id).addEventListener('click', (event) => {

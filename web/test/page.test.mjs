@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -207,6 +207,12 @@ describe('the page', () => {
       [zeros, 'zeros.d88: holds only zero bytes; not a D88 image'],
     ];
     const { page, trouble, context } = await openPage();
+    // A large file shows how far it has been read.
+    await page.evaluate(() => {
+      window.progressSeen = [];
+      new MutationObserver(() => window.progressSeen.push(Number(document.querySelector('#progress').value)))
+        .observe(document.querySelector('#progress'), { attributes: true });
+    });
     for (const [path, message] of cases) {
       await choose(page, path);
       await page.waitForFunction(() => document.querySelector('#file-info').textContent !== '');
@@ -223,6 +229,8 @@ describe('the page', () => {
       await page.waitForSelector('svg.disk-map rect.sector');
       assert.equal(await page.textContent('#message'), '');
     }
+    const seen = await page.evaluate(() => window.progressSeen);
+    assert.ok(seen.some((v) => v > 0 && v < 500 * 1000 * 1000), `progress shown while reading (${seen.length} steps)`);
     // An all-zero table is an unformatted D88 disk: every row drawn absent, no cells.
     await choose(page, fixture('unformatted.d88'));
     await page.waitForSelector('svg.disk-map g.track.absent');
@@ -323,8 +331,11 @@ describe('the verdict and the disk to cut', () => {
     // A collapsed disk says its size, tracks and problems.
     assert.equal(await page.textContent('section.disk[data-disk="1"] summary .disk-summary'), '18,096 bytes · 4 tracks · no problems');
     assert.equal(await page.textContent('section.disk[data-disk="0"] .disk-summary'), '252,776 bytes · 58 tracks · 7 problems');
+    assert.equal(await page.locator('section.disk[data-disk="0"] g.file[data-file="DRIVER"]').isVisible(), true);
     await page.selectOption('select#cut-disk', '1');
     assert.match(await page.textContent('#file-disks'), /the cut takes disk 1\./);
+    // Disk 0's outlines of the files are not those of disk 1's cut.
+    assert.equal(await page.locator('section.disk[data-disk="0"] g.file[data-file="DRIVER"]').isVisible(), false);
     assert.equal(await page.textContent('#verdict-summary'), 'No file found: this disk does not hold them.');
     assert.equal(await page.locator('#verdict [data-state="absent"]').count(), 15);
     await page.click('button#cut');
@@ -356,7 +367,7 @@ describe('the verdict and the disk to cut', () => {
     // Offsets are the file's: the bytes shown are those at that offset of the file chosen.
     const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
     await cell.click();
-    const offset = Number((/Offset (\d+)$/.exec(await page.textContent('#cell-info')))[1]);
+    const offset = Number((/ offset (\d+)$/.exec(await page.textContent('#cell-info')))[1]);
     assert.equal(offset, 18101 + Number(await cell.getAttribute('data-offset')));
     const first = (await page.textContent('#dump')).split('\n')[0];
     assert.ok(first.startsWith(`0000  ${hexOf(fileBytes(image, offset, 16)).join(' ')}`), first);
@@ -414,7 +425,8 @@ describe('the words', () => {
     await choose(page, fixture('damaged.d88'));
     await page.waitForSelector('#verdict [data-file]');
     assert.equal(await page.textContent('#verdict-summary'), '15 個中 13 個が完全、1 個が一部のみ、1 個がなし。イメージが損傷の印を付けたセクタ 4 個。');
-    assert.equal(await page.textContent('#verdict [data-file="MUS01"] .state'), 'なし: イメージにありません');
+    assert.equal(await page.textContent('#verdict [data-file="MUS01"] .state'), 'なし (セクタがありません)');
+    assert.equal(await page.textContent('#verdict [data-file="DRIVER"] .state'), '8,192 バイト中 4,608 バイト (セクタがありません)、損傷の印が付いたセクタ 4 個');
     assert.equal(await page.textContent('section.disk[data-disk="0"] svg text.disk-title'), 'ディスク 0 "DAMAGED"');
     await page.click('section.disk[data-disk="1"] summary');
     await page.waitForSelector('section.disk[data-disk="1"] svg.disk-map rect.sector');
@@ -504,18 +516,11 @@ describe('a phone, a keyboard and big files', () => {
     await context.close();
   });
 
-  test('shows progress, frees the last file, takes the same file again, and opens 64 disks one at a time', async () => {
+  test('frees the last file, takes the same file again, and opens 64 disks one at a time', async () => {
     const { page, trouble, context } = await openPage();
-    await page.evaluate(() => {
-      window.progressSeen = [];
-      new MutationObserver(() => window.progressSeen.push(Number(document.querySelector('#progress').value)))
-        .observe(document.querySelector('#progress'), { attributes: true });
-    });
     await choose(page, fixture('disks64.d88'));
     await page.waitForSelector('svg.disk-map rect.sector');
     const size = readFileSync(fixture('disks64.d88')).length;
-    const seen = await page.evaluate(() => window.progressSeen);
-    assert.ok(seen.some((v) => v > 0 && v < size), `progress shown while reading (${seen.length} steps)`);
     assert.equal(await page.isVisible('#reading'), false);
     assert.equal(await page.textContent('#file-disks'), 'This file holds 64 disks; the cut takes disk 0. Choose another under “From disk”.');
     assert.equal(await page.locator('select#cut-disk option').count(), 64);
@@ -524,6 +529,18 @@ describe('a phone, a keyboard and big files', () => {
       await page.waitForSelector(`section.disk[data-disk="${k}"] svg.disk-map rect.sector`);
     }
     assert.equal(await page.locator('svg.disk-map:has(rect.sector)').count(), 64);
+    // The next file chosen, the last one's bytes are gone: the module's in-memory file too.
+    const cdp = await context.newCDPSession(page);
+    const held = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      return (await cdp.send('Runtime.getHeapUsage')).backingStorageSize;
+    };
+    assert.ok(await held() > size, 'the 64 disks are held while shown');
+    await choose(page, fixture('damaged.d88'));
+    await page.waitForFunction(() => document.querySelector('#file-info').textContent.startsWith('damaged.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    const after = await held();
+    assert.ok(after < size / 4, `${after} bytes held after the next file`);
     // The same file again is a new choice: the page starts over.
     await choose(page, env('SAMPLE'));
     await page.waitForSelector('svg.disk-map rect.sector');
@@ -562,6 +579,86 @@ describe('a phone, a keyboard and big files', () => {
     const hex = await page.evaluate(() => navigator.clipboard.readText());
     assert.equal(hex.split('\n')[0], hexOf(fileBytes(image, offset, 16)).join(' '));
     assert.equal(hex.split('\n').length, size / 16);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
+// The dump programs beside d88info in the native build, where they are built.
+const nativeProgram = (folder, name) => join(env('D88INFO'), '..', '..', folder, name);
+
+describe('other dumps of one disk', () => {
+  test('compares, marks the map, merges as d88merge and cuts the merged image', async (t) => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    const dumps = ['dump1.d88', 'dump2.d88', 'dump3.d88'].map(fixture);
+    if (!dumps.every((path) => existsSync(path))) {
+      t.skip('no dumps of one disk among the fixtures');
+      await context.close();
+      return;
+    }
+    await choose(page, dumps[0]);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    if (!(await page.isVisible('#compare-section'))) {
+      t.skip('the module has no entry point for d88diff');
+      await context.close();
+      return;
+    }
+    await page.setInputFiles('input#compare', dumps.slice(1));
+    await page.waitForSelector('#merge-summary:not(:empty)');
+    // The differences as d88diff prints them, the first dump against each other in turn.
+    const work = mkdtempSync(join(scratch, 'dumps-'));
+    const native = (program, args) => spawnSync(program, args, { cwd: work, maxBuffer: 1 << 28 });
+    const expected = dumps.slice(1).flatMap((other) => native(nativeProgram('diff', 'd88diff'), [dumps[0], other])
+      .stdout.toString().split('\n').filter((l) => l !== '').slice(0, -1));
+    assert.deepEqual(await page.$$eval('#differences li', (ls) => ls.map((l) => l.textContent)), expected);
+    // The merged image is d88merge's, byte for byte, and its account too.
+    const mergedPath = join(work, 'merged.d88');
+    const run = native(nativeProgram('merge', 'd88merge'), ['--json', '-o', mergedPath, ...dumps]);
+    const merge = JSON.parse(run.stdout.toString());
+    assert.equal(await page.textContent('#merge-summary'),
+      `Merged ${merge.merged} sectors: ${merge.repaired} repaired, ${merge.conflicts} in conflict, ${merge.stillBad} still bad.`);
+    // Marked where the first dump holds the sector: one it lacks has no cell.
+    const held = new Set(d88infoJson(dumps[0]).disks[0].tracks.flatMap((tr) => tr.sectors.map((s) => `${tr.track}:${s.c},${s.h},${s.r},${s.n}`)));
+    const taken = merge.sectors.filter((s) => s.code === 'taken' && s.disk === 0 && held.has(`${s.track}:${s.c},${s.h},${s.r},${s.n}`)).length;
+    assert.ok(taken > 0 && taken < merge.repaired, `${taken} of ${merge.repaired}`);
+    assert.equal(await page.locator('section.disk[data-disk="0"] rect.sector.repairs').count(), taken);
+    assert.ok(await page.locator('rect.sector.differs').count() > 0);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('a#merge')]);
+    assert.equal(download.suggestedFilename(), 'dump1-merged.d88');
+    const saved = join(work, 'page-merged.d88');
+    await download.saveAs(saved);
+    assert.deepEqual(readFileSync(saved), readFileSync(mergedPath));
+    await page.screenshot({ path: join(env('SHOTS'), 'page-compare-1280.png') });
+    // The fifteen files cut from the merged image are varnop's of it.
+    await page.click('button#open-merged');
+    await page.waitForFunction(() => document.querySelector('#file-info').textContent.startsWith('dump1-merged.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    assert.equal(await page.textContent('#verdict-summary'), 'All fifteen files whole.');
+    await cutAndCompare(page, mergedPath);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('downloads one disk of a file as d88split writes it', async (t) => {
+    const { page, trouble, context } = await openPage();
+    const image = fixture('damaged.d88');
+    await choose(page, image);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    if (await page.locator('a.download-disk').count() === 0) {
+      t.skip('the module has no entry point for d88split');
+      await context.close();
+      return;
+    }
+    await page.click('section.disk[data-disk="1"] summary');
+    const link = page.locator('section.disk[data-disk="1"] a.download-disk');
+    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+    assert.equal(download.suggestedFilename(), 'damaged.1.d88');
+    const work = mkdtempSync(join(scratch, 'split-'));
+    const saved = join(work, 'page.d88');
+    await download.saveAs(saved);
+    copyFileSync(image, join(work, 'damaged.d88'));
+    spawnSync(nativeProgram('split', 'd88split'), ['damaged.d88'], { cwd: work });
+    assert.deepEqual(readFileSync(saved), readFileSync(join(work, 'damaged.1.d88')));
     assert.deepEqual(trouble, []);
     await context.close();
   });
