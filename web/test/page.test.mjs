@@ -558,6 +558,9 @@ describe('a phone, a keyboard and big files', () => {
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
     const image = fixture('damaged.d88');
     await choose(page, image);
+    // A cell's details name its kind as the legend does.
+    await page.hover('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
+    assert.match(await page.textContent('#cell-info'), / · data CRC error · status 0xB0 · /);
     const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="6"][data-index="2"]');
     await cell.click();
     const offset = Number(await cell.getAttribute('data-offset'));
