@@ -21,8 +21,8 @@ int hexDigit(char c) {
     return -1;
 }
 
-// The most sectors a hit can run through: sector numbers R to 255.
-constexpr int kMaxRunSectors = 256;
+// The most sectors a hit can lie in: sector numbers R to 255.
+constexpr int kMaxHitSectors = 256;
 
 }  // namespace
 
@@ -145,7 +145,7 @@ void SectorSearch::searchTrack(D88Image& image, int disk, int track,
         // The record's data, then what follows it in the sectors after it, as far as a hit
         // that starts in its last byte reaches; runStarts[s] is where sector s of the run
         // starts in data_.
-        int runStarts[kMaxRunSectors];
+        int runStarts[kMaxHitSectors];
         int runSectors = 0;
         runStarts[runSectors++] = 0;
         int filled = image.readFileBytes(records_[i].dataOffset, data_, length);

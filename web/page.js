@@ -466,7 +466,10 @@
   }
 
   function showLegend() {
-    if (!$('legend').firstChild) $('legend').append(parseSvg(call('varnopLegend', [], []).out));
+    if (!$('legend').firstChild) {
+      $('legend').append(parseSvg(call('varnopLegend', [], []).out));
+      for (const label of $('legend').querySelectorAll('text.legend-label')) label.dataset.en = label.textContent;
+    }
     speak($('cell-info'), () => say('selectCell'));
     $('legend-section').hidden = false;
     $('cell-section').hidden = false;
@@ -591,7 +594,9 @@
 
   function mapOf(k) { return document.querySelector(`section.disk[data-disk="${k}"] svg.disk-map`); }
 
-  const kindWord = (kind) => (lang === 'en' ? kind.replace(/-/g, ' ') : (legendWords[lang] || {})[kind] || kind);
+  // What a cell's kind is called: the legend's own label in English.
+  const kindWord = (kind) => (legendWords[lang] || {})[kind] ||
+    document.querySelector(`#legend g.legend-item[data-kind="${kind}"] text.legend-label`)?.dataset.en || kind;
 
   function drawMap(k) {
     if (!shown || shown.drawn.has(k)) return;
