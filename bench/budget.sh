@@ -20,7 +20,11 @@
 #   d88info's wall time on the 64-disk file at most 2 x cat's, as text and as JSON,
 #   d88merge's of three 2D dumps at most 3 x cat's of the three, d88diff's of two at most
 #   2 x cat's of both,
-#   on each hostile image, varnop's and d88info's (text, JSON, map) wall time at most 5 x cat's.
+#   on each hostile image, varnop's and d88info's (text, JSON, map) wall time at most 5 x cat's;
+# then, where emscripten and chromium are installed, the page's own rows (bench/web_bench.mjs,
+# on a web build in build/budget-web or BUDGET_WEB_BUILD): the sample and the 64-disk file
+# chosen to first map drawn at most 2 x a bare page's, each disk of the 64 opened within
+# 100 ms, and the module's JSON at most 3 x the native d88info's. PAGE=0 leaves them out.
 # Runnable from a fresh clone: it configures and builds what it needs in build/budget (or
 # BUDGET_BUILD) and works in a scratch folder that it removes. RUNS sets the number of timed
 # runs of each program (default 201) and HOSTILE_RUNS those on each hostile image (default 5).
@@ -292,4 +296,20 @@ for kind in "${hostile_kinds[@]}"; do
       "$(awk "BEGIN { printf \"%.2f x\", ${wall_hostile[$kind,$program]} / $cat_time }")"
   done
 done
+
+if [ "${PAGE:-1}" != 0 ] && command -v emcmake >/dev/null && [ -x /usr/bin/chromium ]; then
+  web_build="${BUDGET_WEB_BUILD:-$root/build/budget-web}"
+  echo
+  echo "the page: building in $web_build ..."
+  (cd "$root" && cmake --preset web -B "$web_build" >/dev/null &&
+    NODE_PATH=/usr/share/nodejs cmake --build "$web_build" >/dev/null)
+  if node "$root/bench/web_bench.mjs" "$web_build"; then
+    echo "met:    the page's rows"
+  else
+    echo "missed: the page's rows"
+    status=2
+  fi
+else
+  echo "the page's rows: left out (PAGE=0, or no emscripten or chromium)"
+fi
 exit $status

@@ -131,18 +131,26 @@ void writeJsonString(Output& out, const char* s) {
     out.put('"');
 }
 
+void JsonReport::problem(const d88::Problem& p) {
+    out_.literal("{\"code\":\"");
+    out_.text(d88::problemCodeName(p.code()));
+    out_.literal("\",\"detail\":\"");
+    writeDetail(out_, p);
+    out_.literal("\",\"values\":");
+    writeValues(out_, p);
+    if (listing_ == Listing::kTrackSummary && p.record >= 0) {
+        out_.literal(",\"record\":");
+        out_.decimal(p.record);
+    }
+    out_.put('}');
+}
+
 int JsonReport::problems(const d88::Problem* list, int count, int first, int record) {
     out_.literal("\"problems\":[");
-    bool any = false;
     int i = first;
     for (; i < count && list[i].record == record; ++i) {
-        if (any) out_.put(',');
-        any = true;
-        out_.literal("{\"code\":\"");
-        out_.text(d88::problemCodeName(list[i].code()));
-        out_.literal("\",\"detail\":\"");
-        writeDetail(out_, list[i]);
-        out_.literal("\"}");
+        if (i > first) out_.put(',');
+        problem(list[i]);
     }
     out_.put(']');
     return i;
@@ -214,6 +222,17 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.decimal(track.walk.start);
     out_.put(',');
     const d88::Problem* list = disk.problemsOf(track);
+    if (listing_ == Listing::kTrackSummary) {
+        out_.literal("\"records\":");
+        out_.decimal(track.recordsKept);
+        out_.literal(",\"problems\":[");
+        for (int i = 0; i < track.problemCount; ++i) {
+            if (i > 0) out_.put(',');
+            problem(list[i]);
+        }
+        out_.literal("]}");
+        return;
+    }
     // The track's own problems come first, then its sectors' in stored order.
     int next = problems(list, track.problemCount, 0, -1);
     if (track.listingFull) {

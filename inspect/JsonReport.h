@@ -5,8 +5,12 @@
 //  [{"track", "cylinder", "head", "offset", "problems": [P...], "sectors": [{"c", "h", "r", "n",
 //  "count", "density", "deleted", "status", "dataSize", "dataOffset", "problems": [P...]}]}]}]}
 //
-// where P is {"code": CODE, "detail": TEXT}. A track whose records were not all kept adds
-// "sectorsNotListed": N.
+// where P is {"code": CODE, "detail": TEXT, "values": {...}}. A track whose records were not
+// all kept adds "sectorsNotListed": N.
+//
+// Listing::kTrackSummary lists no sectors: a track has "records": N (those kept) and one
+// "problems" list, its own and then its sectors', a sector's with "record": its position.
+// The browser page shows that at once, and each disk's sectors when its map is drawn.
 #pragma once
 
 #include <cstddef>
@@ -25,7 +29,9 @@ void writeJsonString(Output& out, const char* s);
 class JsonReport {
 public:
     static constexpr bool kLaysOutEveryDisk = false;
-    JsonReport(Output& out, const char* path) : out_(out), path_(path) {}
+    enum class Listing { kEverySector, kTrackSummary };
+    JsonReport(Output& out, const char* path, Listing listing = Listing::kEverySector)
+        : out_(out), path_(path), listing_(listing) {}
     void file(const d88::FileReport& file);
     void disk(const d88::DiskReport& disk);
     void end();
@@ -33,6 +39,7 @@ public:
 
 private:
     void track(const d88::DiskReport& disk, const d88::TrackReport& track);
+    void problem(const d88::Problem& p);
     // "problems":[...] of the problems from `first` on that belong to `record` (-1: the
     // track's or disk's own); returns the index after the last one written.
     int problems(const d88::Problem* list, int count, int first, int record);
@@ -70,6 +77,7 @@ private:
 
     Output& out_;
     const char* path_;
+    Listing listing_;
     bool firstDisk_ = true;
     SectorText sectorText_;
 };

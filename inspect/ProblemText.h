@@ -22,4 +22,8 @@ inline char* putId(char* at, const d88::SectorId& id) {
 // The detail of `problem`.
 void writeDetail(Output& out, const d88::Problem& problem);
 
+// The values the detail is made from, as one JSON object of named numbers (and a "form" where
+// the detail has several): what a reader in another language words the problem from.
+void writeValues(Output& out, const d88::Problem& problem);
+
 }  // namespace d88info
