@@ -132,12 +132,14 @@ void writeJsonString(Output& out, const char* s) {
 }
 
 void JsonReport::problem(const d88::Problem& p) {
-    out_.literal("{\"code\":\"");
-    out_.text(d88::problemCodeName(p.code()));
-    out_.literal("\",\"detail\":\"");
-    writeDetail(out_, p);
-    out_.literal("\",\"values\":");
-    writeValues(out_, p);
+    repeated_.write(out_, p, [&p](Output& out) {
+        out.literal("{\"code\":\"");
+        out.text(d88::problemCodeName(p.code()));
+        out.literal("\",\"detail\":\"");
+        writeDetail(out, p);
+        out.literal("\",\"values\":");
+        writeValues(out, p);
+    });
     if (listing_ == Listing::kTrackSummary && p.record >= 0) {
         out_.literal(",\"record\":");
         out_.decimal(p.record);

@@ -18,6 +18,7 @@
 
 #include "d88/Analysis.h"
 #include "inspect/Output.h"
+#include "inspect/ProblemText.h"
 
 namespace d88info {
 
@@ -80,6 +81,7 @@ private:
     Listing listing_;
     bool firstDisk_ = true;
     SectorText sectorText_;
+    RepeatedProblem repeated_;
 };
 
 }  // namespace d88info

@@ -49,6 +49,7 @@ void Output::hex2(unsigned value) {
 void Output::flush() {
     if (used_ > 0) write(buffer_, used_);
     used_ = 0;
+    ++flushes_;
 }
 
 void Output::write(const char* s, std::size_t count) {

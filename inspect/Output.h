@@ -67,6 +67,20 @@ public:
     }
     void advance(char* end) { used_ = std::size_t(end - buffer_); }
 
+    // Where the next byte goes, for taking back what a few writes made (written()).
+    struct Mark {
+        std::size_t used;
+        std::size_t flushes;
+    };
+    Mark mark() const { return Mark{used_, flushes_}; }
+    // What was written since `m`, still in the buffer; null when a flush has handed part of
+    // it over.
+    const char* written(Mark m, std::size_t& count) const {
+        if (m.flushes != flushes_) return nullptr;
+        count = used_ - m.used;
+        return buffer_ + m.used;
+    }
+
     void text(const char* s);
     void bytes(const char* s, std::size_t count);
     template <std::size_t Size>
@@ -85,7 +99,10 @@ public:
     // Hands what is buffered to standard output.
     void flush();
     // Drops what is buffered and not yet handed over.
-    void discard() { used_ = 0; }
+    void discard() {
+        used_ = 0;
+        ++flushes_;
+    }
     // The errno value of the first write to standard output that failed; 0 while none has.
     int writeError() const { return writeError_; }
 
@@ -94,6 +111,7 @@ private:
 
     int writeError_ = 0;
     std::size_t used_ = 0;
+    std::size_t flushes_ = 0;
     char buffer_[64 * 1024];
 };
 

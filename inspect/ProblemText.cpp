@@ -1,5 +1,7 @@
 #include "inspect/ProblemText.h"
 
+#include <type_traits>
+
 namespace d88info {
 
 namespace {
@@ -233,6 +235,24 @@ void detail(Output& out, const d88::problem::NoDataMark& v) { statusDetail(out, 
 void detail(Output& out, const d88::problem::UnknownStatus& v) { statusDetail(out, v, nullptr); }
 
 }  // namespace
+
+bool sameSectorProblem(const d88::Problem& a, const d88::Problem& b) {
+    return std::visit(
+        [&b](const auto& x) {
+            using Values = std::decay_t<decltype(x)>;
+            const Values* y = std::get_if<Values>(&b.values);
+            if (y == nullptr) return false;
+            if constexpr (std::is_same_v<Values, d88::problem::SizeMismatch>) {
+                return x.r == y->r && x.dataSize == y->dataSize && x.n == y->n;
+            } else if constexpr (std::is_base_of_v<d88::problem::MarkedStatus, Values>) {
+                return x.r == y->r && x.status == y->status;
+            } else {
+                // A disk's or a track's problems are each written once.
+                return false;
+            }
+        },
+        a.values);
+}
 
 void writeDetail(Output& out, const d88::Problem& problem) {
     std::visit([&out](const auto& values) { detail(out, values); }, problem.values);

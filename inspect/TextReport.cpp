@@ -11,10 +11,12 @@ void TextReport::problem(const char* kind, int number, const d88::Problem& probl
         out_.decimal(number);
     }
     out_.literal(" problem ");
-    out_.text(d88::problemCodeName(problem.code()));
-    out_.literal(": ");
-    writeDetail(out_, problem);
-    out_.put('\n');
+    repeated_.write(out_, problem, [&problem](Output& out) {
+        out.text(d88::problemCodeName(problem.code()));
+        out.literal(": ");
+        writeDetail(out, problem);
+        out.put('\n');
+    });
 }
 
 void TextReport::file(const d88::FileReport& file) {

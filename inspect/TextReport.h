@@ -4,6 +4,7 @@
 
 #include "d88/Analysis.h"
 #include "inspect/Output.h"
+#include "inspect/ProblemText.h"
 
 namespace d88info {
 
@@ -21,6 +22,7 @@ private:
     void problem(const char* kind, int number, const d88::Problem& problem);
 
     Output& out_;
+    RepeatedProblem repeated_;
 };
 
 }  // namespace d88info

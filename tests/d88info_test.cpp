@@ -372,6 +372,61 @@ TEST(D88info, HelpVersionAndPathsThatLookLikeOptions) {
 }
 
 // The images real tools write, and what d88info says of them, line for line.
+// The words of a sector problem are kept while the next record's are the same: each line
+// must still say its own values, whatever changes from one record to the next.
+TEST(D88info, RepeatedSectorProblemsEachSayTheirOwnValues) {
+    struct Record {
+        int r;
+        unsigned char status;
+        int dataSize;
+    };
+    const Record firstTrack[] = {
+        {1, 0xB0, 256}, {1, 0xB0, 256}, {1, 0xB1, 256}, {1, 0xA0, 256}, {1, 0xB0, 256},
+        {2, 0xB0, 256}, {3, 0x00, 300}, {3, 0x00, 301}, {4, 0x00, 301},
+    };
+    Disk disk;
+    disk.name = "REPEATS";
+    for (const Record& record : firstTrack) {
+        Sector sector;
+        sector.id = {0, 0, std::uint8_t(record.r), 1};
+        sector.data = Bytes(std::size_t(record.dataSize), 0xE5);
+        sector.status = record.status;
+        disk.tracks[0].sectors.push_back(sector);
+    }
+    Sector next = disk.tracks[0].sectors.back();
+    next.id.h = 1;
+    disk.tracks[1].sectors.push_back(next);
+
+    ScratchDir dir;
+    const testsupport::RunResult result = runOn(dir, d88test::buildImage(disk));
+    std::string sectorLines;
+    std::size_t start = 0;
+    while (start < result.out.size()) {
+        const std::size_t end = result.out.find('\n', start) + 1;
+        const std::string line = result.out.substr(start, end - start);
+        if (line.find("error:") != std::string::npos ||
+            line.find("size-mismatch:") != std::string::npos) {
+            sectorLines += line;
+        }
+        start = end;
+    }
+    EXPECT_EQ(sectorLines,
+              "track 0 problem data-crc-error: sector 1: status 0xB0, data CRC error\n"
+              "track 0 problem data-crc-error: sector 1: status 0xB0, data CRC error\n"
+              "track 0 problem data-crc-error: sector 1: status 0xB1, data CRC error\n"
+              "track 0 problem id-crc-error: sector 1: status 0xA0, ID CRC error\n"
+              "track 0 problem data-crc-error: sector 1: status 0xB0, data CRC error\n"
+              "track 0 problem data-crc-error: sector 2: status 0xB0, data CRC error\n"
+              "track 0 problem size-mismatch: sector 3: data size 300, but size code 1 means "
+              "256 bytes\n"
+              "track 0 problem size-mismatch: sector 3: data size 301, but size code 1 means "
+              "256 bytes\n"
+              "track 0 problem size-mismatch: sector 4: data size 301, but size code 1 means "
+              "256 bytes\n"
+              "track 1 problem size-mismatch: sector 4: data size 301, but size code 1 means "
+              "256 bytes\n");
+}
+
 TEST(D88info, ProblemLinesFollowTheLineTheyBelongTo) {
     struct Case {
         const char* what;
