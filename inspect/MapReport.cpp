@@ -112,17 +112,57 @@ Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int reco
 // room sought four times) they made d88info --map on such a file (bench/budget.sh,
 // interleaved-64) take 1.4 times as long.
 template <std::size_t Size>
-void attribute(Output& out, const char (&name)[Size], std::int64_t value) {
-    static_assert(Size + 3 + put::kMaxDecimal <= Output::kMaxRoom, "an attribute fits the room");
-    char* at = out.room(Size + 3 + put::kMaxDecimal);
+char* putAttribute(char* at, const char (&name)[Size], std::int64_t value) {
     *at++ = ' ';
     at = put::literal(at, name);
     *at++ = '=';
     *at++ = '"';
     at = put::decimal(at, value);
     *at++ = '"';
-    out.advance(at);
+    return at;
 }
+template <std::size_t Size>
+void attribute(Output& out, const char (&name)[Size], std::int64_t value) {
+    static_assert(Size + 3 + put::kMaxDecimal <= Output::kMaxRoom, "an attribute fits the room");
+    out.advance(putAttribute(out.room(Size + 3 + put::kMaxDecimal), name, value));
+}
+
+// A cell's attributes that the cells before it mostly share (its row's, its kind's, the
+// record's fields but R), kept with the values they were made from and copied whole while
+// those stay the same. A map of 64 disks of many records has half a million cells: on
+// interleaved-64 of bench/budget.sh these kept pieces, with the problem words of a track's
+// title copied while they repeat (RepeatedProblem), took d88info --map from 247 to 164 ms
+// (cat: 31 ms); the words alone took 5%, too little to keep on their own.
+class KeptText {
+public:
+    static constexpr std::size_t kMaxText = 160;
+    // Writes the text that make(char*) writes (at most kMaxText bytes, returning its end),
+    // made afresh only when `key`, all that it is made from, changed.
+    template <typename Make>
+    void write(Output& out, std::uint64_t key, Make make) {
+        if (!held_ || key != key_) {
+            length_ = std::size_t(make(text_) - text_);
+            key_ = key;
+            held_ = true;
+        }
+        char* at = out.room(sizeof text_);
+        std::memcpy(at, text_, sizeof text_);
+        out.advance(at + length_);
+    }
+
+private:
+    bool held_ = false;
+    std::uint64_t key_ = 0;
+    std::size_t length_ = 0;
+    char text_[kMaxText] = {};
+};
+
+// What the cells of a disk keep.
+struct CellTexts {
+    KeptText row;        // height, fill, data-kind, data-track
+    KeptText cylinder;   // data-c, data-h
+    KeptText rest;       // data-n, data-status, data-size
+};
 
 // Text that comes from the image, as XML character data or attribute text: the name as the
 // JSON report gives it (plain bytes as they are, every other byte as \xNN), with <, &, "
@@ -201,7 +241,8 @@ void layOut(const d88::DiskReport& disk, Rows& rows) {
     }
 }
 
-void rowLabel(Output& out, const d88::DiskReport& disk, const Rows& rows, int t) {
+void rowLabel(Output& out, const d88::DiskReport& disk, const Rows& rows, int t,
+              RepeatedProblem& repeated) {
     const bool present = rows.report[t] >= 0;
     const int height = present ? kCellHeight : kAbsentHeight;
     out.literal("<text class=\"track-label");
@@ -223,9 +264,12 @@ void rowLabel(Output& out, const d88::DiskReport& disk, const Rows& rows, int t)
         out.literal("<title>");
         for (int i = 0; i < track.problemCount; ++i) {
             if (i > 0) out.put('\n');
-            out.text(d88::problemCodeName(problems[i].code()));
-            out.literal(": ");
-            writeDetail(out, problems[i]);
+            const d88::Problem& problem = problems[i];
+            repeated.write(out, problem, [&problem](Output& words) {
+                words.text(d88::problemCodeName(problem.code()));
+                words.literal(": ");
+                writeDetail(words, problem);
+            });
         }
         out.literal("</title>");
     }
@@ -233,7 +277,7 @@ void rowLabel(Output& out, const d88::DiskReport& disk, const Rows& rows, int t)
 }
 
 void cell(Output& out, const d88::SectorDetails& s, int t, int i, int count, int top,
-          Kind kind) {
+          Kind kind, CellTexts& kept) {
     const KindLook& look = kLooks[int(kind)];
     const int left = cellLeft(i, count);
     const int width = cellLeft(i + 1, count) - left - cellGap(count);
@@ -242,20 +286,34 @@ void cell(Output& out, const d88::SectorDetails& s, int t, int i, int count, int
     attribute(out, "x", left);
     attribute(out, "y", top);
     attribute(out, "width", width > 0 ? width : 1);
-    attribute(out, "height", kCellHeight);
-    out.literal(" fill=\"");
-    out.text(look.fill);
-    out.literal("\" data-kind=\"");
-    out.text(look.name);
-    out.put('"');
-    attribute(out, "data-track", t);
+    const std::uint64_t rowKey = std::uint64_t(std::uint32_t(top)) << 32 |
+                                 std::uint64_t(t) << 8 | std::uint64_t(kind);
+    kept.row.write(out, rowKey, [&look, t](char* at) {
+        at = putAttribute(at, "height", kCellHeight);
+        at = put::literal(at, " fill=\"");
+        std::memcpy(at, look.fill, std::strlen(look.fill));
+        at += std::strlen(look.fill);
+        at = put::literal(at, "\" data-kind=\"");
+        std::memcpy(at, look.name, std::strlen(look.name));
+        at += std::strlen(look.name);
+        *at++ = '"';
+        return putAttribute(at, "data-track", t);
+    });
     attribute(out, "data-index", i);
-    attribute(out, "data-c", id.c);
-    attribute(out, "data-h", id.h);
+    kept.cylinder.write(out, std::uint64_t(id.c) << 8 | id.h, [&id](char* at) {
+        at = putAttribute(at, "data-c", id.c);
+        return putAttribute(at, "data-h", id.h);
+    });
     attribute(out, "data-r", id.r);
-    attribute(out, "data-n", id.n);
-    attribute(out, "data-status", s.status());
-    attribute(out, "data-size", s.dataSize());
+    const int status = s.status();
+    const int dataSize = s.dataSize();
+    const std::uint64_t restKey = std::uint64_t(std::uint32_t(dataSize)) << 16 |
+                                  std::uint64_t(status & 0xFF) << 8 | id.n;
+    kept.rest.write(out, restKey, [&id, status, dataSize](char* at) {
+        at = putAttribute(at, "data-n", id.n);
+        at = putAttribute(at, "data-status", status);
+        return putAttribute(at, "data-size", dataSize);
+    });
     attribute(out, "data-offset", s.dataOffset);
     out.literal(" tabindex=\"-1\"/>");
     if (look.letter[0] != '\0' && width >= 7) {
@@ -363,13 +421,15 @@ void MapReport::drawDisk(Output& out, const d88::DiskReport& disk,
     out.literal(" \"");
     writeName(out, disk.facts.name, disk.facts.nameLength);
     out.literal("\"</text>");
+    CellTexts kept;
+    RepeatedProblem repeated;
     for (int t = 0; t < tableSize; ++t) {
         out.literal("<g class=\"track");
         if (rows.report[t] < 0) out.literal(" absent");
         out.put('"');
         attribute(out, "data-track", t);
         out.put('>');
-        rowLabel(out, disk, rows, t);
+        rowLabel(out, disk, rows, t, repeated);
         if (rows.report[t] < 0) {
             out.literal("<rect class=\"absent-row\"");
             attribute(out, "x", kCellsLeft);
@@ -391,7 +451,7 @@ void MapReport::drawDisk(Output& out, const d88::DiskReport& disk,
                     ++count;
                 }
                 cell(out, sectors[i], t, i, track.recordsKept, rows.top[t],
-                     kindOf(disk, track, i, problems + next, count));
+                     kindOf(disk, track, i, problems + next, count), kept);
             }
         }
         out.literal("</g>\n");

@@ -70,14 +70,34 @@ TEST(D88infoMap, DrawsExactlyTheRecordsOfTheJsonReport) {
     const Runs runs = runBoth(d88test::buildImage(damagedImage()));
     ASSERT_EQ(runs.map.err, "");
     const auto cells = elements(runs.map.out, "<rect class=\"sector\"");
+    // Each kind's fill, from the legend's swatches.
+    std::map<std::string, std::string> fills;
+    const std::string legendItem = "<g class=\"legend-item\" data-kind=\"";
+    for (std::size_t at = runs.map.out.find(legendItem); at != std::string::npos;
+         at = runs.map.out.find(legendItem, at + 1)) {
+        const std::size_t kind = at + legendItem.size();
+        const std::size_t swatch = runs.map.out.find("<rect class=\"swatch\"", kind);
+        const auto look = elements(runs.map.out.substr(swatch), "<rect class=\"swatch\"");
+        fills[runs.map.out.substr(kind, runs.map.out.find('"', kind) - kind)] = look.at(0).at("fill");
+    }
+    ASSERT_EQ(fills.size(), 9u);
     std::size_t next = 0;
     for (const json& disk : runs.report["disks"]) {
+        std::map<std::string, std::string> rowTops;
         for (const json& track : disk["tracks"]) {
             for (const json& sector : track["sectors"]) {
                 ASSERT_LT(next, cells.size());
                 const auto& cell = cells[next++];
                 EXPECT_EQ(cell.at("data-track"), std::to_string(track["track"].get<int>()));
+                EXPECT_EQ(cell.at("height"), "13");
+                EXPECT_EQ(cell.at("fill"), fills.at(cell.at("data-kind")));
+                // One row a track: its cells share their y, which no other row has.
+                const auto top = rowTops.emplace(cell.at("y"), cell.at("data-track")).first;
+                EXPECT_EQ(top->second, cell.at("data-track"));
+                EXPECT_EQ(cell.at("data-c"), std::to_string(sector["c"].get<int>()));
+                EXPECT_EQ(cell.at("data-h"), std::to_string(sector["h"].get<int>()));
                 EXPECT_EQ(cell.at("data-r"), std::to_string(sector["r"].get<int>()));
+                EXPECT_EQ(cell.at("data-n"), std::to_string(sector["n"].get<int>()));
                 EXPECT_EQ(cell.at("data-status"), std::to_string(sector["status"].get<int>()));
                 EXPECT_EQ(cell.at("data-offset"),
                           std::to_string(sector["dataOffset"].get<long long>()));
@@ -202,6 +222,40 @@ TEST(D88infoMap, OutlinesExactlyTheSectorsOfEachRunsAccount) {
         }
         EXPECT_TRUE(someRead);
     }
+}
+
+// A track's title lists its problems in d88info's words, each sector problem with its own
+// values however its neighbours' repeat.
+TEST(D88infoMap, ATracksTitleWordsEachRepeatedProblemByItsOwnValues) {
+    struct Record {
+        int r;
+        unsigned char status;
+        int dataSize;
+    };
+    const Record records[] = {
+        {1, 0xB0, 256}, {1, 0xB0, 256}, {1, 0xB1, 256}, {1, 0xB0, 256}, {2, 0x00, 300},
+    };
+    Disk disk;
+    disk.name = "REPEATS";
+    for (const Record& record : records) {
+        d88test::Sector sector;
+        sector.id = {0, 0, std::uint8_t(record.r), 1};
+        sector.data = Bytes(std::size_t(record.dataSize), 0xE5);
+        sector.status = record.status;
+        disk.tracks[0].sectors.push_back(sector);
+    }
+    const Runs runs = runBoth(d88test::buildImage(disk));
+    const std::string& svg = runs.map.out;
+    const std::size_t open = svg.find("<title>", svg.find("data-track=\"0\""));
+    ASSERT_NE(open, std::string::npos);
+    const std::size_t start = open + sizeof "<title>" - 1;
+    EXPECT_EQ(svg.substr(start, svg.find("</title>", start) - start),
+              "duplicate-id: sector 1: ID 0,0,1,1 is carried by 4 records\n"
+              "data-crc-error: sector 1: status 0xB0, data CRC error\n"
+              "data-crc-error: sector 1: status 0xB0, data CRC error\n"
+              "data-crc-error: sector 1: status 0xB1, data CRC error\n"
+              "data-crc-error: sector 1: status 0xB0, data CRC error\n"
+              "size-mismatch: sector 2: data size 300, but size code 1 means 256 bytes");
 }
 
 TEST(D88infoMap, IsAsciiXmlWithTheImagesTextEscaped) {
