@@ -385,6 +385,9 @@ describe('the verdict and the disk to cut', () => {
     assert.equal(await page.textContent('section.disk[data-disk="1"] summary .disk-summary'), '18,096 bytes · 4 tracks · no problems');
     assert.equal(await page.textContent('section.disk[data-disk="0"] .disk-summary'), '252,776 bytes · 58 tracks · 7 problems');
     assert.equal(await page.locator('section.disk[data-disk="0"] g.file[data-file="DRIVER"]').isVisible(), true);
+    // A file's name in the verdict takes the map to its first track.
+    await page.click('#verdict [data-file="MUS04"] button.file-at');
+    assert.equal(await page.getAttribute('section.disk[data-disk="0"] g.track.highlight', 'data-track'), '55');
     await page.selectOption('select#cut-disk', '1');
     assert.match(await page.textContent('#file-disks'), /the cut takes disk 1\./);
     // Disk 0's outlines of the files are not those of disk 1's cut.
