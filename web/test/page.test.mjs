@@ -369,6 +369,7 @@ describe('the verdict and the disk to cut', () => {
         const box = await page.locator(selector).boundingBox();
         assert.ok(box.y + box.height <= 800, `${selector} in view for ${image}`);
       }
+      if (image.endsWith('damaged.d88')) await page.screenshot({ path: join(env('SHOTS'), 'page-en-1280.png') });
     }
     assert.deepEqual(trouble, []);
     await context.close();
