@@ -7,9 +7,13 @@
 //        map laid out; target: the longest within 100 ms.
 //   json: the module's JSON report of the 64-disk file, its bytes in memory and its output into
 //        memory, against the native d88info --json FILE >/dev/null; target at most 3x.
+//   merge: the module's merge of two dumps of a 2D disk, the images in memory and the merged
+//        image written there, against the native d88merge -o OUT of the same two; target at
+//        most 3x.
 // Usage: node bench/web_bench.mjs [BUILD]   (BUILD: the web build, default build/web)
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -21,6 +25,8 @@ const build = resolve(process.argv[2] || join(root, 'build', 'web'));
 const sample = join(build, 'native', 'sample', 'sample.d88');
 const disks64 = join(build, 'fixtures', 'disks64.d88');
 const d88info = join(build, 'native', 'inspect', 'd88info');
+const d88merge = join(build, 'native', 'merge', 'd88merge');
+const dumps = ['dump1.d88', 'dump2.d88'];
 const rounds = 7;
 // Calls of the exported JSON report before its timed rounds (see moduleJson).
 const warmUpCalls = 15;
@@ -176,6 +182,46 @@ async function moduleJson() {
   return ms;
 }
 
+// The module's merge of two dumps, warmed up as the JSON report is.
+async function moduleMerge() {
+  const page = await browser.newPage();
+  await page.setContent('<p>bench</p>');
+  await page.addScriptTag({ content: readFileSync(join(build, 'web', 'varnop_module.js'), 'utf8') });
+  const wasm = readFileSync(join(build, 'web', 'varnop_module.wasm')).toString('base64');
+  const images = dumps.map((name) => readFileSync(join(build, 'fixtures', name)).toString('base64'));
+  const ms = await page.evaluate(async ({ wasm, images, dumps, rounds, warmUpCalls }) => {
+    const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const module = await createVarnop({ wasmBinary: bytes(wasm), print() {}, printErr() {} });
+    const FS = module.FS;
+    FS.mkdir('/image');
+    dumps.forEach((name, i) => FS.writeFile(`/image/${name}`, bytes(images[i])));
+    const merge = () => {
+      const start = performance.now();
+      module.ccall('varnopMerge', 'number', ['string', 'string'], ['merged.d88', dumps.join('\n')]);
+      return performance.now() - start;
+    };
+    for (let i = 0; i < warmUpCalls; ++i) merge();
+    const times = [];
+    for (let i = 0; i < rounds; ++i) times.push(merge());
+    return times.sort((a, b) => a - b)[times.length >> 1];
+  }, { wasm, images, dumps, rounds, warmUpCalls });
+  await page.close();
+  return ms;
+}
+
+// The native merge of the same two, in a scratch folder.
+function nativeMerge() {
+  const dir = mkdtempSync(join(tmpdir(), 'web-bench-'));
+  for (const name of dumps) copyFileSync(join(build, 'fixtures', name), join(dir, name));
+  const times = [];
+  for (let i = 0; i < rounds; ++i) {
+    const run = spawnSync('/bin/sh', ['-c', 'start=$(date +%s%N); "$0" -o merged.d88 "$1" "$2" >/dev/null; end=$(date +%s%N); echo $(( (end - start) / 1000 ))', d88merge, ...dumps], { cwd: dir });
+    times.push(Number(run.stdout.toString()) / 1000);
+  }
+  rmSync(dir, { recursive: true, force: true });
+  return median(times);
+}
+
 function nativeJson() {
   const times = [];
   for (let i = 0; i < rounds; ++i) {
@@ -194,6 +240,8 @@ const bare64 = await bareMap(disks64, disksMap);
 const opened = await pageOpenEach();
 const wasmJson = await moduleJson();
 const native = nativeJson();
+const wasmMerge = await moduleMerge();
+const nativeMerged = nativeMerge();
 await browser.close();
 const row = (what, ours, theirs, target) => {
   const ratio = ours / theirs;
@@ -210,6 +258,7 @@ const ok = [
   row('64 disks chosen to first map vs bare page', page64, bare64, 2),
   within(`64 disks: each of ${opened.count} opened, the longest`, opened.longest, 100),
   row('JSON of 64 disks: module vs native d88info', wasmJson.steady, native, 3),
+  row('merge of two 2D dumps: module vs d88merge', wasmMerge, nativeMerged, 3),
 ].every(Boolean);
 console.log(`${'  the median disk opened'.padEnd(44)} ${opened.median.toFixed(1).padStart(8)} ms`);
 console.log(`${'  its first call, before the optimized code'.padEnd(44)} ${wasmJson.first.toFixed(1).padStart(8)} ms`);

@@ -173,7 +173,7 @@ void analyzeAll(D88Image& image) {
                 const d88::Problem& p = disk.problemsOf(track)[i];
                 check(p.record >= lastRecord && p.record < track.recordsKept);
                 lastRecord = p.record;
-                check(int(p.code) < d88::kProblemCodeCount);
+                check(int(p.code()) < d88::kProblemCodeCount);
             }
         }
         check(problems == disk.trackProblemCount);

@@ -21,8 +21,14 @@
 
 namespace d88info {
 
+// `s`, a string from outside such as a path, as a JSON string: well-formed UTF-8 passes,
+// control characters are escaped, and any other byte becomes U+FFFD, since JSON text must be
+// UTF-8.
+void writeJsonString(Output& out, const char* s);
+
 class JsonReport {
 public:
+    static constexpr bool kLaysOutEveryDisk = false;
     enum class Listing { kEverySector, kTrackSummary };
     JsonReport(Output& out, const char* path, Listing listing = Listing::kEverySector)
         : out_(out), path_(path), listing_(listing) {}
@@ -33,17 +39,16 @@ public:
 
 private:
     void track(const d88::DiskReport& disk, const d88::TrackReport& track);
-    void problem(const d88::Problem& p, int track);
+    void problem(const d88::Problem& p);
     // "problems":[...] of the problems from `first` on that belong to `record` (-1: the
     // track's or disk's own); returns the index after the last one written.
-    int problems(const d88::Problem* list, int count, int first, int record, int track);
-    void string(const char* s);
+    int problems(const d88::Problem* list, int count, int first, int record);
 
     // Most sectors of a track differ from the one before only in R and where their data lies:
     // the text of their other fields is kept and copied whole while the record bytes it comes
-    // from stay the same, and of a data offset only its last four digits change from one
-    // sector to the next. Writing every number afresh makes the JSON report of 64 disks take
-    // some 2.3 to 2.8 times as long as reading the file, against at most 2 (bench/budget.sh).
+    // from stay the same. Written afresh, the fields make the JSON row of bench/budget.sh (64
+    // disks) 16 to 29% slower: 2.6 to 2.7 times cat's time against 2.1, with the two forms
+    // below written plainly.
     class SectorText {
     public:
         // The sector's fields up to and including its data offset.

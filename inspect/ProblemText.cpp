@@ -4,10 +4,8 @@ namespace d88info {
 
 namespace {
 
-using d88::ProblemCode;
-
 // Size codes whose nominal length is worth spelling out.
-constexpr int kLargestShownSizeCode = 23;
+constexpr int kLargestSpelledOutSizeCode = 23;
 
 void sector(Output& out, std::int64_t r) {
     out.text("sector ");
@@ -170,14 +168,14 @@ void detail(Output& out, const d88::problem::DuplicateId& v) {
     out.text(" records");
 }
 
-void detail(Output& out, const d88::problem::IdMismatch& v, int track) {
+void detail(Output& out, const d88::problem::IdMismatch& v) {
     out.decimal(v.mismatched);
     out.text(" of ");
     out.decimal(v.records);
     out.text(" records carry another cylinder or head than ");
-    out.decimal(track >> 1);
+    out.decimal(v.track >> 1);
     out.put(',');
-    out.decimal(track & 1);
+    out.decimal(v.track & 1);
     out.text("; the first, sector ");
     out.decimal(v.first.r);
     out.text(", carries ");
@@ -204,7 +202,7 @@ void detail(Output& out, const d88::problem::SizeMismatch& v) {
     out.decimal(v.dataSize);
     out.text(", but size code ");
     out.decimal(v.n);
-    if (v.n <= kLargestShownSizeCode) {
+    if (v.n <= kLargestSpelledOutSizeCode) {
         out.text(" means ");
         out.decimal(std::int64_t(128) << v.n);
         out.text(" bytes");
@@ -214,7 +212,7 @@ void detail(Output& out, const d88::problem::SizeMismatch& v) {
 }
 
 // `kind` names what the status stands for; null for a status that stands for nothing known.
-void detail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) {
+void statusDetail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) {
     sector(out, v.r);
     out.text(": status 0x");
     out.hex2(unsigned(v.status));
@@ -224,33 +222,20 @@ void detail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) 
     }
 }
 
+void detail(Output& out, const d88::problem::IdCrcError& v) { statusDetail(out, v, "ID CRC error"); }
+void detail(Output& out, const d88::problem::DataCrcError& v) {
+    statusDetail(out, v, "data CRC error");
+}
+void detail(Output& out, const d88::problem::NoAddressMark& v) {
+    statusDetail(out, v, "no address mark");
+}
+void detail(Output& out, const d88::problem::NoDataMark& v) { statusDetail(out, v, "no data mark"); }
+void detail(Output& out, const d88::problem::UnknownStatus& v) { statusDetail(out, v, nullptr); }
+
 }  // namespace
 
-void writeDetail(Output& out, const d88::Problem& p, int track) {
-    const d88::Problem::Values& v = p.values;
-    switch (p.code) {
-        case ProblemCode::kTrailingBytes: detail(out, v.trailingBytes); break;
-        case ProblemCode::kMoreDisks: detail(out, v.moreDisks); break;
-        case ProblemCode::kMisalignedDisk: detail(out, v.misalignedDisk); break;
-        case ProblemCode::kSizeBelowHeader: detail(out, v.sizeBelowHeader); break;
-        case ProblemCode::kPastFileEnd: detail(out, v.pastFileEnd); break;
-        case ProblemCode::kEntryInHeader: detail(out, v.entryInHeader); break;
-        case ProblemCode::kEntryPastDiskEnd: detail(out, v.entryPastDiskEnd); break;
-        case ProblemCode::kTracksOverlap: detail(out, v.tracksOverlap); break;
-        case ProblemCode::kCountZero: detail(out, v.countZero); break;
-        case ProblemCode::kCountMismatch: detail(out, v.countMismatch); break;
-        case ProblemCode::kCutShort: detail(out, v.cutShort); break;
-        case ProblemCode::kPastDiskEnd: detail(out, v.pastDiskEnd); break;
-        case ProblemCode::kDuplicateId: detail(out, v.duplicateId); break;
-        case ProblemCode::kIdMismatch: detail(out, v.idMismatch, track); break;
-        case ProblemCode::kMissingSector: detail(out, v.missingSector); break;
-        case ProblemCode::kSizeMismatch: detail(out, v.sizeMismatch); break;
-        case ProblemCode::kIdCrcError: detail(out, v.markedStatus, "ID CRC error"); break;
-        case ProblemCode::kDataCrcError: detail(out, v.markedStatus, "data CRC error"); break;
-        case ProblemCode::kNoAddressMark: detail(out, v.markedStatus, "no address mark"); break;
-        case ProblemCode::kNoDataMark: detail(out, v.markedStatus, "no data mark"); break;
-        case ProblemCode::kUnknownStatus: detail(out, v.markedStatus, nullptr); break;
-    }
+void writeDetail(Output& out, const d88::Problem& problem) {
+    std::visit([&out](const auto& values) { detail(out, values); }, problem.values);
 }
 
 namespace {
@@ -307,89 +292,92 @@ const char* formName(d88::problem::PastDiskEnd::Form form) {
 
 }  // namespace
 
+namespace {
+
+using namespace d88::problem;
+
+void fields(Output& out, bool& f, const TrailingBytes& v) {
+    field(out, f, "bytes", v.bytes);
+    field(out, f, "fileOffset", v.fileOffset);
+}
+void fields(Output& out, bool& f, const MoreDisks& v) { field(out, f, "fileOffset", v.fileOffset); }
+void fields(Output& out, bool& f, const MisalignedDisk& v) {
+    field(out, f, "fileOffset", v.fileOffset);
+    field(out, f, "shift", v.shift);
+    field(out, f, "disk", v.disk);
+}
+void fields(Output& out, bool& f, const SizeBelowHeader& v) { field(out, f, "size", v.size); }
+void fields(Output& out, bool& f, const PastFileEnd& v) {
+    field(out, f, "bytesBeyond", v.bytesBeyond);
+    field(out, f, "fileSize", v.fileSize);
+}
+void fields(Output& out, bool& f, const EntryInHeader& v) {
+    field(out, f, "track", v.track);
+    field(out, f, "entry", v.entry);
+}
+void fields(Output& out, bool& f, const EntryPastDiskEnd& v) {
+    field(out, f, "track", v.track);
+    field(out, f, "entry", v.entry);
+    field(out, f, "diskSize", v.diskSize);
+}
+void fields(Output& out, bool& f, const TracksOverlap& v) {
+    field(out, f, "track", v.track);
+    field(out, f, "next", v.next);
+    field(out, f, "bytes", v.bytes);
+}
+void fields(Output& out, bool& f, const CountZero& v) {
+    field(out, f, "position", v.position);
+    field(out, f, "r", v.r);
+}
+void fields(Output& out, bool& f, const CountMismatch& v) {
+    formField(out, f, formName(v.form));
+    field(out, f, "r", v.r);
+    field(out, f, "count", v.count);
+    field(out, f, "records", v.records);
+    field(out, f, "firstCount", v.firstCount);
+}
+void fields(Output& out, bool& f, const CutShort& v) {
+    formField(out, f, formName(v.form));
+    field(out, f, "fileEnd", v.fileEnd);
+}
+void fields(Output& out, bool& f, const PastDiskEnd& v) {
+    formField(out, f, formName(v.form));
+    field(out, f, "r", v.r);
+    field(out, f, "position", v.position);
+    field(out, f, "bytesBeyond", v.bytesBeyond);
+    field(out, f, "diskSize", v.diskSize);
+}
+void fields(Output& out, bool& f, const DuplicateId& v) {
+    idFields(out, f, v.id);
+    field(out, f, "records", v.records);
+}
+void fields(Output& out, bool& f, const IdMismatch& v) {
+    field(out, f, "track", v.track);
+    field(out, f, "mismatched", v.mismatched);
+    field(out, f, "records", v.records);
+    idFields(out, f, v.first);
+}
+void fields(Output& out, bool& f, const MissingSector& v) {
+    field(out, f, "first", v.first);
+    field(out, f, "last", v.last);
+}
+void fields(Output& out, bool& f, const SizeMismatch& v) {
+    field(out, f, "r", v.r);
+    field(out, f, "dataSize", v.dataSize);
+    field(out, f, "n", v.n);
+}
+// The five status codes.
+void fields(Output& out, bool& f, const MarkedStatus& v) {
+    field(out, f, "r", v.r);
+    field(out, f, "status", v.status);
+}
+
+}  // namespace
+
 void writeValues(Output& out, const d88::Problem& p) {
-    const d88::Problem::Values& v = p.values;
     bool first = true;
     out.put('{');
-    switch (p.code) {
-        case ProblemCode::kTrailingBytes:
-            field(out, first, "bytes", v.trailingBytes.bytes);
-            field(out, first, "fileOffset", v.trailingBytes.fileOffset);
-            break;
-        case ProblemCode::kMoreDisks: field(out, first, "fileOffset", v.moreDisks.fileOffset); break;
-        case ProblemCode::kMisalignedDisk:
-            field(out, first, "fileOffset", v.misalignedDisk.fileOffset);
-            field(out, first, "shift", v.misalignedDisk.shift);
-            field(out, first, "disk", v.misalignedDisk.disk);
-            break;
-        case ProblemCode::kSizeBelowHeader: field(out, first, "size", v.sizeBelowHeader.size); break;
-        case ProblemCode::kPastFileEnd:
-            field(out, first, "bytesBeyond", v.pastFileEnd.bytesBeyond);
-            field(out, first, "fileSize", v.pastFileEnd.fileSize);
-            break;
-        case ProblemCode::kEntryInHeader:
-            field(out, first, "track", v.entryInHeader.track);
-            field(out, first, "entry", v.entryInHeader.entry);
-            break;
-        case ProblemCode::kEntryPastDiskEnd:
-            field(out, first, "track", v.entryPastDiskEnd.track);
-            field(out, first, "entry", v.entryPastDiskEnd.entry);
-            field(out, first, "diskSize", v.entryPastDiskEnd.diskSize);
-            break;
-        case ProblemCode::kTracksOverlap:
-            field(out, first, "track", v.tracksOverlap.track);
-            field(out, first, "next", v.tracksOverlap.next);
-            field(out, first, "bytes", v.tracksOverlap.bytes);
-            break;
-        case ProblemCode::kCountZero:
-            field(out, first, "position", v.countZero.position);
-            field(out, first, "r", v.countZero.r);
-            break;
-        case ProblemCode::kCountMismatch:
-            formField(out, first, formName(v.countMismatch.form));
-            field(out, first, "r", v.countMismatch.r);
-            field(out, first, "count", v.countMismatch.count);
-            field(out, first, "records", v.countMismatch.records);
-            field(out, first, "firstCount", v.countMismatch.firstCount);
-            break;
-        case ProblemCode::kCutShort:
-            formField(out, first, formName(v.cutShort.form));
-            field(out, first, "fileEnd", v.cutShort.fileEnd);
-            break;
-        case ProblemCode::kPastDiskEnd:
-            formField(out, first, formName(v.pastDiskEnd.form));
-            field(out, first, "r", v.pastDiskEnd.r);
-            field(out, first, "position", v.pastDiskEnd.position);
-            field(out, first, "bytesBeyond", v.pastDiskEnd.bytesBeyond);
-            field(out, first, "diskSize", v.pastDiskEnd.diskSize);
-            break;
-        case ProblemCode::kDuplicateId:
-            idFields(out, first, v.duplicateId.id);
-            field(out, first, "records", v.duplicateId.records);
-            break;
-        case ProblemCode::kIdMismatch:
-            field(out, first, "mismatched", v.idMismatch.mismatched);
-            field(out, first, "records", v.idMismatch.records);
-            idFields(out, first, v.idMismatch.first);
-            break;
-        case ProblemCode::kMissingSector:
-            field(out, first, "first", v.missingSector.first);
-            field(out, first, "last", v.missingSector.last);
-            break;
-        case ProblemCode::kSizeMismatch:
-            field(out, first, "r", v.sizeMismatch.r);
-            field(out, first, "dataSize", v.sizeMismatch.dataSize);
-            field(out, first, "n", v.sizeMismatch.n);
-            break;
-        case ProblemCode::kIdCrcError:
-        case ProblemCode::kDataCrcError:
-        case ProblemCode::kNoAddressMark:
-        case ProblemCode::kNoDataMark:
-        case ProblemCode::kUnknownStatus:
-            field(out, first, "r", v.markedStatus.r);
-            field(out, first, "status", v.markedStatus.status);
-            break;
-    }
+    std::visit([&out, &first](const auto& values) { fields(out, first, values); }, p.values);
     out.put('}');
 }
 

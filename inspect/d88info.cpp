@@ -103,7 +103,7 @@ int show(const char* path, Form form) {
         return 1;
     }
     const auto unreadable = [path](int k) { reportUnreadableDisk(path, k); };
-    d88info::Shown shown;
+    d88info::ReportOutcome shown;
     if (form == Form::kJson) {
         d88info::JsonReport report(output, path);
         shown = d88info::showImage(image, analysis, report, unreadable);
@@ -117,7 +117,7 @@ int show(const char* path, Form form) {
             image.close();
             return 1;
         }
-        d88info::MapReport report(output, image, cutAccounts);
+        d88info::MapReport report(output, cutAccounts);
         shown = d88info::showImage(image, analysis, report, unreadable);
     } else {
         d88info::TextReport report(output);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/TemporaryFile.h"
+#include "d88/TemporaryFile.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Interrupt.h"
 #include "tests/support/Run.h"
@@ -58,7 +58,7 @@ TEST(TemporaryFile, ATakenNameIsRefusedWithoutBeingTouched) {
         GTEST_SKIP() << reason;
     }
     int error = 0;
-    EXPECT_EQ(varnop::createTemporary(temporary.c_str(), error), nullptr);
+    EXPECT_EQ(d88::createTemporary(temporary.c_str(), error), nullptr);
     EXPECT_EQ(error, EEXIST);
     EXPECT_EQ(readFile(folder.file("target")), "t");
 }
@@ -68,18 +68,18 @@ TEST(TemporaryFile, CommittingReplacesTheFileAndDiscardingRemovesTheTemporary) {
     ASSERT_TRUE(d88test::writeFile(folder.file("DRIVER"), {'o', 'l', 'd'}));
     const std::string temporary = folder.file(kInterruptedTemporary);
     int error = 0;
-    std::FILE* file = varnop::createTemporary(temporary.c_str(), error);
+    std::FILE* file = d88::createTemporary(temporary.c_str(), error);
     ASSERT_NE(file, nullptr);
     std::fputs("new", file);
     ASSERT_EQ(std::fclose(file), 0);
-    EXPECT_EQ(varnop::commitTemporary(temporary.c_str(), folder.file("DRIVER").c_str()), 0);
+    EXPECT_EQ(d88::commitTemporary(temporary.c_str(), folder.file("DRIVER").c_str()), 0);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"DRIVER"});
     EXPECT_EQ(readFile(folder.file("DRIVER")), "new");
 
-    file = varnop::createTemporary(temporary.c_str(), error);
+    file = d88::createTemporary(temporary.c_str(), error);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(std::fclose(file), 0);
-    varnop::discardTemporary(temporary.c_str());
+    d88::discardTemporary(temporary.c_str());
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"DRIVER"});
 }
 

@@ -1,5 +1,6 @@
-// The browser page's entry points: d88info's reports, the disk map and varnop's cut, called
-// on the image the page has placed in the in-memory file system. The page moves bytes in and
+// The browser page's entry points: d88info's reports, the disk map, varnop's cut, and
+// d88diff, d88merge and d88split, called on the images the page has placed in the in-memory
+// file system. The page moves bytes in and
 // out; everything the programs say arrives on standard output and standard error as it would
 // on a terminal.
 //
@@ -9,15 +10,19 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/Analysis.h"
+#include "diff/Diff.h"
 #include "driver/Varnop.h"
 #include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
 #include "inspect/Report.h"
 #include "inspect/Output.h"
+#include "merge/Merge.h"
+#include "split/Split.h"
 
 int programMain(int argc, char** argv);  // d88info's
 
@@ -26,10 +31,8 @@ namespace {
 constexpr char kImageFolder[] = "/image";
 constexpr char kCutFolder[] = "/cut";
 
-// What the page tells apart: a header whose track table is mostly not offsets at all.
+// What the page tells apart: a first header that is most likely not a D88 disk header at all.
 constexpr int kHeaderLooksWrong = 1;
-// Entries neither 0 (absent) nor in 0x2A0 to 0x7FFFFFFF: such a table is most likely not one.
-constexpr int kLeastTrackOffset = 0x2A0;
 
 d88::D88Image image;
 d88info::Analysis analysis;
@@ -129,7 +132,7 @@ EMSCRIPTEN_KEEPALIVE int varnopSummary(const char* name) {
         return 1;
     }
     d88info::JsonReport report(output, name, d88info::JsonReport::Listing::kTrackSummary);
-    const d88info::Shown shown = d88info::showImage(image, analysis, report, [](int) {});
+    const d88info::ReportOutcome shown = d88info::showImage(image, analysis, report, [](int) {});
     image.close();
     if (shown.readError != 0) {
         output.discard();
@@ -186,18 +189,16 @@ EMSCRIPTEN_KEEPALIVE int varnopSector(const char* name, int k, int track, int po
     return status;
 }
 
-// 0 for a file that may be a D88 image; kHeaderLooksWrong when more than a quarter of the
-// first header's track-table entries are neither 0 nor an offset from 0x2A0 to 0x7FFFFFFF
-// (random bytes, a compressed file). A file without a whole header is left to d88info.
+// 0 for a file that may be a D88 image, also one with faults; kHeaderLooksWrong when its
+// first header looks like no D88 disk header (d88::HeaderLook::kNotDiskHeader: random bytes,
+// a compressed file). A file without a whole header is left to d88info.
 EMSCRIPTEN_KEEPALIVE int varnopCheckHeader(const char* name) {
     int verdict = 0;
-    if (chdir(kImageFolder) == 0 && image.open(name) && image.selectDisk(0)) {
-        int wrong = 0;
-        for (int t = 0; t < d88::kTrackCount; ++t) {
-            const std::int32_t entry = image.trackEntry(t);
-            if (entry != 0 && entry < kLeastTrackOffset) ++wrong;
-        }
-        if (4 * wrong > d88::kTrackCount) verdict = kHeaderLooksWrong;
+    d88::DiskHeader header;
+    if (chdir(kImageFolder) == 0 && image.open(name) &&
+        image.readFileBytes(0, header.bytes, d88::kDiskHeaderSize) == d88::kDiskHeaderSize &&
+        d88::lookOfHeader(header, image.fileSize()) == d88::HeaderLook::kNotDiskHeader) {
+        verdict = kHeaderLooksWrong;
     }
     image.close();
     return verdict;
@@ -237,6 +238,64 @@ EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
     image.close();
     output.flush();
     return there ? 0 : 1;
+}
+
+// d88diff --json -- A B, run in the image folder: one JSON document on standard output, its
+// messages on standard error; its exit status (0 the same content, 1 they differ, 2 trouble).
+EMSCRIPTEN_KEEPALIVE int varnopDiff(const char* a, const char* b) {
+    if (chdir(kImageFolder) != 0) return 2;
+    char program[] = "d88diff";
+    char jsonOption[] = "--json";
+    char endOfOptions[] = "--";
+    char* argv[] = {program, jsonOption, endOfOptions, const_cast<char*>(a), const_cast<char*>(b),
+                    nullptr};
+    const int status = d88diff::run(5, argv);
+    std::fflush(stdout);
+    return status;
+}
+
+// d88merge --json -o OUT -- IN1 IN2 [IN...], run in the image folder: `inputs` are the names
+// of two to sixteen images there, each ended by a newline. Writes OUT there, beside them,
+// and prints its JSON document on standard output, its messages on standard error; its exit
+// status (0 merged, every sector sound; 2 merged with sectors still bad or in conflict; 1
+// nothing written).
+EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs) {
+    static char names[4096 * d88merge::kMaxInputs];
+    if (chdir(kImageFolder) != 0) return 1;
+    if (std::snprintf(names, sizeof names, "%s", inputs) >= int(sizeof names)) return 1;
+    char program[] = "d88merge";
+    char jsonOption[] = "--json";
+    char outOption[] = "-o";
+    char endOfOptions[] = "--";
+    constexpr int kOptions = 5;
+    char* argv[kOptions + d88merge::kMaxInputs + 2] = {program, jsonOption, outOption,
+                                                       const_cast<char*>(out), endOfOptions};
+    int argc = kOptions;
+    // Each name ends at its newline; a list of more than sixteen leaves one over, which the
+    // merge refuses as a usage error.
+    for (char* name = names; *name != '\0' && argc < kOptions + d88merge::kMaxInputs + 1;) {
+        char* end = std::strchr(name, '\n');
+        if (end == nullptr) end = name + std::strlen(name);
+        const bool last = *end == '\0';
+        *end = '\0';
+        argv[argc++] = name;
+        if (last) break;
+        name = end + 1;
+    }
+    argv[argc] = nullptr;
+    const int status = d88merge::run(argc, argv);
+    std::fflush(stdout);
+    return status;
+}
+
+// Disk `k` of the image NAME written as a D88 file of its own, OUT, in the image folder, as
+// d88split writes each disk: "wrote OUT" on standard output, or its message on standard
+// error; 0 when written, 1 when not.
+EMSCRIPTEN_KEEPALIVE int varnopSplitDisk(const char* name, int k, const char* out) {
+    if (chdir(kImageFolder) != 0) return 1;
+    const int status = d88split::writeOneDisk(name, k, out);
+    std::fflush(stdout);
+    return status;
 }
 
 }  // extern "C"

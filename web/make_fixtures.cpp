@@ -2,8 +2,9 @@
 // beside a sound one, a disk with a name that is markup, random bytes, a file too short for a
 // header, track tables a quarter and just over a quarter wrong, a file of 64 disks for the
 // benchmark, a 2HD disk that holds none of the fifteen files, a disk a few stray bytes after
-// where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text, and
-// disks with a problem of every kind the page words.
+// where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
+// disks with a problem of every kind the page words, and a clean 2D disk with three dumps of
+// it damaged in different places.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -141,6 +142,10 @@ int main(int argc, char** argv) {
         {"huge-size.d88", hugeSizeField()},
         {"sjis.d88", shiftJisText()},
         {"many-problems.d88", manyProblems()},
+        {"clean-2d.d88", d88test::buildImage(d88test::twoDDump(0))},
+        {"dump1.d88", d88test::buildImage(d88test::twoDDump(1))},
+        {"dump2.d88", d88test::buildImage(d88test::twoDDump(2))},
+        {"dump3.d88", d88test::buildImage(d88test::twoDDump(3))},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {

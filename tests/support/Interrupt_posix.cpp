@@ -7,7 +7,7 @@
 
 #include <cstdio>
 
-#include "driver/TemporaryFile.h"
+#include "d88/TemporaryFile.h"
 
 namespace testsupport {
 
@@ -32,9 +32,9 @@ Ending interruptWhileWriting(const ScratchDir& folder, const Interruption& inter
         const rlimit noCore{0, 0};
         if (setrlimit(RLIMIT_CORE, &noCore) != 0) _exit(126);
         if (ignoredByCaller) signal(interruption.id, SIG_IGN);
-        varnop::prepareSignals();
+        d88::prepareSignals();
         int error = 0;
-        std::FILE* file = varnop::createTemporary(kInterruptedTemporary, error);
+        std::FILE* file = d88::createTemporary(kInterruptedTemporary, error);
         if (file == nullptr) _exit(125);
         std::fputs("half a file", file);
         std::fflush(file);
