@@ -290,94 +290,96 @@ const char* formName(d88::problem::PastDiskEnd::Form form) {
     return "";
 }
 
-}  // namespace
+// The values of each code as JSON fields, by name, one overload a struct like the words above.
+struct Fields {
+    Output& out;
+    bool first;
+    void operator()(const char* name, std::int64_t value) { field(out, first, name, value); }
+    void form(const char* name) { formField(out, first, name); }
+    void id(const d88::SectorId& id) { idFields(out, first, id); }
+};
 
-namespace {
-
-using namespace d88::problem;
-
-void fields(Output& out, bool& f, const TrailingBytes& v) {
-    field(out, f, "bytes", v.bytes);
-    field(out, f, "fileOffset", v.fileOffset);
+void values(Fields& f, const d88::problem::TrailingBytes& v) {
+    f("bytes", v.bytes);
+    f("fileOffset", v.fileOffset);
 }
-void fields(Output& out, bool& f, const MoreDisks& v) { field(out, f, "fileOffset", v.fileOffset); }
-void fields(Output& out, bool& f, const MisalignedDisk& v) {
-    field(out, f, "fileOffset", v.fileOffset);
-    field(out, f, "shift", v.shift);
-    field(out, f, "disk", v.disk);
+void values(Fields& f, const d88::problem::MoreDisks& v) { f("fileOffset", v.fileOffset); }
+void values(Fields& f, const d88::problem::MisalignedDisk& v) {
+    f("fileOffset", v.fileOffset);
+    f("shift", v.shift);
+    f("disk", v.disk);
 }
-void fields(Output& out, bool& f, const SizeBelowHeader& v) { field(out, f, "size", v.size); }
-void fields(Output& out, bool& f, const PastFileEnd& v) {
-    field(out, f, "bytesBeyond", v.bytesBeyond);
-    field(out, f, "fileSize", v.fileSize);
+void values(Fields& f, const d88::problem::SizeBelowHeader& v) { f("size", v.size); }
+void values(Fields& f, const d88::problem::PastFileEnd& v) {
+    f("bytesBeyond", v.bytesBeyond);
+    f("fileSize", v.fileSize);
 }
-void fields(Output& out, bool& f, const EntryInHeader& v) {
-    field(out, f, "track", v.track);
-    field(out, f, "entry", v.entry);
+void values(Fields& f, const d88::problem::EntryInHeader& v) {
+    f("track", v.track);
+    f("entry", v.entry);
 }
-void fields(Output& out, bool& f, const EntryPastDiskEnd& v) {
-    field(out, f, "track", v.track);
-    field(out, f, "entry", v.entry);
-    field(out, f, "diskSize", v.diskSize);
+void values(Fields& f, const d88::problem::EntryPastDiskEnd& v) {
+    f("track", v.track);
+    f("entry", v.entry);
+    f("diskSize", v.diskSize);
 }
-void fields(Output& out, bool& f, const TracksOverlap& v) {
-    field(out, f, "track", v.track);
-    field(out, f, "next", v.next);
-    field(out, f, "bytes", v.bytes);
+void values(Fields& f, const d88::problem::TracksOverlap& v) {
+    f("track", v.track);
+    f("next", v.next);
+    f("bytes", v.bytes);
 }
-void fields(Output& out, bool& f, const CountZero& v) {
-    field(out, f, "position", v.position);
-    field(out, f, "r", v.r);
+void values(Fields& f, const d88::problem::CountZero& v) {
+    f("position", v.position);
+    f("r", v.r);
 }
-void fields(Output& out, bool& f, const CountMismatch& v) {
-    formField(out, f, formName(v.form));
-    field(out, f, "r", v.r);
-    field(out, f, "count", v.count);
-    field(out, f, "records", v.records);
-    field(out, f, "firstCount", v.firstCount);
+void values(Fields& f, const d88::problem::CountMismatch& v) {
+    f.form(formName(v.form));
+    f("r", v.r);
+    f("count", v.count);
+    f("records", v.records);
+    f("firstCount", v.firstCount);
 }
-void fields(Output& out, bool& f, const CutShort& v) {
-    formField(out, f, formName(v.form));
-    field(out, f, "fileEnd", v.fileEnd);
+void values(Fields& f, const d88::problem::CutShort& v) {
+    f.form(formName(v.form));
+    f("fileEnd", v.fileEnd);
 }
-void fields(Output& out, bool& f, const PastDiskEnd& v) {
-    formField(out, f, formName(v.form));
-    field(out, f, "r", v.r);
-    field(out, f, "position", v.position);
-    field(out, f, "bytesBeyond", v.bytesBeyond);
-    field(out, f, "diskSize", v.diskSize);
+void values(Fields& f, const d88::problem::PastDiskEnd& v) {
+    f.form(formName(v.form));
+    f("r", v.r);
+    f("position", v.position);
+    f("bytesBeyond", v.bytesBeyond);
+    f("diskSize", v.diskSize);
 }
-void fields(Output& out, bool& f, const DuplicateId& v) {
-    idFields(out, f, v.id);
-    field(out, f, "records", v.records);
+void values(Fields& f, const d88::problem::DuplicateId& v) {
+    f.id(v.id);
+    f("records", v.records);
 }
-void fields(Output& out, bool& f, const IdMismatch& v) {
-    field(out, f, "track", v.track);
-    field(out, f, "mismatched", v.mismatched);
-    field(out, f, "records", v.records);
-    idFields(out, f, v.first);
+void values(Fields& f, const d88::problem::IdMismatch& v) {
+    f("mismatched", v.mismatched);
+    f("records", v.records);
+    f.id(v.first);
 }
-void fields(Output& out, bool& f, const MissingSector& v) {
-    field(out, f, "first", v.first);
-    field(out, f, "last", v.last);
+void values(Fields& f, const d88::problem::MissingSector& v) {
+    f("first", v.first);
+    f("last", v.last);
 }
-void fields(Output& out, bool& f, const SizeMismatch& v) {
-    field(out, f, "r", v.r);
-    field(out, f, "dataSize", v.dataSize);
-    field(out, f, "n", v.n);
+void values(Fields& f, const d88::problem::SizeMismatch& v) {
+    f("r", v.r);
+    f("dataSize", v.dataSize);
+    f("n", v.n);
 }
-// The five status codes.
-void fields(Output& out, bool& f, const MarkedStatus& v) {
-    field(out, f, "r", v.r);
-    field(out, f, "status", v.status);
+// The five status codes share their values.
+void values(Fields& f, const d88::problem::MarkedStatus& v) {
+    f("r", v.r);
+    f("status", v.status);
 }
 
 }  // namespace
 
 void writeValues(Output& out, const d88::Problem& p) {
-    bool first = true;
+    Fields fields{out, true};
     out.put('{');
-    std::visit([&out, &first](const auto& values) { fields(out, first, values); }, p.values);
+    std::visit([&fields](const auto& v) { values(fields, v); }, p.values);
     out.put('}');
 }
 

@@ -247,7 +247,8 @@ TEST(D88infoMap, TakesOneFormAtATime) {
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"),
                                    d88test::buildImage(d88test::standardDisk(2, 16, 1, 0))));
-    const std::string usage = "usage: d88info [--json | --map] [--] IMAGE\n";
+    const std::string usage =
+        "usage: d88info [--json | --map | --find TEXT | --find-hex HEX] [--] IMAGE\n";
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--json", "--map", dir.file("image.d88")},
              {"--map", "--json", dir.file("image.d88")},

@@ -15,6 +15,7 @@
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/Analysis.h"
+#include "d88/SectorSearch.h"
 #include "diff/Diff.h"
 #include "driver/Varnop.h"
 #include "inspect/JsonReport.h"
@@ -103,6 +104,57 @@ void writeFileAccount(const varnop::CutEntry& entry, const d88::RunAccount& acco
     }
     output.literal("]}");
 }
+
+// The hits of a search as the members of a JSON array, the first `room` of them; the rest
+// are only counted.
+class JsonHits : public d88::SearchHits {
+public:
+    JsonHits(d88info::Output& out, int room) : out_(out), room_(room) {}
+    void found(const d88::SearchHit& hit) override {
+        if (listed_ == room_) return;
+        if (listed_++ > 0) out_.put(',');
+        out_.literal("{\"disk\":");
+        out_.decimal(hit.disk);
+        out_.literal(",\"track\":");
+        out_.decimal(hit.track);
+        out_.literal(",\"c\":");
+        out_.decimal(hit.id.c);
+        out_.literal(",\"h\":");
+        out_.decimal(hit.id.h);
+        out_.literal(",\"r\":");
+        out_.decimal(hit.id.r);
+        out_.literal(",\"n\":");
+        out_.decimal(hit.id.n);
+        out_.literal(",\"record\":");
+        out_.decimal(hit.record);
+        out_.literal(",\"offset\":");
+        out_.decimal(hit.fileOffset);
+        out_.literal(",\"dataOffset\":");
+        out_.decimal(hit.sectorOffset);
+        out_.literal(",\"sectors\":");
+        out_.decimal(hit.sectors);
+        out_.put('}');
+    }
+
+private:
+    d88info::Output& out_;
+    int room_;
+    int listed_ = 0;
+};
+
+// Why a search could not be made, as the page tells it.
+const char* patternErrorName(d88::PatternError error) {
+    switch (error) {
+        case d88::PatternError::kEmpty: return "empty";
+        case d88::PatternError::kTooLong: return "too-long";
+        case d88::PatternError::kNotHex: return "not-hex";
+        case d88::PatternError::kNone: break;
+    }
+    return "";
+}
+
+d88::SectorSearch search;
+d88::SearchPattern pattern;
 
 }  // namespace
 
@@ -202,6 +254,47 @@ EMSCRIPTEN_KEEPALIVE int varnopCheckHeader(const char* name) {
     }
     image.close();
     return verdict;
+}
+
+// Searches the sector data of every disk that d88info shows for the bytes that `hex` writes
+// in hexadecimal digits (as d88info --find-hex), and prints one JSON object:
+//   {"hits": [{"disk", "track", "c", "h", "r", "n", "record", "offset", "dataOffset",
+//              "sectors"}, ...], "total": N}
+// with the first `room` hits in d88info's order; "error": "read" added when a read failed
+// (the hits before it stay), or {"error": "empty" | "too-long" | "not-hex" | "open"} alone
+// when no search could be made. 0 when something was found, 3 when nothing was, 1 on an
+// error.
+EMSCRIPTEN_KEEPALIVE int varnopFind(const char* name, const char* hex, int room) {
+    const d88::PatternError error = d88::patternFromHex(hex, pattern);
+    const char* failure = patternErrorName(error);
+    if (error == d88::PatternError::kNone && (chdir(kImageFolder) != 0 || !image.open(name))) {
+        failure = "open";
+    }
+    if (*failure != '\0') {
+        output.literal("{\"error\":\"");
+        output.text(failure);
+        output.literal("\"}");
+        output.flush();
+        return 1;
+    }
+    d88::analyzeFile(image, fileReport);
+    output.literal("{\"hits\":[");
+    JsonHits hits(output, room < 0 ? 0 : room);
+    std::int64_t total = 0;
+    bool readFailed = image.readError() != 0;
+    for (int k = 0; k < fileReport.diskCount && !readFailed; ++k) {
+        const d88::DiskSearch searched = search.searchDisk(image, k, pattern, hits);
+        total += searched.hits;
+        readFailed = searched.readError != 0;
+    }
+    image.close();
+    output.literal("],\"total\":");
+    output.decimal(total);
+    if (readFailed) output.literal(",\"error\":\"read\"");
+    output.put('}');
+    output.flush();
+    if (readFailed) return 1;
+    return total > 0 ? 0 : 3;
 }
 
 // varnop's cut of disk `k` of the image, run in the cut folder, with the lines varnop prints

@@ -3,8 +3,8 @@
 // header, track tables a quarter and just over a quarter wrong, a file of 64 disks for the
 // benchmark, a 2HD disk that holds none of the fifteen files, a disk a few stray bytes after
 // where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
-// disks with a problem of every kind the page words, and a clean 2D disk with three dumps of
-// it damaged in different places.
+// disks with a problem of every kind the page words, two disks with text to find, and a clean
+// 2D disk with three dumps of it damaged in different places.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -45,6 +45,27 @@ Bytes entriesInHeader(int count) {
     Disk disk;
     for (int t = 0; t < count; ++t) disk.trackEntryOverrides[t] = 0x100;
     return d88test::buildImage(disk);
+}
+
+// Text to find: "HELLO" on both disks, and the Shift_JIS "\x82\xA0\x82\xA2\x82\xA4" (あいう)
+// running from the end of sector 5 into sector 6 of track 1, stored in scrambled order.
+Bytes findable() {
+    Disk first = d88test::standardDisk(4, 16, 1, 0xF1D0u, 0);
+    Disk second = d88test::standardDisk(2, 16, 1, 0xF1D1u, 1);
+    const auto write = [](Disk& disk, int track, int r, int at, const std::string& text) {
+        for (d88test::Sector& sector : disk.tracks[track].sectors) {
+            if (sector.id.r != r) continue;
+            const std::size_t from = at < 0 ? sector.data.size() - text.size() : std::size_t(at);
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                sector.data[from + i] = static_cast<unsigned char>(text[i]);
+            }
+        }
+    };
+    write(first, 0, 3, 10, "HELLO");
+    write(first, 1, 5, -1, "\x82\xA0\x82\xA2");
+    write(first, 1, 6, 0, "\x82\xA4");
+    write(second, 1, 2, 100, "HELLO");
+    return d88test::buildImage({first, second});
 }
 
 Bytes sixtyFourDisks() {
@@ -137,15 +158,16 @@ int main(int argc, char** argv) {
         {"quarter-wrong.d88", entriesInHeader(41)},
         {"over-quarter-wrong.d88", entriesInHeader(42)},
         {"disks64.d88", sixtyFourDisks()},
+        {"clean-2d.d88", d88test::buildImage(d88test::twoDDump(0))},
+        {"dump1.d88", d88test::buildImage(d88test::twoDDump(1))},
+        {"dump2.d88", d88test::buildImage(d88test::twoDDump(2))},
+        {"dump3.d88", d88test::buildImage(d88test::twoDDump(3))},
         {"2hd.d88", twoHighDensity()},
         {"shifted.d88", shiftedSecondDisk()},
         {"huge-size.d88", hugeSizeField()},
         {"sjis.d88", shiftJisText()},
         {"many-problems.d88", manyProblems()},
-        {"clean-2d.d88", d88test::buildImage(d88test::twoDDump(0))},
-        {"dump1.d88", d88test::buildImage(d88test::twoDDump(1))},
-        {"dump2.d88", d88test::buildImage(d88test::twoDDump(2))},
-        {"dump3.d88", d88test::buildImage(d88test::twoDDump(3))},
+        {"find.d88", findable()},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {

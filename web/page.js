@@ -342,6 +342,7 @@
     $('differences').replaceChildren();
     $('merge').closest('p').hidden = true;
     $('side-home')?.append($('cell-section'));
+    resetFind();
     // The module's in-memory files go with the view: nothing of the last image stays.
     if (module) {
       emptyFolder('/image');
@@ -460,6 +461,7 @@
     $('cut-section').hidden = false;
     $('compare-section').hidden = !has('varnopDiff');
     showVerdict();
+    $('find-section').hidden = false;
     applyLanguage();
   }
 
@@ -615,6 +617,7 @@
     drawing.addEventListener('click', onChoose);
     drawing.addEventListener('keydown', onKey);
     mapOf(k).replaceWith(drawing);
+    markHits(k);
   }
 
   // Absent tracks after the last present one are drawn as one labelled line, not as a row each.
@@ -1063,6 +1066,165 @@
     link.download = k === 0 ? `${shown.base}-files.zip` : `${shown.base}-disk${k}-files.zip`;
     link.hidden = false;
   }
+
+  // ---- The search ----------------------------------------------------------------------
+  // Text (as its Shift_JIS bytes) or hex bytes across the sector data of every disk, through
+  // the module's varnopFind (the search d88info --find-hex makes); the hits listed in
+  // #find-hits and their first sectors outlined on the maps, also on maps drawn later.
+  const kMaxListedHits = 1000;
+  Object.assign(words.en, {
+    findHeading: 'Find in the sectors', findLabel: 'Text (ASCII or Japanese) or hex bytes',
+    findButton: 'Find', findHex: 'hex bytes, as in 82 A0',
+    findHint: "Text is searched for as its Shift_JIS bytes. A hit may run on into the next sector of its track in sector-number order, as a file's bytes do.",
+    hits: 'hits', hit: 'hit', noHits: 'Not found.', firstListed: 'the first 1,000 listed',
+    inSector: 'byte in the sector', sectorsSpanned: 'sectors',
+    findEmpty: 'Type something to find.', findTooLong: 'Longer than 1,024 bytes: too long to search for.',
+    findNotHex: 'Not hex bytes: two hexadecimal digits a byte, spaces between bytes allowed (82 A0).',
+    findNotSjis: 'Has no Shift_JIS bytes:', findReadError: 'A read of the image failed; the search stopped there.',
+  });
+  Object.assign(words.ja, {
+    findHeading: 'セクタ内を検索', findLabel: 'テキスト (ASCII または日本語) または 16 進バイト列',
+    findButton: '検索', findHex: '16 進バイト列 (例: 82 A0)',
+    findHint: 'テキストは Shift_JIS のバイト列として検索します。ファイルのバイトと同じく、トラック内でセクタ番号が次のセクタへまたがるものも見つかります。',
+    hits: '件', hit: '件', noHits: '見つかりませんでした。', firstListed: '最初の 1,000 件を表示',
+    inSector: 'セクタ内のバイト位置', sectorsSpanned: 'セクタ',
+    findEmpty: '検索する文字を入力してください。', findTooLong: '1,024 バイトを超えるため検索できません。',
+    findNotHex: '16 進バイト列ではありません。1 バイトにつき 16 進 2 桁で、バイトの間には空白を入れられます (82 A0)。',
+    findNotSjis: 'Shift_JIS にない文字があります:', findReadError: 'イメージの読み込みに失敗したため、検索はそこで止まりました。',
+  });
+
+  // Each character's Shift_JIS bytes, as the browser's own decoder reads them back; built on
+  // first use. Where several byte pairs decode to one character, the encoder of the Encoding
+  // Standard is followed: the first pair in byte order, leaving out lead bytes 0xED to 0xEF
+  // (NEC's copy of IBM's extensions, whose characters also lie at 0xFA to 0xFC).
+  let shiftJisBytes = null;
+  function shiftJisTable() {
+    if (shiftJisBytes) return shiftJisBytes;
+    shiftJisBytes = new Map();
+    const note = (bytes) => {
+      const text = sjis.decode(Uint8Array.from(bytes));
+      if (text.length > 0 && !text.includes('\ufffd') && [...text].length === 1 && !shiftJisBytes.has(text)) {
+        shiftJisBytes.set(text, bytes);
+      }
+    };
+    for (let b = 0; b < 0x80; b++) note([b]);
+    for (let b = 0xa1; b <= 0xdf; b++) note([b]);
+    for (let lead = 0x81; lead <= 0xfc; lead++) {
+      if ((lead >= 0xa0 && lead < 0xe0) || (lead >= 0xed && lead <= 0xef)) continue;
+      for (let trail = 0x40; trail <= 0xfc; trail++) if (trail !== 0x7f) note([lead, trail]);
+    }
+    // What the Encoding Standard's encoder adds: the yen sign and overline as 0x5C and 0x7E,
+    // the minus sign as the full-width minus.
+    shiftJisBytes.set('\u00a5', [0x5c]);
+    shiftJisBytes.set('\u203e', [0x7e]);
+    shiftJisBytes.set('\u2212', [0x81, 0x7c]);
+    return shiftJisBytes;
+  }
+  // The text's Shift_JIS bytes as hex digits, or { missing } with the first character that
+  // has none.
+  function shiftJisHex(text) {
+    const table = shiftJisTable();
+    const hex = [];
+    for (const c of text) {
+      const bytes = table.get(c);
+      if (!bytes) return { missing: c };
+      hex.push(...bytes.map(hex2));
+    }
+    return { hex: hex.join('') };
+  }
+
+  // The hits of the last search, and the cells marked for them.
+  let found = [];
+  function resetFind() {
+    found = [];
+    $('find-section').hidden = true;
+    $('find-status').textContent = '';
+    $('find-hits').replaceChildren();
+  }
+
+  function findStatus(...parts) {
+    $('find-status').replaceChildren(...parts.map((p) => (typeof p === 'string' ? document.createTextNode(p) : p)));
+  }
+
+  function runFind() {
+    if (!shown) return;
+    for (const cell of document.querySelectorAll('rect.sector.find-hit, rect.sector.find-current')) {
+      cell.classList.remove('find-hit', 'find-current');
+    }
+    found = [];
+    $('find-hits').replaceChildren();
+    let hex = $('find').value;
+    if (!$('find-hex').checked) {
+      const encoded = shiftJisHex(hex);
+      if (encoded.missing !== undefined) {
+        findStatus(el('span', undefined, 'findNotSjis'), ` ${encoded.missing}`);
+        return;
+      }
+      hex = encoded.hex;
+    }
+    const run = call('varnopFind', ['string', 'string', 'number'], [shown.name, hex, kMaxListedHits]);
+    const answer = JSON.parse(utf8.decode(run.out));
+    const refused = { empty: 'findEmpty', 'too-long': 'findTooLong', 'not-hex': 'findNotHex' }[answer.error];
+    if (refused || answer.error === 'open') {
+      findStatus(el('span', undefined, refused || 'findReadError'));
+      return;
+    }
+    found = answer.hits;
+    const status = [];
+    if (answer.total === 0) status.push(el('span', undefined, 'noHits'));
+    else status.push(`${answer.total.toLocaleString('en')} `, el('span', undefined, answer.total === 1 ? 'hit' : 'hits'));
+    if (answer.total > found.length) status.push(' (', el('span', undefined, 'firstListed'), ')');
+    if (answer.error === 'read') status.push(' ', el('span', undefined, 'findReadError'));
+    findStatus(...status);
+    const list = $('find-hits');
+    for (const hit of found) {
+      // Offsets in the file chosen, also in a view of it that starts further on.
+      const offset = hit.offset + shown.shift;
+      const item = el('li');
+      item.dataset.disk = hit.disk;
+      item.dataset.track = hit.track;
+      item.dataset.r = hit.r;
+      item.dataset.offset = offset;
+      const button = el('button');
+      button.type = 'button';
+      button.append(el('span', undefined, 'disk'), ` ${hit.disk} · `, el('span', undefined, 'track'), ` ${hit.track} · `,
+        el('span', undefined, 'sector'), ` ${hit.c},${hit.h},${hit.r},${hit.n} · `, el('span', undefined, 'offset'),
+        ` ${offset} (`, el('span', undefined, 'inSector'), ` ${hit.dataOffset})`);
+      if (hit.sectors > 1) button.append(` · ${hit.sectors} `, el('span', undefined, 'sectorsSpanned'));
+      button.addEventListener('click', () => showHit(hit));
+      item.append(button);
+      list.append(item);
+    }
+    for (const k of shown.drawn) markHits(k);
+  }
+
+  // The map cell of the record a hit starts in; none when the map is not drawn or does not
+  // list the record.
+  function hitCell(hit) {
+    const map = mapOf(hit.disk);
+    return map && map.querySelector(`rect.sector[data-track="${hit.track}"][data-index="${hit.record}"]`);
+  }
+  function markHits(k) {
+    for (const hit of found) {
+      if (hit.disk !== k) continue;
+      const cell = hitCell(hit);
+      if (cell) cell.classList.add('find-hit');
+    }
+  }
+  function showHit(hit) {
+    showTrack(hit.disk, hit.track);
+    for (const cell of document.querySelectorAll('rect.sector.find-current')) cell.classList.remove('find-current');
+    const cell = hitCell(hit);
+    if (!cell) return;
+    cell.classList.add('find-current');
+    showDump(cell);
+  }
+
+  $('find-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    guarded(runFind)();
+  });
+  // ---- End of the search ---------------------------------------------------------------
 
   // Every handler reports what went wrong in #message rather than leaving it uncaught.
   const guarded = (work) => async (...args) => {
