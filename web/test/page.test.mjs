@@ -663,6 +663,9 @@ describe('other dumps of one disk', () => {
       await context.close();
       return;
     }
+    // Nothing to merge before another dump is chosen.
+    assert.equal(await page.isVisible('a#merge'), false);
+    assert.equal(await page.isVisible('button#open-merged'), false);
     await page.setInputFiles('input#compare', dumps.slice(1));
     await page.waitForSelector('#merge-summary:not(:empty)');
     // The differences as d88diff prints them, the first dump against each other in turn.
