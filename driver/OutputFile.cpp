@@ -33,13 +33,13 @@ bool temporaryName(char (&path)[kMaxTemporaryPath], const char* name, int attemp
 }
 
 int replaceFile(const char* name, const unsigned char* data, std::size_t length,
-                const d88::FileIdentity* image) {
+                const d88::FileIdentity& image) {
     // Renamed over, the image would be gone; this comes before anything else looks at it.
     // A symbolic link is not followed: replacing it leaves the image it may point at alone.
     d88::FileIdentity existing;
-    if (image != nullptr && d88::entryIdentity(name, existing) && existing == *image) {
-        return kIsTheImage;
-    }
+    const int lookError = d88::entryIdentity(name, existing);
+    if (lookError == 0 && d88::isSameFile(existing, image)) return kIsTheImage;
+    if (lookError != 0 && lookError != ENOENT) return lookError;
     if (const int refused = replaceRefusal(name)) return refused;
 
     char temporary[kMaxTemporaryPath];

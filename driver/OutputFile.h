@@ -22,8 +22,9 @@ bool temporaryName(char (&path)[kMaxTemporaryPath], const char* name, int attemp
 // Writes `length` bytes of `data` to a new temporary file beside `name` and renames it over
 // `name` once it is complete and closed, so an existing file of that name is replaced only by
 // a whole new one. Returns 0, or why it did not: kIsTheImage when `name` is the file `image`
-// (unless that is null), kNoFreeTemporaryName, or the errno value of the failure (EACCES for
-// a file the user may not write, as a plain create would refuse it). A failure leaves any
+// (d88::isSameFile), kNoFreeTemporaryName, or the errno value of the failure (EACCES for a
+// file the user may not write, as a plain create would refuse it; that of a look at `name`
+// that failed, since what cannot be looked at may be the image). A failure leaves any
 // earlier file of that name untouched and no temporary file behind.
 //
 // What stands at `name` is replaced, not written into: a symbolic link is replaced by the file
@@ -31,6 +32,6 @@ bool temporaryName(char (&path)[kMaxTemporaryPath], const char* name, int attemp
 // file has the permissions of a plain create under the umask; none of the old file's, such as
 // a set-user-ID bit, carry over.
 int replaceFile(const char* name, const unsigned char* data, std::size_t length,
-                const d88::FileIdentity* image);
+                const d88::FileIdentity& image);
 
 }  // namespace varnop

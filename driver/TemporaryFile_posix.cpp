@@ -133,7 +133,8 @@ int commitTemporary(const char* path, const char* name) {
 
 int replaceRefusal(const char* name) {
     struct stat status {};
-    if (::lstat(name, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    if (::lstat(name, &status) != 0) return errno == ENOENT ? 0 : errno != 0 ? errno : EIO;
+    if (!S_ISREG(status.st_mode)) return 0;
     // What open for writing would be told, by the effective IDs: root may write any file.
     if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return errno != 0 ? errno : EACCES;
     return 0;

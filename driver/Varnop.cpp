@@ -88,8 +88,12 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     const int wanted = skip + length;
     const int got = image.readSectors(track, track >> 1, track & 1, sectorIndex + 1, kCutSizeCode,
                                       cutBuffer, wanted, cutStatuses);
-    const int readError = image.readError();
+    int readError = image.readError();
     if (earlierError == 0) image.clearReadError();
+    // Without knowing which file the image is, no output name can be told from it, and the
+    // image could be replaced by its own cut.
+    d88::FileIdentity imageFile;
+    if (readError == 0) readError = image.fileIdentity(imageFile);
 
     // Flushed at once: a log of a run that is cut off still shows how far it came.
     std::printf("cutting ... %s\n", name);
@@ -107,10 +111,7 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     if (held < length) {
         printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
     }
-    d88::FileIdentity imageFile;
-    const bool known = image.fileIdentity(imageFile);
-    const int error =
-        replaceFile(name, cutBuffer + skip, size_t(length), known ? &imageFile : nullptr);
+    const int error = replaceFile(name, cutBuffer + skip, size_t(length), imageFile);
     if (error != 0) {
         reportNotReplaced(name, error);
         return false;

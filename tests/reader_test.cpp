@@ -2,6 +2,7 @@
 // sector reads and run reads, on sound and on damaged images.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -121,6 +122,54 @@ TEST(ReaderOpen, FailsOnMissingPathsAndFoldersAndReplacesAnEarlierStream) {
     EXPECT_EQ(image.diskCount(), 0);
     EXPECT_FALSE(image.selectDisk(0));
     EXPECT_EQ(image.readSector(1, 0, 1, 1, 1, sector, kSectorSize), 0);
+}
+
+TEST(FileIdentityRule, OneFileOnTwoVolumesIsTheSameFileAndAnyDifferenceIsAnother) {
+    const d88::FileIdentity image{1, 7, 4096, 1000, 2000};
+    struct Case {
+        const char* what;
+        d88::FileIdentity other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"one volume, one file, changed since", {1, 7, 8192, 1001, 2001}, true},
+        {"another volume showing the file", {2, 7, 4096, 1000, 2000}, true},
+        {"another volume, another size", {2, 7, 4095, 1000, 2000}, false},
+        {"another volume, modified at another time", {2, 7, 4096, 1001, 2000}, false},
+        {"another volume, changed at another time", {2, 7, 4096, 1000, 1999}, false},
+        {"one volume, another file", {1, 8, 4096, 1000, 2000}, false},
+        {"another volume, another file", {2, 8, 4096, 1000, 2000}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(d88::isSameFile(image, c.other), c.same);
+        EXPECT_EQ(d88::isSameFile(c.other, image), c.same);
+    }
+}
+
+TEST(FileIdentityRule, TheOpenImageIsKnownByItsNamesAndNotByACopy) {
+    const Bytes bytes = d88test::buildImage(d88test::standardDisk(2, 16, 1, 0, 0));
+    ImageFile file(bytes);
+    D88Image image;
+    d88::FileIdentity opened;
+    EXPECT_EQ(image.fileIdentity(opened), EBADF) << "nothing is open";
+    ASSERT_TRUE(image.open(file.path()));
+    ASSERT_EQ(image.fileIdentity(opened), 0);
+
+    testsupport::ScratchDir dir;
+    const std::string link = dir.file("hard link");
+    std::filesystem::create_hard_link(std::filesystem::u8path(file.path()),
+                                      std::filesystem::u8path(link));
+    ASSERT_TRUE(d88test::writeFile(dir.file("copy"), bytes));
+    d88::FileIdentity entry;
+    for (const std::string& name : {std::string(file.path()), link}) {
+        ASSERT_EQ(d88::entryIdentity(name.c_str(), entry), 0) << name;
+        EXPECT_TRUE(d88::isSameFile(entry, opened)) << name;
+        EXPECT_EQ(entry.size, std::int64_t(bytes.size())) << name;
+    }
+    ASSERT_EQ(d88::entryIdentity(dir.file("copy").c_str(), entry), 0);
+    EXPECT_FALSE(d88::isSameFile(entry, opened));
+    EXPECT_EQ(d88::entryIdentity(dir.file("missing").c_str(), entry), ENOENT);
 }
 
 TEST(ReaderSelect, AHeaderThatComesUpShortFailsTheSelection) {
