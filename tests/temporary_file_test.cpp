@@ -1,6 +1,6 @@
 // Temporary output files and interruptions: a child process creates a temporary through the
-// driver's own code and is interrupted while it writes (tests/support/Interrupt.h); the parent
-// checks how the child ended and what is left in the folder.
+// driver's own code and is interrupted, or crashes, while it writes (tests/support/Interrupt.h);
+// the parent checks how the child ended and what is left in the folder.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -33,6 +33,18 @@ TEST(TemporaryFile, AnInterruptionRemovesTheTemporaryAndEndsTheProcessAsItWould)
         EXPECT_EQ(readFile(folder.file("DRIVER")), "old");
     }
     if (notHere.any()) GTEST_SKIP() << notHere.list();
+}
+
+TEST(TemporaryFile, ACrashRemovesTheTemporaryAndEndsTheProcessAsItWould) {
+    if (testsupport::crashes().empty()) GTEST_SKIP() << "a crash on Windows is no signal";
+    for (const testsupport::Crash& crash : testsupport::crashes()) {
+        SCOPED_TRACE(crash.name);
+        ScratchDir folder;
+        ASSERT_TRUE(d88test::writeFile(folder.file("DRIVER"), {'o', 'l', 'd'}));
+        const testsupport::Ending ending = testsupport::crashWhileWriting(folder, crash);
+        EXPECT_TRUE(ending.byInterruption) << "exit status " << ending.exitStatus;
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"DRIVER"});
+    }
 }
 
 TEST(TemporaryFile, AnInterruptionTheCallerIgnoredStaysIgnored) {
