@@ -54,7 +54,8 @@ int imageFileIdentity(std::FILE* file, FileIdentity& identity);
 
 // Sets `identity` to which file the entry `path` is, a symbolic link not followed (a link is a
 // file of its own). 0, or the errno value of why that cannot be told: ENOENT when there is no
-// such entry.
+// such entry, or on Windows none that a file open for reading could be (one being deleted or
+// replaced, or one that denies a look).
 int entryIdentity(const char* path, FileIdentity& identity);
 
 }  // namespace d88

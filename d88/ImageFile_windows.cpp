@@ -63,9 +63,9 @@ int imageFileSize(std::FILE* file, std::int64_t& size) {
 
 namespace {
 
-// The errno value closest to why a file's record could not be had.
-int errnoOfLastError() {
-    switch (GetLastError()) {
+// The errno value closest to the Win32 error of why a file's record could not be had.
+int errnoOf(DWORD error) {
+    switch (error) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
             return ENOENT;
@@ -84,7 +84,7 @@ std::int64_t ticks(const FILETIME& time) {
 // errno value of the failure.
 int handleIdentity(HANDLE handle, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information)) return errnoOfLastError();
+    if (!GetFileInformationByHandle(handle, &information)) return errnoOf(GetLastError());
     identity.volume = information.dwVolumeSerialNumber;
     identity.file = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
     identity.size =
@@ -109,7 +109,14 @@ int entryIdentity(const char* path, FileIdentity& identity) {
         CreateFileW(widePath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                     nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return errnoOfLastError();
+    if (handle == INVALID_HANDLE_VALUE) {
+        // "Access denied" comes for a file being deleted or replaced, which refuses every open
+        // until its last handle closes, and for one that denies even a look: neither can be a
+        // file this process holds open for reading (held without FILE_SHARE_DELETE, it can be
+        // neither deleted nor replaced), so for telling one from that there is none.
+        const DWORD error = GetLastError();
+        return error == ERROR_ACCESS_DENIED ? ENOENT : errnoOf(error);
+    }
     const int error = handleIdentity(handle, identity);
     CloseHandle(handle);
     return error;

@@ -26,7 +26,7 @@ void prepareSignals();
 // 0 when the entry `name` may be replaced as a plain create would replace it: there is none,
 // it is a symbolic link (replaced as a link, whatever it points at) or not a plain file, or
 // the user may write it (root may write any, on POSIX). Otherwise the errno value: EACCES for
-// a file the user may not write, or why the entry could not be looked at.
+// a file the user may not write; on POSIX also why the entry could not be looked at.
 int replaceRefusal(const char* name);
 
 // Creates the file `path` for binary writing, only if no entry of that name exists (a stale

@@ -131,10 +131,7 @@ int commitTemporary(const char* path, const char* name) {
 
 int replaceRefusal(const char* name) {
     const DWORD attributes = GetFileAttributesA(name);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        const int error = errnoOf(GetLastError());
-        return error == ENOENT ? 0 : error;
-    }
+    if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
     if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) return 0;
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
 }
