@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/OutputFile.h"
 #include "driver/TemporaryFile.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Interrupt.h"
@@ -60,6 +61,30 @@ TEST(TemporaryFile, AnInterruptionTheCallerIgnoredStaysIgnored) {
         EXPECT_EQ(folder.entries(), std::vector<std::string>{kInterruptedTemporary});
     }
     if (notHere.any()) GTEST_SKIP() << notHere.list();
+}
+
+TEST(TemporaryFile, ATemporaryNameThatDoesNotFitIsRefused) {
+    // ".NAME.N.tmp" takes 7 bytes besides NAME for tries 0 to 9 and 8 for 10 to 99, and its
+    // terminator one more, within kMaxTemporaryPath.
+    struct Case {
+        std::size_t nameLength;
+        int attempt;
+        bool fits;
+    };
+    const Case cases[] = {{1, 0, true},
+                          {varnop::kMaxTemporaryPath - 8, 9, true},
+                          {varnop::kMaxTemporaryPath - 7, 0, false},
+                          {varnop::kMaxTemporaryPath - 9, 99, true},
+                          {varnop::kMaxTemporaryPath - 8, 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nameLength) + ", try " + std::to_string(c.attempt));
+        const std::string name(c.nameLength, 'N');
+        char path[varnop::kMaxTemporaryPath];
+        EXPECT_EQ(varnop::temporaryName(path, name.c_str(), c.attempt), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(std::string(path), "." + name + "." + std::to_string(c.attempt) + ".tmp");
+        }
+    }
 }
 
 TEST(TemporaryFile, ATakenNameIsRefusedWithoutBeingTouched) {

@@ -409,6 +409,7 @@ TEST_F(VarnopRun, WarnsOfSectorsMarkedAsErrorsAndCutsThemUnchanged) {
         }
     };
     mark(4, 3, d88::kStatusDataCrcError);
+    mark(5, 1, d88::kStatusNoDataMark);  // DRIVER's 17th sector, where MUS00's run ends
     mark(5, 16, d88::kStatusIdCrcError | 0x01);
     mark(55, 1, d88::kStatusNoAddressMark);
     mark(56, 2, d88::kStatusNoDataMark);
@@ -422,6 +423,7 @@ TEST_F(VarnopRun, WarnsOfSectorsMarkedAsErrorsAndCutsThemUnchanged) {
     EXPECT_EQ(result.out, allProgressLines());
     EXPECT_EQ(result.err,
               "varnop: DRIVER: track 4 sector 3 is marked in the image as a data CRC error\n"
+              "varnop: DRIVER: track 5 sector 1 is marked in the image as no data mark\n"
               "varnop: DRIVER: track 5 sector 16 is marked in the image as an ID CRC error\n"
               "varnop: MUS04: track 55 sector 1 is marked in the image as no address mark\n"
               "varnop: MUS04: track 56 sector 2 is marked in the image as no data mark\n");
