@@ -58,6 +58,14 @@ struct SectorNumbers {
     bool carried(int r) const { return (bits[r >> 6] >> (r & 63)) & 1; }
 };
 
+// Where a track's bytes within its disk end: at the end of the last record's data (of the
+// record itself for a count-0 record), no further than the disk's end, and at the disk's end
+// when a record crosses it.
+std::int64_t trackReach(const TrackWalk& walk, std::int64_t diskEnd) {
+    const bool recordCrossesDiskEnd = walk.end == WalkEnd::kDiskEnd && walk.cutInsideRecord;
+    return recordCrossesDiskEnd || walk.stop > diskEnd ? diskEnd : walk.stop;
+}
+
 // A record whose sector count is 0 marks a track that holds no sectors: its ID and size are
 // zero bytes, not a sector's, and it shows as count-zero alone.
 bool isSector(const SectorDetails& record) { return record.sectorCount() != 0; }
@@ -108,23 +116,12 @@ private:
         int kept = this->kept();
         const SectorDetails* records = report_.sectors + track_.firstRecord;
         const int count = kept > 0 ? records[0].sectorCount() : 0;
-        const bool fileEndsFirst = fileSize_ < diskEnd();
-        bool dataCutByFile = false;
-        int dataCutByDisk = -1;
         int countDisagrees = -1;
         int sectors = 0;
         int mismatched = 0;
         int firstMismatch = -1;
         SectorNumbers numbers;
         bool sectorProblems = false;
-        // Data cut short by the disk's or the file's end leaves no room for a next record, so
-        // only the last record walked can have it.
-        if (kept > 0 && kept == track_.walk.records && isSector(records[kept - 1])) {
-            const SectorDetails& last = records[kept - 1];
-            // Data that runs past a file ending where the disk does is the disk's problem.
-            dataCutByFile = last.dataCutByFile && fileEndsFirst;
-            if (last.dataCutByDisk) dataCutByDisk = kept - 1;
-        }
         // A sound track is every record like the first in all but R, and the first as it
         // should be: taken in one pass over the records' bytes, with few branches. Anything
         // else takes the pass below, record by record.
@@ -159,8 +156,6 @@ private:
             ProblemCode code;
             sectorProblems = sectorProblems || sizeMismatch(r) || statusProblem(r.status(), code);
         }
-        dataCutByFile_ = dataCutByFile;
-        dataCutByDisk_ = dataCutByDisk;
         countDisagrees_ = countDisagrees;
         sectors_ = sectors;
         mismatched_ = mismatched;
@@ -169,28 +164,38 @@ private:
         sectorProblems_ = sectorProblems;
     }
 
+    // How the walk ended, from every record walked, listed or not: a count-0 record's own
+    // problem aside, which needs the record.
     void checkEnd() {
         const TrackWalk& walk = track_.walk;
-        // The checks see the records listed: a count-0 record beyond them shows nothing.
         const int last = walk.records - 1;
         if (walk.end == WalkEnd::kCountZero && last < kept()) {
             add(problem::CountZero{last, record(last).id().r});
         }
-        if (walk.end == WalkEnd::kFileEnd || dataCutByFile_) {
+        // The file ends inside the track where the track's bytes within the disk reach past
+        // it, which they cannot where the file ends at or after the disk's end; the disk's
+        // end crossed as well is past-disk-end besides.
+        if (walk.end == WalkEnd::kFileEnd || trackReach(walk, diskEnd()) > fileSize_) {
             using Form = problem::CutShort::Form;
             const bool before = walk.records == 0 && walk.start >= fileSize_;
             add(problem::CutShort{before ? Form::kBeforeTrack : Form::kInsideTrack, fileSize_});
         }
         using Form = problem::PastDiskEnd::Form;
         const std::int32_t size = report_.facts.size;
+        // Data cut short leaves no room for a next record, so only the last record walked can
+        // have it. The walk stops at the end of its data, which is past the disk's end only
+        // then: a count-0 record and a track's start lie before it.
+        const bool dataCrosses = walk.stop > diskEnd();
         if (walk.end == WalkEnd::kDiskEnd && walk.records == 0) {
-            add(problem::PastDiskEnd{Form::kNoRecordFits, 0, 0, size});
+            add(problem::PastDiskEnd{Form::kNoRecordFits, 0, 0, 0, size});
         } else if (walk.end == WalkEnd::kDiskEnd && walk.cutInsideRecord) {
-            add(problem::PastDiskEnd{Form::kRecordCrosses, 0, 0, size});
-        } else if (dataCutByDisk_ >= 0) {
-            const SectorDetails& cut = record(dataCutByDisk_);
-            add(problem::PastDiskEnd{Form::kDataCrosses, cut.id().r,
-                                     cut.dataOffset + cut.dataSize() - diskEnd(), size});
+            add(problem::PastDiskEnd{Form::kRecordCrosses, 0, 0, 0, size});
+        } else if (dataCrosses && last < kept()) {
+            add(problem::PastDiskEnd{Form::kDataCrosses, record(last).id().r, last,
+                                     walk.stop - diskEnd(), size});
+        } else if (dataCrosses) {
+            add(problem::PastDiskEnd{Form::kUnlistedDataCrosses, 0, last, walk.stop - diskEnd(),
+                                     size});
         }
     }
 
@@ -264,8 +269,6 @@ private:
     const std::int64_t fileSize_;
 
     // What the survey found.
-    bool dataCutByFile_ = false;
-    int dataCutByDisk_ = -1;    // the first record whose data the disk's end cuts
     int countDisagrees_ = -1;   // the first record whose count is not the first record's
     int sectors_ = 0;
     int mismatched_ = 0;
@@ -326,16 +329,16 @@ void checkEntries(const D88Image& image, DiskReport& report) {
 }
 
 // Tracks in order of where they start; each must end before the next one starts.
-void checkOverlaps(DiskReport& report) {
+void checkOverlaps(DiskReport& report, std::int64_t fileSize) {
     const std::int64_t diskEnd = std::int64_t(report.facts.offset) + report.facts.size;
     int order[kTrackCount];
     std::int64_t ends[kTrackCount];
     for (int i = 0; i < report.trackCount; ++i) {
         const TrackWalk& walk = report.tracks[i].walk;
-        // A record that the disk's end cuts reaches that end; a walk the file's end stopped
-        // reaches no further than it read.
-        const bool reachesDiskEnd = walk.end == WalkEnd::kDiskEnd && walk.cutInsideRecord;
-        ends[i] = reachesDiskEnd || walk.stop > diskEnd ? diskEnd : walk.stop;
+        // Bytes past the file's end are no track's: a walk the file's end stopped reaches as
+        // far as it read, the file's end, and data that runs past it no further.
+        const std::int64_t reach = trackReach(walk, diskEnd);
+        ends[i] = walk.end == WalkEnd::kFileEnd || reach > fileSize ? fileSize : reach;
         int at = i;
         while (at > 0 && report.tracks[order[at - 1]].walk.start > walk.start) {
             order[at] = order[at - 1];
@@ -381,17 +384,19 @@ bool soundHeader(const DiskHeader& header, std::int64_t at, std::int64_t fileSiz
     return true;
 }
 
-// The lowest file offset from expected + 1 to expected + kShiftedHeaderReach at which a
-// sound header lies whole within the file; -1 if there is none.
+// The lowest file offset from expected + 1 to expected + kShiftedHeaderReach, and no further
+// than a disk can start, at which a sound header lies whole within the file; -1 if there is
+// none.
 std::int64_t findShiftedHeader(D88Image& image, std::int64_t expected) {
     unsigned char bytes[kShiftedHeaderReach + kDiskHeaderSize - 1];
     const std::int64_t from = expected + 1;
     const std::int64_t left = image.fileSize() - from;
-    if (left < kDiskHeaderSize) return -1;
+    if (left < kDiskHeaderSize || from > kMaxDiskOffset) return -1;
     const int wanted = left < std::int64_t(sizeof bytes) ? int(left) : int(sizeof bytes);
     const int got = image.readFileBytes(from, bytes, wanted);
+    const std::int64_t lastStart = kMaxDiskOffset - from;
     DiskHeader header;
-    for (int at = 0; at + kDiskHeaderSize <= got; ++at) {
+    for (int at = 0; at + kDiskHeaderSize <= got && at <= lastStart; ++at) {
         if (readLe32(bytes + at + kDiskSizeOffset) < kDiskHeaderSize) continue;
         std::memcpy(header.bytes, bytes + at, kDiskHeaderSize);
         if (soundHeader(header, from + at, image.fileSize())) return from + at;
@@ -474,7 +479,7 @@ bool analyzeDisk(D88Image& image, int k, DiskReport& report) {
     }
     checkEntries(image, report);
     analyzeTracks(image, report);
-    checkOverlaps(report);
+    checkOverlaps(report, image.fileSize());
     return true;
 }
 

@@ -181,12 +181,14 @@ struct CutShort {
 struct PastDiskEnd {
     static constexpr ProblemCode kCode = ProblemCode::kPastDiskEnd;
     enum class Form : unsigned char {
-        kNoRecordFits,   // no whole record lies before the disk's end
-        kRecordCrosses,  // the disk's end falls inside a record
-        kDataCrosses,    // sector r's data runs `bytesBeyond` past it
+        kNoRecordFits,         // no whole record lies before the disk's end
+        kRecordCrosses,        // the disk's end falls inside a record
+        kDataCrosses,          // sector r's data runs `bytesBeyond` past it
+        kUnlistedDataCrosses,  // the data of the record at `position`, not listed, does
     };
     Form form;
     int r;
+    int position;  // of the record whose data crosses, in the track
     std::int64_t bytesBeyond;
     std::int32_t diskSize;  // the disk offset of the disk's end
 };

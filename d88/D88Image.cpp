@@ -46,7 +46,7 @@ bool D88Image::open(const char* path) {
         diskSizes_[diskCount_] = header.diskSize();
         ++diskCount_;
         offset += header.diskSize();
-        if (offset < 0 || offset > INT32_MAX) break;
+        if (offset < 0 || offset > kMaxDiskOffset) break;
     }
     if (stream_.readError() != 0) {
         openError_ = stream_.readError();
@@ -110,7 +110,9 @@ TrackEntry D88Image::trackEntryKind(int track) const {
     const DiskFacts& facts = selection_.facts;
     if (track < 0 || track >= facts.trackTableSize) return TrackEntry::kAbsent;
     const std::int32_t entry = trackOffsets_[track];
-    if (entry == 0) return TrackEntry::kAbsent;
+    // Some tools mark an unused entry with the disk's size rather than 0: no record can lie
+    // there, and other readers skip it too.
+    if (entry == 0 || entry == facts.size) return TrackEntry::kAbsent;
     // Read as an offset, a negative entry lies beyond any disk.
     if (entry < 0 || entry > facts.size) return TrackEntry::kPastDiskEnd;
     const bool startsTheShortTable =

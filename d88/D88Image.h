@@ -6,8 +6,9 @@
 // Every read seeks the one image stream, so an object serves one thread at a time.
 //
 // No walk of a track leaves the selected disk: a record that does not lie whole before the
-// disk's end ends it. A track is absent when its table entry is 0, points inside the header
-// (0x2A0 of the older 160-entry table aside) or lies beyond the disk size.
+// disk's end ends it. A track is absent when its table entry is 0 or the disk size (as some
+// tools mark an unused entry), points inside the header (0x2A0 of the older 160-entry table
+// aside) or lies beyond the disk size.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +20,8 @@
 namespace d88 {
 
 constexpr int kMaxDisks = 64;
+// Disk offsets are signed 32-bit: no disk starts past 2 GiB - 1 in the file.
+constexpr std::int64_t kMaxDiskOffset = INT32_MAX;
 
 // What the header of the selected disk holds, as stored.
 struct DiskFacts {
@@ -33,7 +36,7 @@ struct DiskFacts {
 
 // How the selected disk's track-table entry for a track stands.
 enum class TrackEntry {
-    kAbsent,      // 0, or not an entry at all (160 to 163 of the older table)
+    kAbsent,      // 0 or the disk size, or not an entry at all (160 to 163 of the older table)
     kInHeader,    // points inside the disk header
     kPastDiskEnd, // beyond the disk size; negative entries read as offsets lie there too
     kPresent,     // the track starts there

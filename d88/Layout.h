@@ -12,7 +12,8 @@
 //   0x1B       1  media type, unsigned byte, kept as read
 //   0x1C       4  disk size, LE32: bytes in this disk image, header included
 //   0x20     656  TrackTable: 164 LE32 entries, the offset of each track's first
-//                 SectorRecord from the start of this disk image; 0 = track absent
+//                 SectorRecord from the start of this disk image; 0 = track absent,
+//                 as is an entry equal to the disk size, which some tools write instead
 //
 // Older tools write a table of 160 entries, so that the first track starts at 0x2A0 where
 // entries 160 to 163 would be. A table entry of 0x2A0 on one of tracks 0 to 159 marks that

@@ -166,19 +166,21 @@ void JsonReport::disk(const d88::DiskReport& disk) {
     out_.decimal(facts.offset);
     out_.literal(",\"size\":");
     out_.decimal(facts.size);
+    // The field as stored: a size of 0x80000000 or more reads as negative above.
+    out_.literal(",\"sizeUnsigned\":");
+    out_.decimal(std::uint32_t(facts.size));
     out_.literal(",\"media\":");
     out_.decimal(facts.mediaType);
     out_.literal(",\"writeProtect\":");
     out_.decimal(facts.writeProtect);
-    // Printable ASCII as is, every other byte as \xNN text, so the name is always UTF-8;
+    // Plain bytes as they are, every other byte as \xNN text, so the name is always UTF-8;
     // nameHex holds the bytes themselves.
     out_.literal(",\"name\":\"");
     for (int i = 0; i < facts.nameLength; ++i) {
         const unsigned char byte = facts.name[i];
-        if (byte == '"' || byte == '\\') {
-            out_.put('\\');
-            out_.put(char(byte));
-        } else if (byte < 0x80 && !isControlByte(byte)) {
+        if (byte == '"') {
+            out_.literal("\\\"");
+        } else if (isPlainNameByte(byte)) {
             out_.put(char(byte));
         } else {
             out_.literal("\\\\x");

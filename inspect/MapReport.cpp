@@ -105,8 +105,8 @@ void attribute(Output& out, const char* name, std::int64_t value) {
 }
 
 // Text that comes from the image, as XML character data or attribute text: the name as the
-// JSON report gives it (printable ASCII as is, every other byte as \xNN), with <, &, " and '
-// as character references.
+// JSON report gives it (plain bytes as they are, every other byte as \xNN), with <, &, "
+// and ' as character references.
 void writeName(Output& out, const unsigned char* name, int length) {
     for (int i = 0; i < length; ++i) {
         const unsigned char byte = name[i];
@@ -117,7 +117,7 @@ void writeName(Output& out, const unsigned char* name, int length) {
             case '\'': out.literal("&#39;"); break;
             case '>': out.literal("&gt;"); break;
             default:
-                if (byte < 0x80 && !isControlByte(byte)) {
+                if (isPlainNameByte(byte)) {
                     out.put(char(byte));
                 } else {
                     out.literal("\\x");

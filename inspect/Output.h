@@ -15,6 +15,13 @@ namespace d88info {
 // from the image or the command line shows them as \xNN (JSON: as \u00NN where it escapes).
 inline bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
 
+// The bytes of a disk name that the JSON document and the map show as they are: printable
+// ASCII but the backslash, so that \xNN there, which every other byte becomes, is always one
+// byte.
+inline bool isPlainNameByte(unsigned char byte) {
+    return byte < 0x80 && byte != '\\' && !isControlByte(byte);
+}
+
 // Writers into room that Output::room has handed out: each returns the end of what it wrote.
 namespace put {
 

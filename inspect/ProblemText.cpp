@@ -42,9 +42,26 @@ void detail(Output& out, const d88::problem::MisalignedDisk& v) {
     out.text(" was expected");
 }
 
+// A value of 32 bits in eight upper-case hexadecimal digits.
+void hex32(Output& out, std::uint32_t value) {
+    out.text("0x");
+    for (int shift = 24; shift >= 0; shift -= 8) out.hex2(unsigned(value >> shift) & 0xFF);
+}
+
 void detail(Output& out, const d88::problem::SizeBelowHeader& v) {
     out.text("disk size ");
-    out.decimal(v.size);
+    if (v.size < 0) {
+        // Stored as 0x80000000 or more: shown as stored, and as the reader takes it.
+        const std::uint32_t stored = std::uint32_t(v.size);
+        hex32(out, stored);
+        out.text(" (");
+        out.decimal(stored);
+        out.text(") is read as negative, ");
+        out.decimal(v.size);
+        out.text(", so it");
+    } else {
+        out.decimal(v.size);
+    }
     out.text(" is below the header's 688 bytes: no track can be read, and the disks the scan "
              "finds after it are not shown");
 }
@@ -130,6 +147,13 @@ void detail(Output& out, const d88::problem::PastDiskEnd& v) {
         case Form::kDataCrosses:
             sector(out, v.r);
             out.text("'s data runs ");
+            out.decimal(v.bytesBeyond);
+            out.text(" bytes past ");
+            break;
+        case Form::kUnlistedDataCrosses:
+            out.text("the data of the record at position ");
+            out.decimal(v.position);
+            out.text(", not listed, runs ");
             out.decimal(v.bytesBeyond);
             out.text(" bytes past ");
             break;

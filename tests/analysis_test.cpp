@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -89,6 +90,11 @@ std::vector<Row> rows() {
     for (int k = 0; k < 65; ++k) many.push_back(d88test::standardDisk(1, 1, 0, 0, k));
     rows.push_back({"a whole header after the 64th disk", d88test::buildImage(many),
                     {"file more-disks"}});
+    // Less than a header after the 64th disk is trailing bytes.
+    many.pop_back();
+    many.back().trailingBytes = Bytes(d88::kDiskHeaderSize - 1, 0);
+    rows.push_back({"687 bytes after the 64th disk", d88test::buildImage(many),
+                    {"file trailing-bytes"}});
 
     // Disks.
     Disk zeroSize = standard();
@@ -182,10 +188,20 @@ std::vector<Row> rows() {
     rows.push_back({"a last track of 1 record that says 16, another disk after it",
                     d88test::buildImage({shortLast, standard(4, 1)}),
                     {"disk 0 track 3 count-mismatch"}});
+    // Tools that mark unused entries with the disk's size rather than 0: every entry after
+    // the last track's. One 8 bytes before the disk's end is a track of its own, where no
+    // record fits, in the last 8 bytes of track 3's extent.
     Disk atEnd = standard();
-    atEnd.trackEntryOverrides[2] = std::int32_t(sizeOf(atEnd));
-    rows.push_back({"an entry equal to the disk size", d88test::buildImage({atEnd, standard()}),
-                    {"disk 0 track 2 past-disk-end"}});
+    for (int t = 4; t < d88::kTrackCount; ++t) {
+        atEnd.trackEntryOverrides[t] = std::int32_t(sizeOf(atEnd));
+    }
+    rows.push_back({"unused entries equal to the disk size", d88test::buildImage({atEnd, standard()}),
+                    {}});
+    Disk nearEnd = standard();
+    nearEnd.trackEntryOverrides[4] = std::int32_t(sizeOf(nearEnd)) - 8;
+    rows.push_back({"an entry 8 bytes before the disk's end",
+                    d88test::buildImage({nearEnd, standard()}),
+                    {"disk 0 tracks-overlap", "disk 0 track 4 past-disk-end"}});
     Disk dataCrosses = standard();
     dataCrosses.tracks[3].sectors[3].dataSize = 300;
     dataCrosses.diskSize = std::int32_t(sizeOf(dataCrosses));
@@ -324,3 +340,46 @@ TEST(Analysis, ValuesSayHowMuchAndWhere) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether a file holds `bytes` at `offset`, the rest zeros that the file system need not store.
+bool writeSparse(const std::string& path, const std::vector<std::pair<std::int64_t, Bytes>>& parts) {
+    std::ofstream out(path, std::ios::binary);
+    for (const auto& [offset, bytes] : parts) {
+        out.seekp(std::streamoff(offset));
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    return bool(out);
+}
+
+}  // namespace
+
+// No disk starts past 2 GiB - 1, so no misaligned disk is looked for there either: disk 0
+// ends at 0x7FFFF000, where zeros read as a disk of size 0, and a sound header follows 4095
+// or 4096 bytes later.
+TEST(Analysis, LooksForAMisalignedDiskUpTo2GiBLess1) {
+    Disk huge;
+    huge.diskSize = 0x7FFFF000;
+    const Bytes sound = d88test::buildImage(d88test::standardDisk(1, 1, 0, 0, 1));
+    for (const std::int64_t header : {std::int64_t(0x7FFFFFFF), std::int64_t(0x80000000)}) {
+        SCOPED_TRACE(header);
+        testsupport::ScratchDir dir;
+        const std::string path = dir.file("image.d88");
+        ASSERT_TRUE(writeSparse(path, {{0, d88test::buildImage(huge)},
+                                       {0x7FFFF000, Bytes(d88::kDiskHeaderSize, 0)},
+                                       {header, sound}}));
+        d88::D88Image image;
+        ASSERT_TRUE(image.open(path.c_str()));
+        d88::FileReport file;
+        d88::analyzeFile(image, file);
+        EXPECT_EQ(file.diskCount, 2);
+        const bool found = header <= d88::kMaxDiskOffset;
+        ASSERT_EQ(file.problemCount, found ? 1 : 0);
+        if (found) {
+            EXPECT_EQ(file.problems[0].code, d88::ProblemCode::kMisalignedDisk);
+            EXPECT_EQ(file.problems[0].values.misalignedDisk.fileOffset, header);
+            EXPECT_EQ(file.problems[0].values.misalignedDisk.shift, 0xFFF);
+        }
+    }
+}

@@ -140,13 +140,13 @@ std::vector<Row> rows() {
                               standardSector(0, 1, data(0, 0, 1))}});
     Disk entryAtEnd = smallDisk();
     entryAtEnd.trackEntryOverrides[1] = kSmallDiskSize;
-    rows.push_back({"track entry equal to the disk size, last disk: accepted, nothing there",
+    rows.push_back({"track entry equal to the disk size, last disk: absent, nothing there",
                     d88test::buildImage(entryAtEnd), 1, 0, true,
                     {standardSector(1, 1, {}), list(1, 64, {})}});
     // The walk would start at the next disk's header; it never leaves the selected disk.
     Disk next = smallDisk(1);
     next.name = "ABCD";
-    rows.push_back({"track entry equal to the disk size, another disk follows: nothing there",
+    rows.push_back({"track entry equal to the disk size, another disk follows: absent",
                     d88test::buildImage({entryAtEnd, next}), 2, 0, true,
                     {list(1, 4, {}), sector(1, 'A', 'B', 'C', 'D', 256, {})}});
 

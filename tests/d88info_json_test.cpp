@@ -72,6 +72,7 @@ TEST(D88infoJson, HoldsEveryFactOfTheImage) {
     EXPECT_EQ(disk.at("index"), 0);
     EXPECT_EQ(disk.at("offset"), 0);
     EXPECT_EQ(disk.at("size"), 688 + 4 * 272);
+    EXPECT_EQ(disk.at("sizeUnsigned"), 688 + 4 * 272);
     EXPECT_EQ(disk.at("media"), 0x20);
     EXPECT_EQ(disk.at("writeProtect"), 0x10);
     EXPECT_EQ(disk.at("name"), "DISK0");
@@ -102,9 +103,11 @@ TEST(D88infoJson, PlacesProblemsAndListsTracksWithoutSectors) {
     disk.tracks[0].sectors[2].status = 0xA0;
     disk.tracks[0].sectors[1].id.r = 9;
     disk.trackEntryOverrides[4] = 0x100;
+    // Track 5 is present, but no record fits in the disk's last 8 bytes; 3 bytes follow it.
     const int size = 688 + 6 * 272;
-    disk.trackEntryOverrides[5] = size;  // present, but no record fits
-    disk.trailingBytes = Bytes(3, 0);
+    disk.diskSize = size + 8;
+    disk.trackEntryOverrides[5] = size;
+    disk.trailingBytes = Bytes(8 + 3, 0);
     const JsonRun run = runJson(d88test::buildImage(disk));
     EXPECT_EQ(run.exitStatus, 2);
     const json& doc = run.document;
@@ -127,6 +130,18 @@ TEST(D88infoJson, PlacesProblemsAndListsTracksWithoutSectors) {
     EXPECT_EQ(codesOf(empty.at("problems")), std::vector<std::string>{"past-disk-end"});
 }
 
+// A size field of 0x80000000 or more: its number as the reader takes it, and as stored.
+TEST(D88infoJson, GivesANegativeSizeAsReadAndAsStored) {
+    Disk disk = d88test::standardDisk(1, 1, 0, 0, 0);
+    disk.diskSize = -16;
+    const JsonRun run = runJson(d88test::buildImage(disk));
+    EXPECT_EQ(run.exitStatus, 2);
+    const json& d = run.document.at("disks").at(0);
+    EXPECT_EQ(d.at("size"), -16);
+    EXPECT_EQ(d.at("sizeUnsigned"), 4294967280u);
+    EXPECT_EQ(codesOf(d.at("problems")), std::vector<std::string>{"size-below-header"});
+}
+
 TEST(D88infoJson, CarriesAMisalignedDiskAmongTheFilesProblems) {
     Disk first = d88test::standardDisk(1, 1, 0, 0, 0);
     first.trailingBytes = Bytes(3, 0xFF);
@@ -143,7 +158,9 @@ TEST(D88infoJson, CarriesAMisalignedDiskAmongTheFilesProblems) {
 
 TEST(D88infoJson, IsValidUtf8WhateverTheNameAndPathHold) {
     Disk disk = d88test::standardDisk(1, 1, 0, 0, 0);
-    disk.name = std::string("A\x01\"\\\x83\x5C\xFF\x7F~\x80", 11);
+    // A backslash of its own, one as the second byte of a Shift_JIS character, and the text
+    // "\x01", which must not read as the byte 0x01.
+    disk.name = std::string("A\x01\"\\\x83\x5C\xFF\x7F~\x80\\x01", 14);
     // A stray byte, then UTF-8 and a control byte, where a path may hold any bytes.
     const char* rawPathsNotHere = testsupport::rawBytePathsUnsupported();
     const std::string path = rawPathsNotHere == nullptr ? "image-\xFF\xE3\x81\x82\x01\x80.d88"
@@ -151,9 +168,9 @@ TEST(D88infoJson, IsValidUtf8WhateverTheNameAndPathHold) {
     const JsonRun run = runJson(d88test::buildImage(disk), path);
     EXPECT_EQ(run.exitStatus, 0);
     const json& d = run.document["disks"][0];
-    // Printable ASCII as is (the backslash of 0x5C too), other bytes as \xNN text.
-    EXPECT_EQ(d.at("name"), "A\\x01\"\\\\x83\\\\xFF\\x7F~\\x80");
-    EXPECT_EQ(d.at("nameHex"), "4101225C835CFF7F7E80");
+    // Printable ASCII as is, the backslash and other bytes as \xNN text.
+    EXPECT_EQ(d.at("name"), "A\\x01\"\\x5C\\x83\\x5C\\xFF\\x7F~\\x80\\x5Cx01");
+    EXPECT_EQ(d.at("nameHex"), "4101225C835CFF7F7E805C783031");
     const std::string file = run.document.at("file");
     if (rawPathsNotHere != nullptr) {
         EXPECT_NE(file.find(path), std::string::npos) << file;

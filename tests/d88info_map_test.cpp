@@ -62,7 +62,7 @@ std::vector<Disk> damagedImage() {
     Disk first = d88test::damagedDisk();
     first.name = "<svg onload=z()>";
     Disk second = d88test::standardDisk(4, 16, 1, 0);
-    second.name = std::string("\x83\x65\x83\x58\x83\x67", 6);  // "テスト" in Shift_JIS
+    second.name = std::string("\x83\x5C\x81\x5B\x83\x58", 6);  // "ソース" in Shift_JIS
     return {first, second};
 }
 
@@ -318,8 +318,9 @@ TEST(D88infoMap, IsAsciiXmlWithTheImagesTextEscaped) {
     }
     EXPECT_EQ(svg.find("<svg onload"), std::string::npos);
     EXPECT_NE(svg.find("disk 0 \"&lt;svg onload=z()&gt;\""), std::string::npos);
-    // Shift_JIS's second bytes may be ASCII, which stands as it is.
-    EXPECT_NE(svg.find("disk 1 \"\\x83e\\x83X\\x83g\""), std::string::npos);
+    // Shift_JIS's second bytes may be ASCII, which stands as it is, but the backslash: it is
+    // \x5C, as in the JSON document's name, so that every \xNN is one byte.
+    EXPECT_NE(svg.find("disk 1 \"\\x83\\x5C\\x81[\\x83X\""), std::string::npos);
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 }
 

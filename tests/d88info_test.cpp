@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -526,6 +527,95 @@ Disk twoSectors() { return d88test::standardDisk(1, 2, 1, 0, 0); }
 
 }  // namespace
 
+// How a track's walk ends is drawn from every record walked; what needs a record's own fields
+// from the 256 listed. Track 0 holds N records (0,0,i + 1,0) of 128 bytes, each saying N (or
+// 400): the records beyond the listing repeat sector numbers 1 to N - 256 and may say any data
+// size, which shows nothing.
+TEST(D88info, ChecksOfTheWalkSeeEveryRecordAndChecksOfIdsTheListedOnes) {
+    auto manyRecords = [](int records, int count) {
+        Disk disk;
+        std::vector<Id> ids;
+        for (int i = 0; i < records; ++i) ids.push_back(Id{0, 0, (i + 1) & 0xFF, 0});
+        disk.tracks[0] = trackOf(ids);
+        for (Sector& s : disk.tracks[0].sectors) s.sectorCount = count;
+        return disk;
+    };
+    // 688 + 420 * 144 = 61168: the last record's data starts at 61040 and says 300 bytes.
+    Disk pastDisk = manyRecords(420, 420);
+    pastDisk.tracks[0].sectors.back().dataSize = 300;
+    pastDisk.trailingBytes = Bytes(200, 0);
+    Disk pastFile = pastDisk;
+    pastFile.trailingBytes.clear();
+    pastFile.diskSize = 70000;
+    // A count-0 record ends the track: when it is not listed, it counts among those not
+    // listed, and shows nothing.
+    Disk countZero = manyRecords(258, 300);
+    countZero.tracks[0].sectors.back().sectorCount = 0;
+
+    struct Case {
+        const char* what;
+        Bytes image;
+        std::string notListed;              // how the track line ends
+        std::vector<std::string> problems;  // the problem lines, in order
+    };
+    const Case cases[] = {
+        {"300 records that say 400, the disk ending where the last one does",
+         d88test::buildImage(manyRecords(300, 400)), "44 more records not listed)",
+         {"track 0 problem count-mismatch: 300 records before the disk's end, the sector count "
+          "says 400"}},
+        {"420 records, the last one's data past the disk's end", d88test::buildImage(pastDisk),
+         "164 more records not listed)",
+         {"file problem trailing-bytes: 200 bytes after the last disk, from file offset 61168",
+          "track 0 problem past-disk-end: the data of the record at position 419, not listed, "
+          "runs 172 bytes past the disk's end at disk offset 61168"}},
+        {"420 records, the last one's data past the file's end", d88test::buildImage(pastFile),
+         "164 more records not listed)",
+         {"disk 0 problem past-file-end: the disk ends 8832 bytes past the end of the file "
+          "(61168 bytes)",
+          "track 0 problem cut-short: the file ends inside the track, at file offset 61168"}},
+        {"257 records that say 300, then one of count 0", d88test::buildImage(countZero),
+         "2 more records not listed)", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const testsupport::RunResult result = runOn(dir, c.image);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.exitStatus, c.problems.empty() ? 0 : 2);
+        const std::size_t lineEnd = result.out.find('\n', result.out.find("track 0 "));
+        ASSERT_NE(lineEnd, std::string::npos);
+        const std::string suffix = " (listing full at 256 ids, " + c.notListed;
+        ASSERT_GE(lineEnd, suffix.size());
+        EXPECT_EQ(result.out.substr(lineEnd - suffix.size(), suffix.size()), suffix);
+        EXPECT_EQ(problemLinesOf(result.out), c.problems);
+    }
+}
+
+// Some tools mark unused track-table entries with the disk's size rather than 0: such a track
+// is absent, in the text, the JSON document and the map alike.
+TEST(D88info, EntriesEqualToTheDiskSizeAreAbsentTracks) {
+    Disk disk = d88test::standardDisk(80, 1, 0, 0, 0);
+    const std::int32_t size = std::int32_t(d88test::buildImage(disk).size());
+    for (int t = 80; t < d88::kTrackCount; ++t) disk.trackEntryOverrides[t] = size;
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"), d88test::buildImage(disk)));
+    const testsupport::RunResult text = runProgram(D88INFO_PROGRAM, {dir.file("image.d88")});
+    EXPECT_EQ(text.exitStatus, 0);
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(problemLinesOf(text.out), std::vector<std::string>{});
+    EXPECT_NE(text.out.find("\ntrack 79 cylinder 39 head 1 ids 1: 39,1,1,0\n"), std::string::npos);
+    EXPECT_EQ(text.out.find("track 80 "), std::string::npos);
+    const testsupport::RunResult map =
+        runProgram(D88INFO_PROGRAM, {"--map", dir.file("image.d88")});
+    EXPECT_EQ(map.exitStatus, 0);
+    for (const char* absent : {"80", "163"}) {
+        EXPECT_NE(map.out.find(std::string("<g class=\"track absent\" data-track=\"") + absent +
+                               "\">"),
+                  std::string::npos)
+            << absent;
+    }
+}
+
 // Every code in every form it has, with the numbers of its detail: a value in the wrong place
 // or off by one shows here.
 TEST(D88info, EveryProblemSaysHowMuchAndWhere) {
@@ -567,6 +657,22 @@ TEST(D88info, EveryProblemSaysHowMuchAndWhere) {
           "disk 0 problem size-below-header: disk size 300 is below the header's 688 bytes: no "
           "track can be read, and the disks the scan finds after it are not shown"}});
 
+    // A size of 0x80000000 or more reads as negative: shown as stored, and as read.
+    for (const std::uint32_t stored : {0x80000000u, 0xFFFFFFF0u}) {
+        Disk negative = twoSectors();
+        negative.diskSize = std::int32_t(stored - 0x80000000u) + INT32_MIN;
+        cases.push_back(
+            {stored == 0x80000000u ? "disk size 0x80000000" : "disk size 0xFFFFFFF0",
+             d88test::buildImage(negative),
+             {stored == 0x80000000u
+                  ? "disk 0 problem size-below-header: disk size 0x80000000 (2147483648) is "
+                    "read as negative, -2147483648, so it is below the header's 688 bytes: no "
+                    "track can be read, and the disks the scan finds after it are not shown"
+                  : "disk 0 problem size-below-header: disk size 0xFFFFFFF0 (4294967280) is "
+                    "read as negative, -16, so it is below the header's 688 bytes: no track "
+                    "can be read, and the disks the scan finds after it are not shown"}});
+    }
+
     Disk entries = twoSectors();
     entries.trackEntryOverrides[7] = 5000;
     entries.trackEntryOverrides[9] = -16;
@@ -577,11 +683,12 @@ TEST(D88info, EveryProblemSaysHowMuchAndWhere) {
                       "the disk's end at disk offset 1232"}});
 
     // Track 0 says 3 sectors and runs on through track 1 to the disk's end: the last pair of
-    // present tracks in the order they start. Tracks 2 and 3 both at the disk's end hold
-    // nothing and start at one offset.
+    // present tracks in the order they start. Tracks 2 and 3 both where the file ends, before
+    // the disk's end, hold nothing and start at one offset.
     Disk overlaps = d88test::standardDisk(2, 2, 1, 0, 0);
     for (Sector& s : overlaps.tracks[0].sectors) s.sectorCount = 3;
     Disk atOneOffset = d88test::standardDisk(2, 2, 1, 0, 0);
+    atOneOffset.diskSize = 688 + 4 * 272 + 300;
     atOneOffset.trackEntryOverrides[2] = 688 + 4 * 272;
     atOneOffset.trackEntryOverrides[3] = 688 + 4 * 272;
     cases.push_back({"the last two tracks overlap", d88test::buildImage(overlaps),
@@ -592,11 +699,39 @@ TEST(D88info, EveryProblemSaysHowMuchAndWhere) {
                       "head than 0,0; the first, sector 1, carries 0,1"}});
     cases.push_back(
         {"two tracks without records at one offset", d88test::buildImage(atOneOffset),
-         {"disk 0 problem tracks-overlap: track 2 and track 3 start at the same offset",
-          "track 2 problem past-disk-end: no record fits before the disk's end at disk offset "
-          "1776",
-          "track 3 problem past-disk-end: no record fits before the disk's end at disk offset "
-          "1776"}});
+         {"disk 0 problem past-file-end: the disk ends 300 bytes past the end of the file "
+          "(1776 bytes)",
+          "disk 0 problem tracks-overlap: track 2 and track 3 start at the same offset",
+          "track 2 problem cut-short: the file ends before the track's first record, at file "
+          "offset 1776",
+          "track 3 problem cut-short: the file ends before the track's first record, at file "
+          "offset 1776"}});
+
+    // A track's extent ends at the file's end: track 0's one record at 688 says 256 bytes of
+    // data, of which the file holds 50 (it ends at 754); track 1 starts at 804, past it.
+    for (const int count : {1, 2}) {
+        Disk cutData;
+        cutData.diskSize = 2000;
+        cutData.tracks[0] = trackOf({{0, 0, 1, 1}}, 256);
+        cutData.tracks[0].sectors[0].sectorCount = count;
+        cutData.trackEntryOverrides[1] = 804;
+        Bytes bytes = d88test::buildImage(cutData);
+        bytes.resize(754);
+        std::vector<std::string> lines = {
+            "disk 0 problem past-file-end: the disk ends 1246 bytes past the end of the file "
+            "(754 bytes)",
+            "track 0 problem cut-short: the file ends inside the track, at file offset 754",
+            "track 1 problem cut-short: the file ends before the track's first record, at file "
+            "offset 754"};
+        if (count == 2) {
+            lines.insert(lines.begin() + 2,
+                         "track 0 problem count-mismatch: 1 record before the end of the file, "
+                         "the sector count says 2");
+        }
+        cases.push_back({count == 1 ? "data past the file's end, a track after it"
+                                    : "a walk the file's end stopped, a track after it",
+                         bytes, lines});
+    }
 
     Disk disagree = twoSectors();
     disagree.tracks[0].sectors[1].sectorCount = 3;
@@ -631,6 +766,35 @@ TEST(D88info, EveryProblemSaysHowMuchAndWhere) {
                       "offset 968",
                       "track 0 problem count-mismatch: 1 record before the disk's end, the "
                       "sector count says 2"}});
+    // The file ending before the disk, a track that crosses both ends gets both problems:
+    // the second record (960 to 976) crosses the disk's end at 968 and the file's at 965;
+    // sector 2's data (976 to 1276) the file's end at 1232 and the disk's at 1250.
+    Disk recordCrossesBoth = twoSectors();
+    recordCrossesBoth.diskSize = 968;
+    Bytes recordCrossesBothBytes = d88test::buildImage(recordCrossesBoth);
+    recordCrossesBothBytes.resize(965);
+    cases.push_back({"a record across the file's end and the disk's", recordCrossesBothBytes,
+                     {"disk 0 problem past-file-end: the disk ends 3 bytes past the end of the "
+                      "file (965 bytes)",
+                      "track 0 problem cut-short: the file ends inside the track, at file offset "
+                      "965",
+                      "track 0 problem past-disk-end: a record crosses the disk's end at disk "
+                      "offset 968",
+                      "track 0 problem count-mismatch: 1 record before the disk's end, the "
+                      "sector count says 2"}});
+    Disk dataCrossesBoth = twoSectors();
+    dataCrossesBoth.tracks[0].sectors[1].dataSize = 300;
+    dataCrossesBoth.diskSize = 1250;
+    cases.push_back({"data across the file's end and the disk's",
+                     d88test::buildImage(dataCrossesBoth),
+                     {"disk 0 problem past-file-end: the disk ends 18 bytes past the end of the "
+                      "file (1232 bytes)",
+                      "track 0 problem cut-short: the file ends inside the track, at file offset "
+                      "1232",
+                      "track 0 problem past-disk-end: sector 2's data runs 26 bytes past the "
+                      "disk's end at disk offset 1250",
+                      "track 0 problem size-mismatch: sector 2: data size 300, but size code 1 "
+                      "means 256 bytes"}});
     // Sector 2's data starts at 976 and says 300 bytes; the disk and the file end at 1232.
     Disk dataCrosses = twoSectors();
     dataCrosses.tracks[0].sectors[1].dataSize = 300;

@@ -233,7 +233,7 @@ TEST(ReaderSector, MissingTracksAndBadEntriesYieldNothing) {
     const int size = static_cast<int>(d88test::buildImage(disk).size());
     disk.trackEntryOverrides[2] = -16;        // negative: before the disk image
     disk.trackEntryOverrides[4] = size + 1;   // beyond the disk's end
-    disk.trackEntryOverrides[6] = size;       // equal to the disk size: accepted, but no data
+    disk.trackEntryOverrides[6] = size;       // equal to the disk size: unused
     OpenedImage selected(d88test::buildImage(disk), 0);
     D88Image& image = selected.image;
 

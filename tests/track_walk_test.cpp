@@ -71,15 +71,16 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         EXPECT_EQ(walk.stop, opened.image.diskSize());
     }
     {
-        SCOPED_TRACE("an entry equal to the disk size; a second disk follows");
+        SCOPED_TRACE("an entry 8 bytes before the disk's end; a second disk follows");
         Disk first = shortLastTrack();
-        first.trackEntryOverrides[2] = std::int32_t(d88test::buildImage(first).size());
+        first.trackEntryOverrides[2] = std::int32_t(d88test::buildImage(first).size()) - 8;
         OpenedImage opened(d88test::buildImage({first, second}), 0);
         EXPECT_EQ(opened.image.trackEntryKind(2), TrackEntry::kPresent);
         EXPECT_EQ(listedIds(opened.image, 2), 0);
         d88::TrackWalk walk;
         EXPECT_TRUE(walkOf(opened.image, 2, walk).empty());
         EXPECT_EQ(walk.end, WalkEnd::kDiskEnd);
+        EXPECT_TRUE(walk.cutInsideRecord);
     }
     {
         SCOPED_TRACE("the last sector's data size runs past the disk's end");
@@ -128,6 +129,10 @@ TEST(TrackWalk, EntriesInsideTheHeaderStandForNoTrack) {
          d88::kTrackCount},
         {"0x2A0 on a track above 159 does not mark the older table", false, {{161, 0x2A0}},
          {{0, TrackEntry::kPresent}, {161, TrackEntry::kInHeader}}, d88::kTrackCount},
+        // 688 + 4 * 16 * 272: some tools mark an unused entry with the disk's size.
+        {"entries equal to the disk size", false, {{2, 18096}, {163, 18096}},
+         {{1, TrackEntry::kPresent}, {2, TrackEntry::kAbsent}, {163, TrackEntry::kAbsent}},
+         d88::kTrackCount},
         {"the older 160-entry table", true, {{1, 0x100}},
          {{0, TrackEntry::kPresent}, {1, TrackEntry::kInHeader}, {3, TrackEntry::kPresent},
           {160, TrackEntry::kAbsent}, {161, TrackEntry::kAbsent}, {163, TrackEntry::kAbsent}},
