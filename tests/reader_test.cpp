@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -75,6 +76,32 @@ TEST(ReaderScan, TwoDisksBackToBackAreFoundAndReadRelativeToTheirBase) {
     EXPECT_FALSE(image.selectDisk(2)) << "selecting diskCount() must fail";
     EXPECT_EQ(image.readSector(3, 1, 1, 5, 1, sector, kSectorSize), 0);
     EXPECT_EQ(image.mediaType(), -1);
+}
+
+TEST(ReaderScan, TheLastDiskThatCanBeFoundStartsAt2GiBMinus1) {
+    // Disk 0 is INT32_MAX bytes long, so disk 1 starts at 0x7FFFFFFF; a disk after it would
+    // start beyond any 32-bit offset, and is not looked for. The file is sparse where it can be.
+    Disk big = d88test::standardDisk(1, 1, 0, 0, 0);
+    big.diskSize = INT32_MAX;
+    const Bytes header = d88test::buildImage(d88test::standardDisk(0, 0, 0, 0, 1));
+    ASSERT_EQ(header.size(), std::size_t(d88::kDiskHeaderSize));
+    ImageFile file(d88test::buildImage(big));
+    std::filesystem::resize_file(std::filesystem::u8path(file.path()),
+                                 std::uintmax_t(INT32_MAX) + 2 * header.size());
+    {
+        std::fstream out(std::filesystem::u8path(file.path()),
+                         std::ios::in | std::ios::out | std::ios::binary);
+        for (const std::int64_t at : {std::int64_t(INT32_MAX),
+                                      std::int64_t(INT32_MAX) + d88::kDiskHeaderSize}) {
+            out.seekp(std::streamoff(at));
+            out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+        }
+        ASSERT_TRUE(out.good());
+    }
+    D88Image image;
+    ASSERT_TRUE(image.open(file.path()));
+    EXPECT_EQ(image.diskCount(), 2);
+    EXPECT_EQ(image.diskOffset(1), INT32_MAX);
 }
 
 TEST(ReaderScan, ReadsEachDiskHeaderAloneNotAWindowAtEach) {
@@ -432,8 +459,9 @@ TEST(ReaderRun, DeliversWhatLookupsOfEachSectorInTurnDeliver) {
         std::string what;
         Disk disk;
         int track, r, total;
-        int lastSector = 4;  // sectors 1 to lastSector on every track
+        int lastSector = 4;  // sectors firstSector to lastSector on every track
         int n = 1;
+        int firstSector = 1;
     };
     std::vector<Case> cases;
 
@@ -499,12 +527,16 @@ TEST(ReaderRun, DeliversWhatLookupsOfEachSectorInTurnDeliver) {
     cases.push_back({"into track 164", d88test::standardDisk(164, 2, 1, 9, 0), 162, 1, 8 * 256,
                      2});
     cases.push_back({"size code 0", d88test::standardDisk(3, 4, 0, 11, 0), 0, 1, 10 * 128, 4, 0});
+    cases.push_back({"sectors numbered from 0",
+                     diskWith({{0, trackOf(0, {2, 0, 3, 1}, 1, kSectorSize)},
+                               {1, trackOf(1, {1, 0, 3, 2}, 1, kSectorSize)}}),
+                     0, 0, 8 * 256, 3, 1, 0});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenedImage selected(d88test::buildImage(markedSectors(c.disk)), 0);
         D88Image& image = selected.image;
-        image.setSectorRange(1, c.lastSector);
+        image.setSectorRange(c.firstSector, c.lastSector);
         const int size = 128 << c.n;
         const std::size_t room = std::size_t(c.total) + 1;
         Bytes expected(room, 0xEE);

@@ -96,6 +96,7 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         EXPECT_TRUE(records[1].dataCutByDisk);
         EXPECT_FALSE(records[1].dataCutByFile);
         EXPECT_EQ(walk.end, WalkEnd::kLastRecord);
+        EXPECT_FALSE(walk.cutInsideRecord) << "the walk ended after a whole record";
     }
     {
         SCOPED_TRACE("a disk size that runs past the file: the file's end bounds");
