@@ -167,6 +167,11 @@ std::vector<Row> rows() {
                         concat(d88test::buildImage(before), d88test::buildImage(standard(4, 1))),
                         found});
     }
+    // A disk of its header alone is a disk: bytes after it trail it.
+    Disk headerOnly = d88test::standardDisk(0, 0, 0, 0, 0);
+    headerOnly.trailingBytes = Bytes(100, 0xFF);
+    rows.push_back({"a disk that is only its header, then bytes", d88test::buildImage(headerOnly),
+                    {"file trailing-bytes"}});
     // Where the last disk runs past the file's end but nothing sound follows, nothing is
     // pointed out.
     Bytes cutJoined = concat(d88test::buildImage(standard()), d88test::buildImage(standard(4, 1)));
@@ -246,19 +251,23 @@ std::vector<Row> rows() {
     rows.push_back({"count-0 records with a data size, the last one 16 bytes before the end",
                     d88test::buildImage(zeroData),
                     {"disk 0 track 0 count-zero", "disk 0 track 1 count-zero"}});
-    // 257 records that say 300, then one of count 0: 256 are listed, and the checks see those.
-    Disk beyondListing;
-    Track manyRecords;
-    for (int i = 0; i < 258; ++i) {
-        Sector s;
-        s.id = d88::SectorId{0, 0, static_cast<unsigned char>(i), 0};
-        s.data = Bytes(128, 0xE5);
-        s.sectorCount = i < 257 ? 300 : 0;
-        manyRecords.sectors.push_back(s);
+    // 256 or 257 records that say 300, then one of count 0: 256 are listed, and the checks see
+    // those; the count-0 record right after the last listed is beyond them too.
+    for (int before : {257, 256}) {
+        Disk beyondListing;
+        Track manyRecords;
+        for (int i = 0; i <= before; ++i) {
+            Sector s;
+            s.id = d88::SectorId{0, 0, static_cast<unsigned char>(i), 0};
+            s.data = Bytes(128, 0xE5);
+            s.sectorCount = i < before ? 300 : 0;
+            manyRecords.sectors.push_back(s);
+        }
+        beyondListing.tracks[0] = manyRecords;
+        rows.push_back({before == 257 ? "a count-0 record beyond the records listed"
+                                      : "a count-0 record just after the last one listed",
+                        d88test::buildImage(beyondListing), {}});
     }
-    beyondListing.tracks[0] = manyRecords;
-    rows.push_back({"a count-0 record beyond the records listed", d88test::buildImage(beyondListing),
-                    {}});
     Disk disagree = standard();
     disagree.tracks[0].sectors[1].sectorCount = 3;
     rows.push_back({"records disagree on the count", d88test::buildImage(disagree),
@@ -272,6 +281,15 @@ std::vector<Row> rows() {
                     {"disk 0 track 0 duplicate-id", "disk 0 track 0 missing-sector",
                      "disk 0 track 1 id-mismatch", "disk 0 track 2 missing-sector",
                      "disk 0 track 2 missing-sector"}});
+
+    // Disks analysed one after the other into one report: nothing of the first shows in the
+    // second, not even the records stored beyond the second's.
+    Disk firstMarked = standard(4, 0);
+    firstMarked.tracks[1].sectors[0].status = d88::kStatusDataCrcError;
+    Disk secondMarked = standard(4, 1);
+    secondMarked.tracks[0].sectors[1].status = d88::kStatusIdCrcError;
+    rows.push_back({"two disks with marked sectors", d88test::buildImage({firstMarked, secondMarked}),
+                    {"disk 0 track 1 sector 1 data-crc-error", "disk 1 track 0 sector 2 id-crc-error"}});
 
     // Sectors.
     Disk statuses = standard();
@@ -358,6 +376,33 @@ bool writeSparse(const std::string& path, const std::vector<std::pair<std::int64
 // No disk starts past 2 GiB - 1, so no misaligned disk is looked for there either: disk 0
 // ends at 0x7FFFF000, where zeros read as a disk of size 0, and a sound header follows 4095
 // or 4096 bytes later.
+TEST(Analysis, AShiftedHeaderIsSoundWithEitherTableAndUpToTheFilesEnd) {
+    Disk older = standard(4, 1);
+    older.shortTrackTable = true;
+    struct Case {
+        const char* what;
+        Disk second;
+    };
+    const Case cases[] = {
+        {"the 164-entry table", standard(4, 1)},
+        {"the older 160-entry table, whose first track starts at 0x2A0", older},
+        {"a disk of its header alone that ends the file", d88test::standardDisk(0, 0, 0, 0, 1)},
+    };
+    Disk first = standard();
+    first.trailingBytes = Bytes{0x00};
+    const std::int64_t shifted = std::int64_t(sizeOf(first));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenedImage opened(concat(d88test::buildImage(first), d88test::buildImage(c.second)));
+        d88::FileReport file;
+        d88::analyzeFile(opened.image, file);
+        ASSERT_EQ(file.problemCount, 1);
+        EXPECT_EQ(file.problems[0].code, d88::ProblemCode::kMisalignedDisk);
+        EXPECT_EQ(file.problems[0].values.misalignedDisk.fileOffset, shifted);
+        EXPECT_EQ(file.problems[0].values.misalignedDisk.shift, 1);
+    }
+}
+
 TEST(Analysis, LooksForAMisalignedDiskUpTo2GiBLess1) {
     Disk huge;
     huge.diskSize = 0x7FFFF000;
