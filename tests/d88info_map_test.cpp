@@ -178,7 +178,8 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
         ++legendKinds[item->attribute("data-kind")];
         EXPECT_EQ(item->childrenOf("rect", "swatch").size(), 1u);
         ASSERT_EQ(item->childrenOf("text").size(), 2u);
-        EXPECT_FALSE(item->childrenOf("text")[1]->text.empty()) << "a label";
+        EXPECT_LE(item->childrenOf("text")[0]->text.size(), 1u) << "the cell's letter, or none";
+        EXPECT_GT(item->childrenOf("text")[1]->text.size(), 1u) << "a label";
     }
     EXPECT_EQ(legendKinds.size(), 9u);
 
@@ -221,6 +222,11 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
                 EXPECT_EQ(legendKinds.count(cell.attribute("data-kind")), 1u);
             }
             EXPECT_LE(right, width);
+            for (const XmlElement* letter : row.childrenOf("text")) {
+                if (!letter->hasClass("track-label")) {
+                    EXPECT_EQ(letter->text.size(), 1u);
+                }
+            }
             // A track is marked when it has problems of its own, or one of the disk names it;
             // a present one then lists its own problems, one line each.
             const auto labels = row.childrenOf("text", "track-label");
@@ -278,7 +284,11 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
                                   file->attribute("data-file") == "PCM03";
             EXPECT_EQ(covered, longFile ? 32 : 16);
         }
-        EXPECT_EQ(map.childrenOf("text", "file-name").size(), files.size());
+        const auto names = map.childrenOf("text", "file-name");
+        ASSERT_EQ(names.size(), files.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(names[i]->text, files[i]->attribute("data-file"));
+        }
     }
 }
 
