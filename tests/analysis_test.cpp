@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -167,11 +168,17 @@ std::vector<Row> rows() {
                         concat(d88test::buildImage(before), d88test::buildImage(standard(4, 1))),
                         found});
     }
-    // A disk of its header alone is a disk: bytes after it trail it.
+    // A disk of its header alone is a disk: bytes after it trail it, a disk after it is
+    // looked at.
     Disk headerOnly = d88test::standardDisk(0, 0, 0, 0, 0);
     headerOnly.trailingBytes = Bytes(100, 0xFF);
     rows.push_back({"a disk that is only its header, then bytes", d88test::buildImage(headerOnly),
                     {"file trailing-bytes"}});
+    Disk afterHeaderOnly = standard(4, 1);
+    afterHeaderOnly.tracks[0].sectors[0].status = d88::kStatusDataCrcError;
+    rows.push_back({"a disk that is only its header, then another",
+                    d88test::buildImage({d88test::standardDisk(0, 0, 0, 0, 0), afterHeaderOnly}),
+                    {"disk 1 track 0 sector 1 data-crc-error"}});
     // Where the last disk runs past the file's end but nothing sound follows, nothing is
     // pointed out.
     Bytes cutJoined = concat(d88test::buildImage(standard()), d88test::buildImage(standard(4, 1)));
@@ -291,6 +298,29 @@ std::vector<Row> rows() {
     rows.push_back({"two disks with marked sectors", d88test::buildImage({firstMarked, secondMarked}),
                     {"disk 0 track 1 sector 1 data-crc-error", "disk 1 track 0 sector 2 id-crc-error"}});
 
+    // Records of a disk before stand beyond the last of a track of fewer, alike in all but R.
+    Disk moreRecords = d88test::standardDisk(1, 6, 1, 0, 0);
+    moreRecords.tracks[0].sectors[4].id.r = 9;
+    moreRecords.tracks[0].sectors[5].id.r = 10;
+    Disk fewerRecords = d88test::standardDisk(1, 4, 1, 0, 1);
+    for (Sector& sector : fewerRecords.tracks[0].sectors) sector.sectorCount = 6;
+    rows.push_back({"a disk of fewer records after one of more",
+                    d88test::buildImage({moreRecords, fewerRecords}),
+                    {"disk 0 track 0 missing-sector", "disk 1 track 0 count-mismatch"}});
+    // Tracks stored in the reverse of their order, each where its entry says: none overlaps.
+    Disk reversed = standard();
+    const std::int32_t trackBytes = 4 * (16 + 256);
+    for (int t = 0; t < 2; ++t) std::swap(reversed.tracks[t], reversed.tracks[3 - t]);
+    for (int t = 0; t < 4; ++t) {
+        reversed.trackEntryOverrides[t] = d88::kDiskHeaderSize + (3 - t) * trackBytes;
+    }
+    rows.push_back({"tracks stored in reverse order", d88test::buildImage(reversed), {}});
+    // Every record of a track carries another cylinder, all alike.
+    Disk foreign = standard();
+    for (Sector& sector : foreign.tracks[2].sectors) sector.id.c = 7;
+    rows.push_back({"a track of records all of another cylinder", d88test::buildImage(foreign),
+                    {"disk 0 track 2 id-mismatch"}});
+
     // Sectors.
     Disk statuses = standard();
     statuses.tracks[0].sectors[0].status = d88::kStatusIdCrcError;
@@ -376,6 +406,26 @@ bool writeSparse(const std::string& path, const std::vector<std::pair<std::int64
 // No disk starts past 2 GiB - 1, so no misaligned disk is looked for there either: disk 0
 // ends at 0x7FFFF000, where zeros read as a disk of size 0, and a sound header follows 4095
 // or 4096 bytes later.
+TEST(Analysis, AFileThatEndsInATracksFirstRecordEndsInsideIt) {
+    // Cut 9 bytes into track 0's first record: inside track 0, before tracks 1 to 3.
+    Bytes bytes = d88test::buildImage(standard());
+    bytes.resize(d88::kDiskHeaderSize + 9);
+    OpenedImage opened(bytes);
+    auto report = std::make_unique<d88::DiskReport>();
+    ASSERT_TRUE(d88::analyzeDisk(opened.image, 0, *report));
+    ASSERT_EQ(report->trackCount, 4);
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE(t);
+        const d88::TrackReport& track = report->tracks[t];
+        ASSERT_EQ(track.problemCount, 1);
+        const d88::Problem& problem = report->problemsOf(track)[0];
+        ASSERT_EQ(problem.code, d88::ProblemCode::kCutShort);
+        EXPECT_EQ(problem.values.cutShort.form, t == 0 ? d88::problem::CutShort::Form::kInsideTrack
+                                                       : d88::problem::CutShort::Form::kBeforeTrack);
+        EXPECT_EQ(problem.values.cutShort.fileEnd, std::int64_t(bytes.size()));
+    }
+}
+
 TEST(Analysis, AShiftedHeaderIsSoundWithEitherTableAndUpToTheFilesEnd) {
     Disk older = standard(4, 1);
     older.shortTrackTable = true;
