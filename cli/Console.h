@@ -8,6 +8,9 @@ namespace cli {
 // True when `argument` asks for a program's help: --help, and on Windows also /?.
 bool isHelpOption(const char* argument);
 
+// Those options as a help text names them: "--help", on Windows "--help | /?".
+extern const char kHelpOptions[];
+
 // Whether a program waits for Enter before it ends: only when the console window is its own,
 // opened for it by Explorer (a double-click, or a file dropped on the program) and closed as
 // it ends, and both its standard input and output are that console. `processesOnConsole` is

@@ -34,6 +34,8 @@ bool isHelpOption(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "/?") == 0;
 }
 
+const char kHelpOptions[] = "--help | /?";
+
 unsigned long holdLine(const char* folderIntro, const wchar_t* folder, wchar_t* line,
                        unsigned long room) {
     unsigned long used = 0;

@@ -1,11 +1,13 @@
 # Writes Debian's changelog from NEWS.md: one entry a release, every release kept, each of its
 # items as a "  * " line wrapped at 80 columns, signed by the maintainer on the release's date.
 #
-# cmake -DNEWS=NEWS.md -DOUTPUT=changelog.Debian -DPACKAGE=varnop -DREVISION=1
-#       -DMAINTAINER="Name <address>" -P DebianChangelog.cmake
+# cmake -DNEWS=NEWS.md -DOUTPUT=debian/changelog -DPACKAGE=varnop -DREVISION=1
+#       -DMAINTAINER="Name <address>" [-DUNRELEASED_DATE=YYYY-MM-DD] -P DebianChangelog.cmake
 #
 # NEWS.md: a release is a line "## VERSION (YYYY-MM-DD)", its items lines "- text" that go on
-# in lines indented by two spaces. Backquotes, which mark code there, are left out.
+# in lines indented by two spaces. Backquotes, which mark code there, are left out. The
+# release in the making, "## VERSION (unreleased)", is for the distribution UNRELEASED,
+# signed on UNRELEASED_DATE (by default today, or the day of SOURCE_DATE_EPOCH).
 
 # "Wed, 23 Dec 2026 00:00:00 +0000" for 2026-12-23, as RFC 5322 writes a date.
 function(rfc5322_date iso result)

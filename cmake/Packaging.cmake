@@ -1,41 +1,66 @@
-# What the packages hold besides the programs and the reader, and the packages cpack makes:
-# on Linux a Debian package of everything the build installs, varnop_VERSION-1_amd64.deb; from
-# the Windows build a zip of the two programs, a README and the licence, varnop-VERSION-win64.zip.
-# Beside each package, its SHA-256 in PACKAGE.sha256.
+# What the installation holds besides the programs and the reader: the man pages, the browser
+# page when one is built, and the notes for those who unpack or install it. On Linux the
+# Debian package is built from debian/ (dpkg-buildpackage), from this installation; the
+# Windows build makes the zip of the programs, their manuals as text, a README and the
+# licence: the target `zip`, varnop-VERSION-win64.zip with its SHA-256 beside it in
+# varnop-VERSION-win64.zip.sha256.
 
-set(VARNOP_PACKAGE_MAINTAINER "varnop maintainers <maintainers@varnop.invalid>" CACHE STRING
-  "The Debian package's maintainer, a name and a mail address")
-# The browser page, when one is built (build/web/varnop.html): the packages take it along,
-# beside the programs in the zip and in /usr/share/varnop in the Debian package.
+# The browser page, when one is built (build/web/varnop.html): the installation takes it
+# along, beside the programs in the zip and in share/varnop elsewhere.
 set(VARNOP_WEB_PAGE "" CACHE FILEPATH "The browser page for the packages to hold, if any")
 set(VARNOP_WEB_PAGE_IN_PACKAGES "")
 if(VARNOP_WEB_PAGE AND EXISTS ${VARNOP_WEB_PAGE})
   get_filename_component(VARNOP_WEB_PAGE_IN_PACKAGES ${VARNOP_WEB_PAGE} NAME)
 endif()
 
-find_program(VARNOP_GZIP gzip REQUIRED)
 set(VARNOP_DOCUMENTS_DIR ${PROJECT_BINARY_DIR}/documents)
 file(MAKE_DIRECTORY ${VARNOP_DOCUMENTS_DIR})
 
-# varnop_gzip(SOURCE OUTPUT): OUTPUT is SOURCE compressed as Debian wants it, with gzip -9n:
-# the most compression, and neither the name nor the time in the header, so that the same
-# source gives the same bytes.
-function(varnop_gzip source output)
-  add_custom_command(OUTPUT ${output}
-    COMMAND ${VARNOP_GZIP} -9n --stdout ${source} > ${output}
-    DEPENDS ${source} VERBATIM)
-endfunction()
+# Every program's man page, doc/NAME.1.
+file(GLOB VARNOP_MANUAL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/doc/*.1)
+list(SORT VARNOP_MANUAL_SOURCES)
+set(manual_names)
+foreach(source ${VARNOP_MANUAL_SOURCES})
+  get_filename_component(name ${source} NAME_WE)
+  list(APPEND manual_names ${name})
+endforeach()
+set(documents)
 
-# The man pages, compressed.
+# The man pages, compressed as Debian wants them, with gzip -9n: the most compression, and
+# neither the name nor the time in the header, so that the same source gives the same bytes.
+# (The zip holds them as text instead.)
+find_program(VARNOP_GZIP gzip REQUIRED)
 set(manual_pages)
-foreach(page varnop d88info)
-  varnop_gzip(${PROJECT_SOURCE_DIR}/doc/${page}.1 ${VARNOP_DOCUMENTS_DIR}/${page}.1.gz)
-  list(APPEND manual_pages ${VARNOP_DOCUMENTS_DIR}/${page}.1.gz)
+foreach(name ${manual_names})
+  set(page ${VARNOP_DOCUMENTS_DIR}/${name}.1.gz)
+  add_custom_command(OUTPUT ${page}
+    COMMAND ${VARNOP_GZIP} -9n --stdout ${PROJECT_SOURCE_DIR}/doc/${name}.1 > ${page}
+    DEPENDS ${PROJECT_SOURCE_DIR}/doc/${name}.1 VERBATIM)
+  list(APPEND manual_pages ${page})
 endforeach()
 install(FILES ${manual_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+list(APPEND documents ${manual_pages})
 
 if(WIN32)
+  # The manuals as plain UTF-8 text for Windows' editors: a byte-order mark so that Notepad of
+  # any age reads it as UTF-8, lines that end in CR LF, no hyphenation, no overstriking.
+  find_program(VARNOP_GROFF groff REQUIRED)
+  set(manual_texts)
+  foreach(name ${manual_names})
+    set(text ${VARNOP_DOCUMENTS_DIR}/${name}.txt)
+    add_custom_command(OUTPUT ${text}
+      COMMAND ${CMAKE_COMMAND} -DGROFF=${VARNOP_GROFF} -DSOURCE=${PROJECT_SOURCE_DIR}/doc/${name}.1
+              -DOUTPUT=${text} -P ${PROJECT_SOURCE_DIR}/cmake/ManualText.cmake
+      DEPENDS ${PROJECT_SOURCE_DIR}/doc/${name}.1 ${PROJECT_SOURCE_DIR}/cmake/ManualText.cmake
+      VERBATIM)
+    list(APPEND manual_texts ${text})
+  endforeach()
+  install(FILES ${manual_texts} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT documents)
+  list(APPEND documents ${manual_texts})
+
   # For people who unpack the zip: a plain text README with Windows' line ends.
+  list(TRANSFORM manual_names APPEND .txt OUTPUT_VARIABLE VARNOP_MANUAL_TEXTS)
+  list(JOIN VARNOP_MANUAL_TEXTS ", " VARNOP_MANUAL_TEXTS)
   if(VARNOP_WEB_PAGE_IN_PACKAGES)
     # configure_file gives the template's own lines Windows' ends, not those inside a value.
     set(VARNOP_README_PAGE
@@ -47,82 +72,66 @@ double-click, drop an image on it, and save the files it cuts. It works offline.
   endif()
   configure_file(${PROJECT_SOURCE_DIR}/packaging/README.txt.in
     ${VARNOP_DOCUMENTS_DIR}/README.txt @ONLY NEWLINE_STYLE CRLF)
-  install(FILES ${VARNOP_DOCUMENTS_DIR}/README.txt ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION .
-          COMPONENT documents)
-else()
-  set(VARNOP_DOC_DIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/varnop)
-  if(VARNOP_WEB_PAGE_IN_PACKAGES)
-    install(FILES ${VARNOP_WEB_PAGE} DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/varnop
-            COMPONENT programs)
+  configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${VARNOP_DOCUMENTS_DIR}/LICENSE.txt @ONLY
+    NEWLINE_STYLE CRLF)
+  install(FILES ${VARNOP_DOCUMENTS_DIR}/README.txt ${VARNOP_DOCUMENTS_DIR}/LICENSE.txt
+          DESTINATION . COMPONENT documents)
+
+  # The zip: what a Windows user runs and reads, no reader library, headers or man pages.
+  set(zip_name varnop-${PROJECT_VERSION}-win64)
+  add_custom_target(zip
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR} -DNAME=${zip_name}
+            -DOUTPUT_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            "-DCOMPONENTS=programs|documents" -P ${PROJECT_SOURCE_DIR}/cmake/ReproducibleZip.cmake
+    COMMENT "Writing ${zip_name}.zip" VERBATIM)
+  add_dependencies(zip varnop d88info documents)
+  if(TARGET web_page)
+    add_dependencies(zip web_page)
   endif()
-  # Debian's machine-readable copyright file, the licence taken from LICENSE.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/LICENSE)
-  file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
-  string(REGEX MATCH "Copyright \\(c\\) ([^\n]+)\n+" copyright_line "${licence}")
-  set(VARNOP_COPYRIGHT "${CMAKE_MATCH_1}")
-  # The text after the copyright line, each line indented by a space, blank lines as " .".
-  string(FIND "${licence}" "${copyright_line}" at)
-  string(LENGTH "${copyright_line}" length)
-  math(EXPR at "${at} + ${length}")
-  string(SUBSTRING "${licence}" ${at} -1 licence)
-  string(STRIP "${licence}" licence)
-  string(REPLACE "\n\n" "\n.\n" licence "${licence}")
-  string(REPLACE "\n" "\n " licence "${licence}")
-  set(VARNOP_LICENSE_TEXT " ${licence}")
-  configure_file(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${VARNOP_DOCUMENTS_DIR}/copyright
-                 @ONLY)
-
-  # Debian's changelog, made from NEWS.md.
-  set(changelog ${VARNOP_DOCUMENTS_DIR}/changelog.Debian)
-  add_custom_command(OUTPUT ${changelog}
-    COMMAND ${CMAKE_COMMAND} -DNEWS=${PROJECT_SOURCE_DIR}/NEWS.md -DOUTPUT=${changelog}
-            -DPACKAGE=varnop -DREVISION=1 "-DMAINTAINER=${VARNOP_PACKAGE_MAINTAINER}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
-    DEPENDS ${PROJECT_SOURCE_DIR}/NEWS.md ${PROJECT_SOURCE_DIR}/cmake/DebianChangelog.cmake
-    VERBATIM)
-  varnop_gzip(${changelog} ${changelog}.gz)
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${changelog}.gz
-          ${VARNOP_DOCUMENTS_DIR}/copyright
-          DESTINATION ${VARNOP_DOC_DIR} COMPONENT documents)
-  set(changelog_gz ${changelog}.gz)
-endif()
-add_custom_target(documents ALL DEPENDS ${manual_pages} ${changelog_gz})
-
-set(CPACK_PACKAGE_NAME varnop)
-set(CPACK_PACKAGE_VENDOR "the varnop authors")
-set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
-set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGE_CHECKSUM SHA256)
-
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_PACKAGE_FILE_NAME varnop-${PROJECT_VERSION}-win64)
-  # Only what a Windows user runs and reads: no reader library, headers or man pages.
-  set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
-  set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
-  set(CPACK_COMPONENTS_ALL programs documents)
-  set(CPACK_COMPONENT_INCLUDE_TOPLEVEL_DIRECTORY ON)
 else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  # Debian revision 1 of the upstream version: varnop_VERSION-1_amd64.deb.
-  set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VARNOP_PACKAGE_MAINTAINER}")
-  set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-  set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-  # The C library version the programs need, as dpkg-shlibdeps finds it.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"varnop cuts fifteen fixed files (DRIVER, MUS00 to MUS04, PCM00 to PCM08) out of
-a D88 floppy-disk image, byte for byte, and says clearly when the image cannot
-give them. d88info shows the disks and the sector IDs of every track of a D88
-file. Also the d88 image reader they are built on: a static C++17 library, its
-headers and a CMake package (find_package(d88)). MIT licence.")
-endif()
 
-include(CPack)
+  # varnop_install_in_prefix(TEMPLATE TYPE DESTINATION COMPONENT): installs TEMPLATE, its
+  # variables filled in now and the marker %PREFIX% at install time, so that the paths it
+  # names are those of the prefix it goes to (cmake --install --prefix), not the configured one.
+  # TYPE is FILE or PROGRAM.
+  function(varnop_install_in_prefix template type destination component)
+    get_filename_component(name ${template} NAME_WLE)
+    set(made ${VARNOP_DOCUMENTS_DIR}/${name})
+    configure_file(${template} ${made} @ONLY)
+    set(installed ${VARNOP_DOCUMENTS_DIR}/installed/${name})
+    install(CODE "
+      file(READ \"${made}\" text)
+      string(REPLACE %PREFIX% \"\${CMAKE_INSTALL_PREFIX}\" text \"\${text}\")
+      file(WRITE \"${installed}\" \"\${text}\")
+      file(INSTALL DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${destination}\" TYPE ${type}
+           FILES \"${installed}\")" COMPONENT ${component})
+  endfunction()
+
+  # The user's README: what the programs do, their manuals and where the page is.
+  list(TRANSFORM manual_names PREPEND "man " OUTPUT_VARIABLE VARNOP_MANUAL_COMMANDS)
+  list(JOIN VARNOP_MANUAL_COMMANDS ", " VARNOP_MANUAL_COMMANDS)
+  set(VARNOP_README_PAGE "")
+  if(VARNOP_WEB_PAGE_IN_PACKAGES)
+    set(page_dir ${CMAKE_INSTALL_DATAROOTDIR}/varnop)
+    set(VARNOP_PAGE_PATH %PREFIX%/${page_dir}/${VARNOP_WEB_PAGE_IN_PACKAGES})
+    install(FILES ${VARNOP_WEB_PAGE} DESTINATION ${page_dir} COMPONENT programs)
+    # The page in the desktop's menu, opened in the user's browser by a launcher beside it.
+    set(VARNOP_PAGE_LAUNCHER %PREFIX%/${page_dir}/varnop-page)
+    varnop_install_in_prefix(${PROJECT_SOURCE_DIR}/packaging/varnop-page.in PROGRAM ${page_dir}
+                             programs)
+    varnop_install_in_prefix(${PROJECT_SOURCE_DIR}/packaging/varnop.desktop.in FILE
+                             ${CMAKE_INSTALL_DATAROOTDIR}/applications programs)
+    set(VARNOP_README_PAGE "
+No terminal? The same tool is a page for the browser, which \"varnop\" in the
+desktop's menu opens:
+
+    ${VARNOP_PAGE_PATH}
+
+Drop an image on it to see its disks and problems and to save the fifteen files
+as a zip. It works offline; the image never leaves the computer.
+")
+  endif()
+  varnop_install_in_prefix(${PROJECT_SOURCE_DIR}/packaging/README.in FILE
+                           ${CMAKE_INSTALL_DOCDIR} documents)
+endif()
+add_custom_target(documents ALL DEPENDS ${documents})

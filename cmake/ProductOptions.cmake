@@ -25,6 +25,15 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     # Drop the C++ runtime from what is loaded at start: nothing in the product needs it.
     -Wl,--as-needed)
 endif()
+# Builds that reproduce: the folders the sources and the build are in are left out of what is
+# compiled (file names in messages and debugging information start at the top of the tree),
+# and a PE program carries no time of its linking.
+list(APPEND product_options -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+  -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+if(WIN32)
+  target_link_options(varnop_product_options INTERFACE -Wl,--no-insert-timestamp)
+endif()
+
 # Only for C++: the programs' Windows resources go through the resource compiler.
 target_compile_options(varnop_product_options INTERFACE
   "$<$<COMPILE_LANGUAGE:CXX>:${product_options}>")

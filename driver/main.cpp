@@ -9,14 +9,19 @@
 
 namespace {
 
-constexpr char kHelp[] =
+constexpr char kHelpStart[] =
     "Usage: varnop [d88file]\n"
     "Cuts the fifteen files DRIVER, MUS00 to MUS04 and PCM00 to PCM08 out of the first\n"
     "disk of the D88 image d88file into the current folder, replacing files of those\n"
-    "names, with a line for each file. Exit status 0 when all fifteen were written.\n"
-    "  varnop --help      shows this\n"
-    "  varnop --version   shows the version\n"
-    "An image named like one of these is reached as ./--help.\n";
+    "names, with a line for each file. Exit status 0 when all fifteen were written.\n";
+constexpr char kHelpEnd[] = "An image named like one of these is reached as ./--help.\n";
+
+void printHelp() {
+    std::fputs(kHelpStart, stdout);
+    std::printf("  varnop %-12s shows this\n", cli::kHelpOptions);
+    std::printf("  varnop %-12s shows the version\n", "--version");
+    std::fputs(kHelpEnd, stdout);
+}
 
 }  // namespace
 
@@ -24,7 +29,7 @@ int programMain(int argc, char** argv) {
     cli::reserveStandardStreams();
     // The options stand alone, so that any other command line is the one it always was.
     if (argc == 2 && cli::isHelpOption(argv[1])) {
-        std::fputs(kHelp, stdout);
+        printHelp();
         return 0;
     }
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {

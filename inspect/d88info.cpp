@@ -16,7 +16,10 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: d88info [--json | --map] IMAGE\n";
+constexpr char kUsage[] = "usage: d88info [--json | --map] [--] IMAGE\n";
+// The help adds the other form of the command line.
+constexpr char kOtherForm[] = "       d88info ";
+constexpr char kOtherFormEnd[] = " | --version\n";
 
 // The program's state, all of it here: the image, standard output's buffer and the
 // analysis's storage.
@@ -132,6 +135,9 @@ int programMain(int argc, char** argv) {
     int status = 0;
     if (argc == 2 && cli::isHelpOption(argv[1])) {
         output.text(kUsage);
+        output.text(kOtherForm);
+        output.text(cli::kHelpOptions);
+        output.text(kOtherFormEnd);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         output.text("d88info " D88INFO_VERSION "\n");
     } else {

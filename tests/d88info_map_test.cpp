@@ -338,7 +338,7 @@ TEST(D88infoMap, TakesOneFormAtATime) {
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"),
                                    d88test::buildImage(d88test::standardDisk(2, 16, 1, 0))));
-    const std::string usage = "usage: d88info [--json | --map] IMAGE\n";
+    const std::string usage = "usage: d88info [--json | --map] [--] IMAGE\n";
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--json", "--map", dir.file("image.d88")},
              {"--map", "--json", dir.file("image.d88")},
@@ -350,7 +350,7 @@ TEST(D88infoMap, TakesOneFormAtATime) {
         EXPECT_EQ(result.out, "");
     }
     const testsupport::RunResult help = runProgram(D88INFO_PROGRAM, {"--help"});
-    EXPECT_EQ(help.out, usage);
+    EXPECT_EQ(help.out.rfind(usage, 0), 0u) << help.out;
 }
 
 }  // namespace

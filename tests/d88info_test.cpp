@@ -160,7 +160,7 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
     const std::string missing = dir.file("missing.d88");
     const std::string missingJapanese = dir.file(u8"\u7121\u3044.d88");
     const std::string forged = dir.file("forged\nd88info: ok\x1B[2J.d88");
-    const std::string usage = "usage: d88info [--json | --map] IMAGE\n";
+    const std::string usage = "usage: d88info [--json | --map] [--] IMAGE\n";
 
     struct Case {
         const char* what;
@@ -332,11 +332,15 @@ TEST(D88info, HelpVersionAndPathsThatLookLikeOptions) {
     if (testsupport::platformHelpOption() != nullptr) {
         helpOptions.push_back(testsupport::platformHelpOption());
     }
+    // Both forms of the command line, with the help options this platform takes.
+    const std::string otherForm = testsupport::platformHelpOption() != nullptr
+                                      ? "       d88info --help | /? | --version\n"
+                                      : "       d88info --help | --version\n";
     for (const std::string& option : helpOptions) {
         SCOPED_TRACE(option);
         const testsupport::RunResult help = runProgram(D88INFO_PROGRAM, {option});
         EXPECT_EQ(help.exitStatus, 0);
-        EXPECT_EQ(help.out, "usage: d88info [--json | --map] IMAGE\n");
+        EXPECT_EQ(help.out, "usage: d88info [--json | --map] [--] IMAGE\n" + otherForm);
         EXPECT_EQ(help.err, "");
     }
     // The one version of the build, the same as varnop's.

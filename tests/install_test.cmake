@@ -26,6 +26,21 @@ if(NOT package_config)
   message(FATAL_ERROR "not installed: the CMake package d88Config.cmake")
 endif()
 
+# Installed to a prefix of its own choosing, the menu entry and the README name the page
+# where it went.
+if(EXISTS ${prefix}/share/applications/varnop.desktop)
+  file(READ ${prefix}/share/applications/varnop.desktop entry)
+  file(READ ${prefix}/share/varnop/varnop-page launcher)
+  file(READ ${prefix}/share/doc/varnop/README readme)
+  set(page ${prefix}/share/varnop/varnop.html)
+  string(FIND "${readme}" "    ${page}\n" named)
+  if(NOT EXISTS ${page} OR NOT entry MATCHES "\nExec=${prefix}/share/varnop/varnop-page\n"
+     OR NOT launcher MATCHES "\npage='${page}'\n" OR named EQUAL -1)
+    message(FATAL_ERROR "the menu entry or README do not name the installed page:\n"
+            "${entry}${launcher}${readme}")
+  endif()
+endif()
+
 run(${EMULATOR} ${prefix}/bin/d88info${EXE_SUFFIX} ${IMAGE})
 string(FIND "${out}" "disk 0 offset 0 " at)
 if(NOT at EQUAL 0)

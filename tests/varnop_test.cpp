@@ -123,6 +123,15 @@ TEST_F(VarnopRun, HelpAndVersionCountOnlyAsTheSoleArgument) {
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(help.out.rfind(kUsage, 0), 0u) << help.out;
         EXPECT_GT(help.out.size(), kUsage.size() + 40) << "a few lines on what varnop does";
+        // It names the help options this platform takes, and no other.
+        if (testsupport::platformHelpOption() != nullptr) {
+            EXPECT_NE(help.out.find("  varnop --help | /?  shows this\n"), std::string::npos)
+                << help.out;
+        } else {
+            EXPECT_NE(help.out.find("  varnop --help       shows this\n"), std::string::npos)
+                << help.out;
+            EXPECT_EQ(help.out.find("/?"), std::string::npos) << help.out;
+        }
         EXPECT_TRUE(work.entries().empty());
     }
     const auto version = run({"--version"});

@@ -14,7 +14,7 @@ const read = (path) => readFileSync(path, 'utf8');
 // Inside a script element only "</script" could end it early.
 const inline = (text) => text.replace(/<\/(script)/gi, '<\\/$1');
 const script = inline([
-  read(join(here, 'node_modules/fflate/umd/index.js')),
+  read(join(here, 'vendor/fflate/fflate.js')),
   read(modulePath),
   // The module's wasm, which the page hands to the loader as bytes.
   `const varnopWasm = '${readFileSync(wasmPath).toString('base64')}';`,

@@ -14,7 +14,7 @@ import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
-const { unzipSync } = require('fflate');
+const { unzipSync } = require('../vendor/fflate/fflate.js');
 
 const env = (name) => {
   assert.ok(process.env[name], `${name} is set`);
