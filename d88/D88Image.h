@@ -90,8 +90,8 @@ public:
     // opened, is not a regular file (the reader goes back and forth in the file, so a pipe or
     // a device would be misread), its size cannot be told or a read of the scan fails (the
     // disks after it would go unseen: both are read errors); true otherwise, also when no
-    // whole disk header is found. A stream already open
-    // is closed first. A null path closes, like close().
+    // whole disk header is found. A stream already open is closed first. A null path closes,
+    // like close().
     bool open(const char* path);
     // Why the last open failed: an errno value, or kNotRegularFile (d88/ImageFile.h) for a
     // pipe, FIFO, socket, terminal or device; 0 after an open that succeeded.
