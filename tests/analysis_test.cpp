@@ -427,8 +427,11 @@ TEST(Analysis, AFileThatEndsInATracksFirstRecordEndsInsideIt) {
 }
 
 TEST(Analysis, AShiftedHeaderIsSoundWithEitherTableAndUpToTheFilesEnd) {
+    // Entries 160 to 163 of the older table are the first record's bytes: here ID (16, 0, 0,
+    // 0), which would read as an entry of 16.
     Disk older = standard(4, 1);
     older.shortTrackTable = true;
+    older.tracks[0].sectors[0].id = d88::SectorId{16, 0, 0, 0};
     struct Case {
         const char* what;
         Disk second;
