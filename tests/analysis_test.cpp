@@ -403,9 +403,6 @@ bool writeSparse(const std::string& path, const std::vector<std::pair<std::int64
 
 }  // namespace
 
-// No disk starts past 2 GiB - 1, so no misaligned disk is looked for there either: disk 0
-// ends at 0x7FFFF000, where zeros read as a disk of size 0, and a sound header follows 4095
-// or 4096 bytes later.
 TEST(Analysis, AFileThatEndsInATracksFirstRecordEndsInsideIt) {
     // Cut 9 bytes into track 0's first record: inside track 0, before tracks 1 to 3.
     Bytes bytes = d88test::buildImage(standard());
@@ -456,28 +453,38 @@ TEST(Analysis, AShiftedHeaderIsSoundWithEitherTableAndUpToTheFilesEnd) {
     }
 }
 
+// No disk starts past 2 GiB - 1, so no misaligned disk is looked for there either: disk 0
+// ends at 0x7FFFF000, where zeros read as a disk of size 0, and a sound header follows 4095
+// or 4096 bytes later; or disk 0 ends at 0x7FFFFFFE, and the header one byte on starts at the
+// last offset a disk can start at.
 TEST(Analysis, LooksForAMisalignedDiskUpTo2GiBLess1) {
-    Disk huge;
-    huge.diskSize = 0x7FFFF000;
     const Bytes sound = d88test::buildImage(d88test::standardDisk(1, 1, 0, 0, 1));
-    for (const std::int64_t header : {std::int64_t(0x7FFFFFFF), std::int64_t(0x80000000)}) {
-        SCOPED_TRACE(header);
+    struct Case {
+        std::int32_t diskEnd;
+        std::int64_t header;
+    };
+    const Case cases[] = {{0x7FFFF000, 0x7FFFFFFF}, {0x7FFFF000, 0x80000000},
+                          {0x7FFFFFFE, 0x7FFFFFFF}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.diskEnd) + ", " + std::to_string(c.header));
+        Disk huge;
+        huge.diskSize = c.diskEnd;
         testsupport::ScratchDir dir;
         const std::string path = dir.file("image.d88");
         ASSERT_TRUE(writeSparse(path, {{0, d88test::buildImage(huge)},
-                                       {0x7FFFF000, Bytes(d88::kDiskHeaderSize, 0)},
-                                       {header, sound}}));
+                                       {c.diskEnd, Bytes(d88::kDiskHeaderSize, 0)},
+                                       {c.header, sound}}));
         d88::D88Image image;
         ASSERT_TRUE(image.open(path.c_str()));
         d88::FileReport file;
         d88::analyzeFile(image, file);
         EXPECT_EQ(file.diskCount, 2);
-        const bool found = header <= d88::kMaxDiskOffset;
+        const bool found = c.header <= d88::kMaxDiskOffset;
         ASSERT_EQ(file.problemCount, found ? 1 : 0);
         if (found) {
             EXPECT_EQ(file.problems[0].code, d88::ProblemCode::kMisalignedDisk);
-            EXPECT_EQ(file.problems[0].values.misalignedDisk.fileOffset, header);
-            EXPECT_EQ(file.problems[0].values.misalignedDisk.shift, 0xFFF);
+            EXPECT_EQ(file.problems[0].values.misalignedDisk.fileOffset, c.header);
+            EXPECT_EQ(file.problems[0].values.misalignedDisk.shift, c.header - c.diskEnd);
         }
     }
 }
