@@ -161,7 +161,7 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
     EXPECT_EQ(root.attribute("viewBox"),
               "0 0 " + std::to_string(width) + " " + std::to_string(height));
 
-    // The legend, then each disk, one below the other, all within the root.
+    // The legend, then each disk, one below the other, the last one ending the root.
     const auto legends = root.childrenOf("svg", "legend");
     const auto maps = root.childrenOf("svg", "disk-map");
     ASSERT_EQ(legends.size(), 1u);
@@ -172,7 +172,7 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
         EXPECT_EQ(number(part, "width"), width);
         below = number(part, "y") + number(part, "height");
     }
-    EXPECT_LE(below, height);
+    EXPECT_EQ(below, height);
     std::map<std::string, int> legendKinds;
     for (const XmlElement* item : legends[0]->childrenOf("g", "legend-item")) {
         ++legendKinds[item->attribute("data-kind")];
