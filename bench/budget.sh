@@ -5,15 +5,18 @@
 # Prints for both programs the median wall time over many alternating runs, the read and seek
 # calls and the bytes they read (from strace), and the peak memory (from /usr/bin/time -v),
 # with cat's peak memory on the same image for comparison; then d88info's wall time, text and
-# JSON, on a file of 64 copies of the sample image beside cat's on that file; then all three on
-# two hostile images of nearly 2 GiB (bench/hostile_image.cpp, written sparse), one track of
-# 65,535-byte filler records that every table entry points at, alone and with the sectors
-# after the fillers. It checks the targets:
+# JSON, on a file of 64 copies of the sample image beside cat's on that file; then all of them
+# and d88info --map on two hostile images of nearly 2 GiB (bench/hostile_image.cpp, written
+# sparse), one track of 65,535-byte filler records that every table entry points at, alone and
+# with the sectors after the fillers, and on six of some 270 MB whose 164 table entries lead
+# to 164 interleaved chains of records: heads 16 bytes apart with data of 4,097 bytes, heads
+# 24 apart, data of 16,384, data of 2,608 (the records back to back), odd entries leading into
+# the chain before, and 64 such disks in one file. It checks the targets:
 #   varnop's wall time at most 1.3 x the floor's,
 #   bytes read from the image at most 2 x its size,
 #   peak memory at most 512 KB above cat's,
 #   d88info's wall time on the 64-disk file at most 2 x cat's, as text and as JSON,
-#   on each hostile image, varnop's and d88info's wall time at most 5 x cat's.
+#   on each hostile image, varnop's and d88info's (text, JSON, map) wall time at most 5 x cat's.
 # Runnable from a fresh clone: it configures and builds what it needs in build/budget (or
 # BUDGET_BUILD) and works in a scratch folder that it removes. RUNS sets the number of timed
 # runs of each program (default 201) and HOSTILE_RUNS those on each hostile image (default 5).
@@ -148,10 +151,11 @@ wall_json=$(printf '%s\n' "${times_json[@]}" | median)
 wall_cat=$(printf '%s\n' "${times_cat[@]}" | median)
 
 # The hostile images: each program and cat take turns, in an order that rotates. varnop
-# finds nothing in the first and every file past the fillers in the second; d88info shows
-# their problems, so exits 2.
-hostile_kinds=(fillers sectors-after)
-hostile_programs=(varnop text json cat)
+# finds nothing in the first and every file past the fillers in the second, and nothing in
+# the interleaved ones; d88info shows their problems, so exits 2.
+hostile_kinds=(fillers sectors-after interleaved interleaved-spaced interleaved-long
+  interleaved-dense interleaved-shared interleaved-64)
+hostile_programs=(varnop text json map cat)
 declare -A wall_hostile hostile_size times_hostile
 hostile_once() {  # hostile_once PROGRAM IMAGE
   local start=$EPOCHREALTIME status=0
@@ -159,6 +163,7 @@ hostile_once() {  # hostile_once PROGRAM IMAGE
     varnop) (cd "$scratch/varnop" && "$varnop" "$2" >/dev/null 2>&1) || status=$? ;;
     text) "$d88info" "$2" >/dev/null || status=$? ;;
     json) "$d88info" --json "$2" >/dev/null || status=$? ;;
+    map) "$d88info" --map "$2" >/dev/null || status=$? ;;
     cat) cat "$2" >/dev/null ;;
   esac
   local end=$EPOCHREALTIME
@@ -176,7 +181,7 @@ for kind in "${hostile_kinds[@]}"; do
   times_hostile=()
   cat "$hostile" >/dev/null
   for ((i = 0; i < hostile_runs; i++)); do
-    for ((j = 0; j < 4; j++)); do hostile_once "${hostile_programs[(i + j) % 4]}" "$hostile"; done
+    for ((j = 0; j < 5; j++)); do hostile_once "${hostile_programs[(i + j) % 5]}" "$hostile"; done
   done
   for program in "${hostile_programs[@]}"; do
     wall_hostile[$kind,$program]=$(printf '%s\n' ${times_hostile[$program]} | median)
@@ -196,12 +201,12 @@ printf '\n64 disks: %d bytes; median of %d timed runs of each, taking turns\n\n'
 printf '%-14s %12s\n' program "wall (us)"
 printf '%-14s %12d\n' "d88info" "$wall_text" "d88info --json" "$wall_json" cat "$wall_cat"
 for kind in "${hostile_kinds[@]}"; do
-  printf '\nhostile image %s: %d bytes, sparse; median of %d timed runs of each, taking turns\n\n' \
+  printf '\nhostile image %s: %d bytes; median of %d timed runs of each, taking turns\n\n' \
     "$kind" "${hostile_size[$kind]}" "$hostile_runs"
   printf '%-14s %12s\n' program "wall (us)"
   printf '%-14s %12d\n' varnop "${wall_hostile[$kind,varnop]}" \
     d88info "${wall_hostile[$kind,text]}" "d88info --json" "${wall_hostile[$kind,json]}" \
-    cat "${wall_hostile[$kind,cat]}"
+    "d88info --map" "${wall_hostile[$kind,map]}" cat "${wall_hostile[$kind,cat]}"
 done
 echo
 
@@ -221,11 +226,12 @@ check "d88info --json on 64 disks at most 2 x cat's wall time" "$wall_json <= 2 
   "$(awk "BEGIN { printf \"%.2f x\", $wall_json / $wall_cat }")"
 for kind in "${hostile_kinds[@]}"; do
   cat_time=${wall_hostile[$kind,cat]}
-  for program in varnop text json; do
+  for program in varnop text json map; do
     case "$program" in
       varnop) label=varnop ;;
       text) label=d88info ;;
       json) label="d88info --json" ;;
+      map) label="d88info --map" ;;
     esac
     check "$label on the hostile image $kind at most 5 x cat's wall time" \
       "${wall_hostile[$kind,$program]} <= 5 * $cat_time" \

@@ -5,7 +5,7 @@
 // at a single record. Its output is not a cut; only its cost matters.
 #include <cstdio>
 
-#include "driver/CutTable.h"
+#include "cut/CutTable.h"
 
 namespace {
 

@@ -9,6 +9,19 @@
 //   hostile_image sectors-after PATH  the sectors of tracks 0 to 63 follow the fillers, as
 //                                     the sample image holds them, so every cut finds its
 //                                     bytes only past all the fillers
+//
+// And images of some 270 MB, written whole, whose 164 table entries each lead to a chain of
+// records of its own that interleaves with the others (testing/ImageBuilder.h,
+// InterleavedForm): a reader that walks every entry alone reads the disk 164 times.
+//   hostile_image interleaved PATH         heads 16 bytes apart, data of 4,097 bytes, 65,535
+//                                          records a chain, none shared
+//   hostile_image interleaved-spaced PATH  heads 24 bytes apart
+//   hostile_image interleaved-long PATH    data of 16,384 bytes, 16,384 records a chain
+//   hostile_image interleaved-dense PATH   data of 2,608 bytes: the chains' records lie back to
+//                                          back, each one's data the others' records
+//   hostile_image interleaved-shared PATH  odd entries lead into the chain before, 1,000
+//                                          records on, and walk its records from there
+//   hostile_image interleaved-64 PATH      64 such disks of 1,000 records a chain in one file
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -56,12 +69,61 @@ bool writeAt(std::FILE* file, std::int64_t offset, const unsigned char* bytes, s
            std::fwrite(bytes, 1, size, file) == size;
 }
 
+// The interleaved forms by name.
+struct InterleavedKind {
+    const char* name;
+    d88test::InterleavedForm form;
+};
+// The base form with its spacing, data size, records a chain, shared start and disks.
+d88test::InterleavedForm interleaved(int spacing, int dataSize, int records, int sharedFrom,
+                                     int disks) {
+    d88test::InterleavedForm form;
+    form.spacing = spacing;
+    form.dataSize = dataSize;
+    form.records = records;
+    form.sharedFrom = sharedFrom;
+    form.disks = disks;
+    return form;
+}
+const InterleavedKind interleavedKinds[] = {
+    {"interleaved", interleaved(16, 4097, 0xFFFF, -1, 1)},
+    {"interleaved-spaced", interleaved(24, 4097, 0xFFFF, -1, 1)},
+    {"interleaved-long", interleaved(16, 16384, 16384, -1, 1)},
+    {"interleaved-dense", interleaved(16, 2608, 0xFFFF, -1, 1)},
+    {"interleaved-shared", interleaved(16, 4097, 0xFFFF, 1000, 1)},
+    {"interleaved-64", interleaved(16, 4097, 1000, -1, 64)},
+};
+
+int writeInterleavedImage(const d88test::InterleavedForm& form, const char* path) {
+    std::FILE* file = std::fopen(path, "wb");
+    if (file == nullptr) {
+        std::perror(path);
+        return 1;
+    }
+    const bool written = d88test::writeInterleaved(
+        form, [file](const unsigned char* bytes, std::size_t size) {
+            return std::fwrite(bytes, 1, size, file) == size;
+        });
+    if (std::fclose(file) != 0 || !written) {
+        std::perror(path);
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (const InterleavedKind& kind : interleavedKinds) {
+        if (argc == 3 && std::strcmp(argv[1], kind.name) == 0) {
+            return writeInterleavedImage(kind.form, argv[2]);
+        }
+    }
     const bool sectorsAfter = argc == 3 && std::strcmp(argv[1], "sectors-after") == 0;
     if (argc != 3 || (!sectorsAfter && std::strcmp(argv[1], "fillers") != 0)) {
-        std::fputs("usage: hostile_image fillers|sectors-after PATH\n", stderr);
+        std::fputs("usage: hostile_image fillers|sectors-after|interleaved|interleaved-spaced|"
+                   "interleaved-long|interleaved-dense|interleaved-shared|interleaved-64 PATH\n",
+                   stderr);
         return 1;
     }
     const int sectors = sectorsAfter ? kSectorTracks * kSectorsPerTrack : 0;

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "d88/D88Image.h"
-#include "driver/CutTable.h"
+#include "cut/CutTable.h"
 #include "testing/ImageBuilder.h"
 
 namespace {

@@ -279,36 +279,42 @@ private:
     bool sectorProblems_ = false;
 };
 
-// Walks the records of `track` into the disk's storage, `room` of them at most. A track whose
-// entry an earlier track shares is the same records walked from the same place: they are
-// taken from that walk, which kept at least as many, since the room only shrinks. Entries
-// mostly grow from track to track, and one beyond `furthest`, the largest so far, is new.
-int walkRecords(D88Image& image, DiskReport& report, TrackReport& track, int room,
-                std::int32_t& furthest) {
-    SectorDetails* out = report.sectors + track.firstRecord;
-    const std::int32_t entry = image.trackEntry(track.track);
-    for (int i = 0; entry <= furthest && i + 1 < report.trackCount; ++i) {
-        const TrackReport& walked = report.tracks[i];
-        if (image.trackEntry(walked.track) != entry) continue;
-        track.walk = walked.walk;
-        const int kept = walked.walk.records < room ? walked.walk.records : room;
-        for (int k = 0; k < kept; ++k) out[k] = report.sectorsOf(walked)[k];
-        return kept;
-    }
-    if (entry > furthest) furthest = entry;
-    return image.walkTrackRecords(track.track, out, room, track.walk);
-}
-
 void analyzeTracks(D88Image& image, DiskReport& report) {
-    std::int32_t furthestEntry = 0;
+    // Every distinct track start is walked once, into room of its own, all in one pass over
+    // the disk. Entries mostly grow from track to track, and one beyond `furthest`, the
+    // largest so far, is new.
+    int walkOf[kTrackCount];  // each present track's walk
+    int walked[kTrackCount];  // the first track of each walk
+    int walkCount = 0;
+    std::int32_t furthest = 0;
+    for (int t = 0; t < kTrackCount; ++t) {
+        if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
+        const std::int32_t entry = image.trackEntry(t);
+        int w = 0;
+        if (entry <= furthest) {
+            while (w < walkCount && image.trackEntry(walked[w]) != entry) ++w;
+        } else {
+            furthest = entry;
+            w = walkCount;
+        }
+        if (w == walkCount) walked[walkCount++] = t;
+        walkOf[t] = w;
+    }
+    TrackWalk walks[kTrackCount];
+    int firstRecords[kTrackCount];
+    image.walkTracksRecords(walked, walkCount, report.sectors, kMaxTrackSectors, walks,
+                            firstRecords);
+
     for (int t = 0; t < kTrackCount; ++t) {
         if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
         TrackReport& track = report.tracks[report.trackCount++];
         track.track = t;
-        track.firstRecord = report.recordsKept;
+        track.walk = walks[walkOf[t]];
+        track.firstRecord = firstRecords[walkOf[t]];
+        // The disk's listing keeps kMaxDiskSectors records, in track order.
         int room = kMaxDiskSectors - report.recordsKept;
         if (room > kMaxTrackSectors) room = kMaxTrackSectors;
-        track.recordsKept = walkRecords(image, report, track, room, furthestEntry);
+        track.recordsKept = track.walk.records < room ? track.walk.records : room;
         report.recordsKept += track.recordsKept;
         track.listingFull = track.walk.records > track.recordsKept;
         track.firstProblem = report.trackProblemCount;

@@ -307,6 +307,7 @@ struct TrackReport {
     int firstRecord;   // into DiskReport::sectors
     int recordsKept;
     int firstProblem;  // into DiskReport::trackProblems: the track's own, then its sectors'
+                       // in record order
     int problemCount;
     bool listingFull;  // the walk passed more records than were kept
 };
@@ -318,8 +319,11 @@ struct DiskReport {
     Problem problems[kMaxDiskProblems];
     int trackCount;  // present tracks, in track order
     TrackReport tracks[kTrackCount];
-    int recordsKept;  // of all its tracks, in DiskReport::sectors
-    SectorDetails sectors[kMaxDiskSectors];
+    int recordsKept;  // of all its tracks, at most kMaxDiskSectors
+    // The records of each distinct track start, as the one pass over the disk that walks
+    // them all together meets them (kMaxTrackSectors of room each in the worst case); tracks
+    // that share a start share them.
+    SectorDetails sectors[kTrackCount * kMaxTrackSectors];
     int trackProblemCount;
     Problem trackProblems[kMaxTrackProblemsTotal];
 

@@ -20,6 +20,8 @@ bool ImageStream::open(const char* path) {
     std::setvbuf(file_, nullptr, _IONBF, 0);
     position_ = 0;
     bytesRead_ = 0;
+    readCalls_ = 0;
+    readFailures_ = 0;
     // Reading at once tells an unreadable file from an empty one, and the first header is
     // needed next anyway.
     fillWindow(kWindowSize);
@@ -65,6 +67,7 @@ ImageStream::Fill ImageStream::fillWindow(int fillSize) {
     std::int64_t length = position_ - windowStart_ + fillSize;
     if (length > kWindowSize) length = kWindowSize;
     const std::size_t got = std::fread(window_, 1, std::size_t(length), file_);
+    ++readCalls_;
     bytesRead_ += std::int64_t(got);
     // A read error is not the end of the file: what arrived with it is not trusted.
     if (std::ferror(file_)) return failed();
@@ -75,6 +78,7 @@ ImageStream::Fill ImageStream::fillWindow(int fillSize) {
 
 ImageStream::Fill ImageStream::failed() {
     if (readError_ == 0) readError_ = errno != 0 ? errno : EIO;
+    ++readFailures_;
     // A later read tries again, from a position it seeks to.
     std::clearerr(file_);
     filePosition_ = -1;
@@ -100,6 +104,39 @@ int ImageStream::readThroughWindow(unsigned char* dest, int count, int fillSize)
         position_ += piece;
     }
     return copied;
+}
+
+int ImageStream::hold(std::int64_t offset, int count, int fillSize) {
+    const std::int64_t windowEnd = windowStart_ + windowLength_;
+    const std::int64_t kept = windowEnd - offset;
+    if (offset >= windowStart_ && kept >= count) return count;
+    if (file_ == nullptr || offset < 0) return 0;
+    if (offset >= windowStart_ && kept > 0 && filePosition_ == windowEnd) {
+        // The window's last bytes start what is wanted: they move to its front and the
+        // window goes on from where the file stands, without a seek.
+        std::memmove(window_, window_ + (offset - windowStart_), std::size_t(kept));
+        windowStart_ = offset;
+        windowLength_ = int(kept);
+        std::int64_t wanted = fillSize > count ? fillSize : count;
+        if (wanted > kWindowSize) wanted = kWindowSize;
+        const std::size_t room = std::size_t(wanted - kept);
+        errno = 0;
+        const std::size_t got = std::fread(window_ + kept, 1, room, file_);
+        ++readCalls_;
+        bytesRead_ += std::int64_t(got);
+        if (std::ferror(file_)) {
+            failed();
+            return 0;
+        }
+        windowLength_ += int(got);
+        filePosition_ = windowStart_ + windowLength_;
+    } else {
+        position_ = offset;
+        if (fillWindow(fillSize > count ? fillSize : count) == Fill::kFailed) return 0;
+    }
+    const std::int64_t held = windowStart_ + windowLength_ - offset;
+    if (offset < windowStart_ || held <= 0) return 0;
+    return held < count ? int(held) : count;
 }
 
 std::int64_t ImageStream::size() {

@@ -56,6 +56,15 @@ public:
     // Positioning never fails; a position outside the file makes the next read come up short.
     void seek(std::int64_t offset) { position_ = offset; }
 
+    // What the window holds: `length` bytes of the file from `start` on. Valid until the next
+    // read, for a walk that looks at many records between reads.
+    struct View {
+        const unsigned char* bytes;
+        std::int64_t start;
+        std::int64_t length;
+    };
+    View view() const { return View{window_, windowStart_, windowLength_}; }
+
     // The `count` bytes at `offset` when the window holds them whole, else null. Moves
     // nothing: a walk that only looks at small records needs no position kept.
     const unsigned char* peek(std::int64_t offset, int count) const {
@@ -84,8 +93,19 @@ public:
     // and for the header of each disk of a file, which lie a disk apart.
     int readAlone(unsigned char* dest, int count) { return readThroughWindow(dest, count, count); }
 
-    // Bytes taken from the file since it was opened.
+    // Makes the window hold the `count` bytes at `offset` (count at most kWindowSize), taking
+    // `fillSize` bytes from there on when it must read. A window that holds the first of them
+    // keeps those and reads on from where the file stands, so that a walk through the file
+    // that goes only forward reads each byte once. Returns how many of them it holds: fewer
+    // only at the end of the file, none when the read fails (readFailures() tells).
+    int hold(std::int64_t offset, int count, int fillSize);
+
+    // Bytes taken from the file since it was opened, and the read calls that took them.
     std::int64_t bytesRead() const { return bytesRead_; }
+    std::int64_t readCalls() const { return readCalls_; }
+    // Reads of the file that have failed since it was opened: a caller tells by this whether
+    // a read it made failed, whatever failed before.
+    std::int64_t readFailures() const { return readFailures_; }
 
 private:
     // read() for a request the window does not hold whole: copies what it holds and moves it
@@ -109,6 +129,8 @@ private:
     std::int64_t windowStart_ = 0;
     int windowLength_ = 0;
     std::int64_t bytesRead_ = 0;
+    std::int64_t readCalls_ = 0;
+    std::int64_t readFailures_ = 0;
     unsigned char window_[kWindowSize];
 };
 

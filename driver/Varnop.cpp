@@ -6,7 +6,8 @@
 
 #include "cli/PrintfLike.h"
 #include "d88/D88Image.h"
-#include "driver/CutTable.h"
+#include "cut/CutAccount.h"
+#include "cut/CutTable.h"
 #include "driver/OutputFile.h"
 
 namespace varnop {
@@ -24,19 +25,8 @@ static_assert(sizeof kOpenFailureMessage - 1 == 30, "the open-failure message is
 d88::D88Image programImage;
 unsigned char cutBuffer[kCutBufferSize];
 
-constexpr int kSectorSize = 128 << kCutSizeCode;
-
-// How a warning names what the image marks a sector as; null for a sector it does not warn of.
-// Deleted data and single density are how the disk was written, not damage.
-const char* markedAs(d88::SectorStatus kind) {
-    switch (kind) {
-        case d88::SectorStatus::kIdCrcError: return "an ID CRC error";
-        case d88::SectorStatus::kDataCrcError: return "a data CRC error";
-        case d88::SectorStatus::kNoAddressMark: return "no address mark";
-        case d88::SectorStatus::kNoDataMark: return "no data mark";
-        default: return nullptr;
-    }
-}
+// What the run of the row being cut did.
+d88::RunAccount cutAccount;
 
 // Progress goes to standard output and problems to standard error; flushing first keeps the
 // two in order when they end up in one place.
@@ -46,26 +36,6 @@ VARNOP_PRINTF_LIKE(1, 2) void printProblem(const char* format, ...) {
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
-}
-
-// The status byte of every sector of the run, in run order, beside cutBuffer.
-unsigned char cutStatuses[kCutBufferSize / kSectorSize];
-
-// Warns of every sector that the file's bytes came from whose record carries an error status:
-// the bytes are as the dumping tool read them, and may well be wrong.
-void warnOfMarkedSectors(const d88::D88Image& image, const char* name, int track,
-                         int sectorIndex, int skip, int got) {
-    int c = track >> 1;
-    int h = track & 1;
-    int r = sectorIndex + 1;
-    for (int i = 0; i * kSectorSize < got; ++i) {
-        const char* kind = markedAs(d88::statusKind(cutStatuses[i]));
-        if ((i + 1) * kSectorSize > skip && kind != nullptr) {
-            printProblem("varnop: %s: track %d sector %d is marked in the image as %s\n", name,
-                         track, r, kind);
-        }
-        image.nextInRun(track, c, h, r);
-    }
 }
 
 // Says why replaceFile left `name` as it was.
@@ -84,12 +54,10 @@ void reportNotReplaced(const char* name, int error) {
 
 bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex, int skip,
              int length) {
-    const int earlierError = image.readError();
+    const CutEntry entry = {name, track, sectorIndex, skip, length};
     const int wanted = skip + length;
-    const int got = image.readSectors(track, track >> 1, track & 1, sectorIndex + 1, kCutSizeCode,
-                                      cutBuffer, wanted, cutStatuses);
-    int readError = image.readError();
-    if (earlierError == 0) image.clearReadError();
+    const int got = readRow(image, entry, cutBuffer, cutAccount);
+    int readError = cutAccount.stop == d88::RunStop::kReadError ? cutAccount.readError : 0;
     // Without knowing which file the image is, no output name can be told from it, and the
     // image could be replaced by its own cut.
     d88::FileIdentity imageFile;
@@ -105,9 +73,12 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     }
     // What the run did not deliver is zeros, never bytes of an earlier file.
     if (got < wanted) std::memset(cutBuffer + got, 0, size_t(wanted - got));
-    warnOfMarkedSectors(image, name, track, sectorIndex, skip, got);
+    forEachMarkedSector(entry, cutAccount, [name](const d88::RunSector& sector, const char* words) {
+        printProblem("varnop: %s: track %d sector %d is marked in the image as %s\n", name,
+                     sector.track, sector.id.r, words);
+    });
 
-    const int held = got <= skip ? 0 : got - skip;
+    const int held = heldBytes(entry, cutAccount);
     if (held < length) {
         printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
     }
@@ -124,14 +95,20 @@ int run(int argc, char** argv) {
         std::fputs(kUsageMessage, stderr);
         return 1;
     }
-    if (!programImage.open(argv[1])) {
+    return cutDisk(argv[1], 0);
+}
+
+int cutDisk(const char* path, int disk) {
+    if (!programImage.open(path)) {
         std::fputs(kOpenFailureMessage, stderr);
         return 1;
     }
-    // When there is no first disk, the rows still run and find nothing; when its header could
+    // When there is no such disk, the rows still run and find nothing; when its header could
     // not be read, the read error stays with the image and every row reports it.
-    programImage.selectDisk(0);
+    programImage.selectDisk(disk);
     programImage.setSectorRange(kCutFirstSector, kCutLastSector);
+    // The rows' reads share one pass over the file, whatever the track table points at.
+    planCut(programImage);
 
     bool allWritten = true;
     for (const CutEntry& entry : cutTable) {

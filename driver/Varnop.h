@@ -12,6 +12,10 @@ namespace varnop {
 // disk, cuts every row of the cut table from it with cutFile and closes it.
 int run(int argc, char** argv);
 
+// What run() does with the image at `path` once the command line is checked, on disk `disk`
+// of the image instead of the first: the browser page cuts any disk.
+int cutDisk(const char* path, int disk);
+
 // Cuts one file from `image`, which the caller has opened with its disk selected and its
 // sector range set (as run() does): reads skip + length bytes of consecutive sectors starting
 // at sector sectorIndex + 1 of `track`, and writes `length` of them, from `skip` on, to the

@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "driver/CutTable.h"
+#include "cut/CutTable.h"
 #include "driver/Varnop.h"
 #include "fuzz/FuzzScratch.h"
 

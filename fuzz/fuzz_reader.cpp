@@ -76,10 +76,7 @@ struct Buffers {
     explicit Buffers(const Plan& plan)
         : listLengths{-1, 0, 3, kIdSize, 7, 2 * kIdSize, plan.listLen, kMaxListedIds * kIdSize},
           sector(std::size_t(lengthFor(plan.maxLen))),
-          run(std::size_t(lengthFor(plan.total))),
-          statuses(plan.n >= 0 && plan.n <= 23 && plan.total > 0
-                       ? std::size_t((plan.total + (128 << plan.n) - 1) / (128 << plan.n))
-                       : 0) {
+          run(std::size_t(lengthFor(plan.total))) {
         for (int i = 0; i < kListLengthCount; ++i) {
             lists[i].resize(std::size_t(lengthFor(listLengths[i])));
         }
@@ -88,8 +85,21 @@ struct Buffers {
     Buffer lists[kListLengthCount];
     Buffer sector;
     Buffer run;
-    Buffer statuses;  // one status a sector of the run, for the input's size code
 };
+
+// What a run's account must say of a run that delivered `delivered` bytes.
+void checkAccount(const d88::RunAccount& account, int total, int delivered) {
+    check(account.asked == total && account.held == delivered);
+    check((account.stop == d88::RunStop::kComplete) == (total <= 0 || delivered == total) ||
+          account.stop == d88::RunStop::kReadError);
+    check(account.sectorsRead >= 0 && account.sectorsListed() <= d88::kMaxRunSectors);
+    for (int i = 0; i < account.sectorsListed(); ++i) {
+        check(account.sectors[i].position >= 0);
+        check(account.sectors[i].track >= 0 && account.sectors[i].track < d88::kTrackCount);
+    }
+}
+
+d88::RunAccount runAccount;
 
 // Reads sector (c, h, r, n) of `track` alone and as the start of a run; returns the bytes got.
 long readAt(D88Image& image, int track, int c, int h, int r, int n, const Plan& plan,
@@ -98,11 +108,22 @@ long readAt(D88Image& image, int track, int c, int h, int r, int n, const Plan& 
     check(got >= 0 && got <= lengthFor(plan.maxLen));
     const int delivered = image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total);
     check(delivered >= 0 && delivered <= lengthFor(plan.total));
-    // With statuses, at most one per sector the run reaches: the buffer holds exactly that
-    // many for the input's size code.
-    if (n == plan.n && !buffers.statuses.empty()) {
-        check(image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total,
-                                buffers.statuses.data()) == delivered);
+    // The same run with its account delivers the same.
+    if (n == plan.n) {
+        check(image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total, runAccount) ==
+              delivered);
+        checkAccount(runAccount, plan.total, delivered);
+        // And through a plan, which must deliver and account for the same.
+        const d88::RunRequest request = {track, c, h, r, n, plan.total};
+        const int held = runAccount.held;
+        const d88::RunStop stop = runAccount.stop;
+        const int sectors = runAccount.sectorsRead;
+        if (image.planRuns(&request, 1)) {
+            check(image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total,
+                                    runAccount) == delivered);
+            check(runAccount.held == held && runAccount.stop == stop &&
+                  runAccount.sectorsRead == sectors);
+        }
     }
     return long(got) + delivered;
 }

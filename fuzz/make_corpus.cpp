@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/CutTable.h"
+#include "cut/CutTable.h"
 #include "testing/ImageBuilder.h"
 
 namespace {

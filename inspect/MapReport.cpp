@@ -1,6 +1,7 @@
 #include "inspect/MapReport.h"
 
-#include "driver/CutTable.h"
+#include "cut/CutAccount.h"
+#include "cut/CutTable.h"
 #include "inspect/ProblemText.h"
 
 namespace d88info {
@@ -72,12 +73,13 @@ int diskHeight(int tableSize, int presentTracks) {
            kMargin;
 }
 
-Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int record) {
+// The kind of record `record` of `track`, whose problems are problems[0] to
+// problems[count - 1].
+Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int record,
+            const d88::Problem* problems, int count) {
     const d88::SectorDetails& s = disk.sectorsOf(track)[record];
     bool sizeMismatch = false;
-    const d88::Problem* problems = disk.problemsOf(track);
-    for (int i = 0; i < track.problemCount; ++i) {
-        if (problems[i].record != record) continue;
+    for (int i = 0; i < count; ++i) {
         switch (problems[i].code) {
             case ProblemCode::kIdCrcError: return Kind::kIdCrcError;
             case ProblemCode::kDataCrcError: return Kind::kDataCrcError;
@@ -96,12 +98,21 @@ Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int reco
     return Kind::kSound;
 }
 
-void attribute(Output& out, const char* name, std::int64_t value) {
-    out.put(' ');
-    out.text(name);
-    out.literal("=\"");
-    out.decimal(value);
-    out.put('"');
+// ` name="value"`, written into the buffer in one piece: a map of 64 disks of many records
+// has some seven million of them, and written piece by piece (the name's length counted,
+// room sought four times) they made d88info --map on such a file (bench/budget.sh,
+// interleaved-64) take 1.4 times as long.
+template <std::size_t Size>
+void attribute(Output& out, const char (&name)[Size], std::int64_t value) {
+    static_assert(Size + 3 + put::kMaxDecimal <= Output::kMaxRoom, "an attribute fits the room");
+    char* at = out.room(Size + 3 + put::kMaxDecimal);
+    *at++ = ' ';
+    at = put::literal(at, name);
+    *at++ = '=';
+    *at++ = '"';
+    at = put::decimal(at, value);
+    *at++ = '"';
+    out.advance(at);
 }
 
 // Text that comes from the image, as XML character data or attribute text: the name as the
@@ -249,49 +260,30 @@ void cell(Output& out, const d88::SectorDetails& s, int t, int i, int count, int
     }
 }
 
-// The records that the cut of `entry` reads, marked in `read` by track and position: the
-// reader's run from the entry's first sector, each sector the first stored record with its
-// ID (a record of sector count 0 ends the search), until a sector is missing or holds less
-// than a whole sector before the disk's or the file's end.
+// The records that the cut of a row read, marked by track and position, from its account.
+// A record beyond those the listing kept has no cell to outline.
 using ReadMarks = bool[d88::kTrackCount][d88::kMaxTrackSectors];
 ReadMarks readMarks;
 
-void markCutRead(const d88::D88Image& image, const d88::DiskReport& disk, const Rows& rows,
-                 const varnop::CutEntry& entry) {
-    constexpr int kSectorSize = 128 << varnop::kCutSizeCode;
-    const std::int64_t diskEnd = std::int64_t(disk.facts.offset) + disk.facts.size;
-    const std::int64_t end = diskEnd < image.fileSize() ? diskEnd : image.fileSize();
-    int track = entry.track;
-    int c = track >> 1;
-    int h = track & 1;
-    int r = entry.sectorIndex + 1;
-    for (int done = 0; done < entry.skip + entry.length; done += kSectorSize) {
-        if (track < 0 || track >= d88::kTrackCount || rows.report[track] < 0) return;
-        const d88::TrackReport& row = disk.tracks[rows.report[track]];
-        const d88::SectorDetails* sectors = disk.sectorsOf(row);
-        int found = -1;
-        for (int i = 0; i < row.recordsKept && sectors[i].sectorCount() != 0; ++i) {
-            if (sectors[i].id().matches(c, h, r, varnop::kCutSizeCode)) {
-                found = i;
-                break;
-            }
-        }
-        if (found < 0) return;
-        readMarks[track][found] = true;
-        const std::int64_t held = end - sectors[found].dataOffset;
-        if (sectors[found].dataSize() < kSectorSize || held < kSectorSize) return;
-        image.nextInRun(track, c, h, r);
+void markAccountedSectors(const d88::DiskReport& disk, const Rows& rows,
+                          const d88::RunAccount& account) {
+    for (int i = 0; i < account.sectorsListed(); ++i) {
+        const d88::RunSector& sector = account.sectors[i];
+        if (sector.track < 0 || sector.track >= d88::kTrackCount) continue;
+        const int report = rows.report[sector.track];
+        if (report < 0 || sector.position >= disk.tracks[report].recordsKept) continue;
+        readMarks[sector.track][sector.position] = true;
     }
 }
 
-void fileOutlines(Output& out, d88::D88Image& image, const d88::DiskReport& disk,
-                  const Rows& rows) {
-    image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
-    for (const varnop::CutEntry& entry : varnop::cutTable) {
+void fileOutlines(Output& out, const d88::DiskReport& disk, const Rows& rows,
+                  const varnop::CutAccounts& cut) {
+    for (int row = 0; row < varnop::kCutEntryCount; ++row) {
+        const varnop::CutEntry& entry = varnop::cutTable[row];
         for (auto& track : readMarks) {
             for (bool& m : track) m = false;
         }
-        markCutRead(image, disk, rows, entry);
+        markAccountedSectors(disk, rows, cut.rows[row]);
         out.literal("<g class=\"file\" data-file=\"");
         out.text(entry.name);
         out.literal("\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\">");
@@ -346,8 +338,8 @@ void openSvg(Output& out, const char* className, int top, int width, int height,
 
 }  // namespace
 
-void MapReport::drawDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk,
-                         int top, bool standalone) {
+void MapReport::drawDisk(Output& out, const d88::DiskReport& disk,
+                         const varnop::CutAccounts* cut, int top, bool standalone) {
     static Rows rows;
     layOut(disk, rows);
     const int tableSize = disk.facts.trackTableSize;
@@ -378,14 +370,23 @@ void MapReport::drawDisk(Output& out, d88::D88Image& image, const d88::DiskRepor
         } else {
             const d88::TrackReport& track = disk.tracks[rows.report[t]];
             const d88::SectorDetails* sectors = disk.sectorsOf(track);
+            // The track's own problems come first, then its sectors' in record order: each
+            // record's are found by going on from the last record's, not by a search of all.
+            const d88::Problem* problems = disk.problemsOf(track);
+            int next = 0;
             for (int i = 0; i < track.recordsKept; ++i) {
+                while (next < track.problemCount && problems[next].record < i) ++next;
+                int count = 0;
+                while (next + count < track.problemCount && problems[next + count].record == i) {
+                    ++count;
+                }
                 cell(out, sectors[i], t, i, track.recordsKept, rows.top[t],
-                     kindOf(disk, track, i));
+                     kindOf(disk, track, i, problems + next, count));
             }
         }
         out.literal("</g>\n");
     }
-    if (disk.index == 0) fileOutlines(out, image, disk, rows);
+    if (cut != nullptr) fileOutlines(out, disk, rows, *cut);
     out.literal("</svg>\n");
 }
 
@@ -422,8 +423,9 @@ void MapReport::drawLegend(Output& out, int top, bool standalone) {
     out.literal("</svg>\n");
 }
 
-void MapReport::writeDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk) {
-    drawDisk(out, image, disk, 0, true);
+void MapReport::writeDisk(Output& out, const d88::DiskReport& disk,
+                          const varnop::CutAccounts* cut) {
+    drawDisk(out, disk, cut, 0, true);
 }
 
 void MapReport::writeLegend(Output& out) { drawLegend(out, 0, true); }
@@ -449,7 +451,7 @@ void MapReport::file(const d88::FileReport& file) {
 }
 
 void MapReport::disk(const d88::DiskReport& disk) {
-    drawDisk(out_, *image_, disk, nextTop_, false);
+    drawDisk(out_, disk, disk.index == 0 ? cut_ : nullptr, nextTop_, false);
     nextTop_ += kDiskGap + diskHeight(disk.facts.trackTableSize, disk.trackCount);
 }
 

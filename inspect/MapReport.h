@@ -12,6 +12,7 @@
 
 #include <cstdint>
 
+#include "cut/CutAccount.h"
 #include "d88/Analysis.h"
 #include "inspect/Output.h"
 
@@ -20,28 +21,32 @@ namespace d88info {
 class MapReport {
 public:
     // The whole file as one SVG document (d88info --map): the legend, then the disks one
-    // below the other. The root's size is found from the disks' headers, read through
-    // `image` before the first disk is drawn.
-    MapReport(Output& out, d88::D88Image& image) : out_(out), image_(&image) {}
+    // below the other, disk 0 with the runs of `cut` (its cut's accounts) outlined. The
+    // root's size is found from the disks' headers, read through `image` before the first
+    // disk is drawn.
+    MapReport(Output& out, d88::D88Image& image, const varnop::CutAccounts& cut)
+        : out_(out), image_(&image), cut_(&cut) {}
     void file(const d88::FileReport& file);
     void disk(const d88::DiskReport& disk);
     void end();
     void flush() { out_.flush(); }
 
-    // One disk's map as a document of its own. The cut's runs are followed as `image` (the
-    // file the report was made of) steps from sector to sector; this sets its sector range.
-    static void writeDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk);
+    // One disk's map as a document of its own, with the runs of `cut` outlined when it is
+    // given (the accounts of the cut of that disk).
+    static void writeDisk(Output& out, const d88::DiskReport& disk,
+                          const varnop::CutAccounts* cut);
     // The legend as a document of its own.
     static void writeLegend(Output& out);
 
 private:
     // A drawing nested at `top`, or a document of its own when `standalone`.
-    static void drawDisk(Output& out, d88::D88Image& image, const d88::DiskReport& disk,
-                         int top, bool standalone);
+    static void drawDisk(Output& out, const d88::DiskReport& disk,
+                         const varnop::CutAccounts* cut, int top, bool standalone);
     static void drawLegend(Output& out, int top, bool standalone);
 
     Output& out_;
     d88::D88Image* image_;
+    const varnop::CutAccounts* cut_;
     int nextTop_ = 0;
 };
 

@@ -8,6 +8,7 @@
 #include "cli/Console.h"
 #include "cli/ProgramMain.h"
 #include "cli/StandardStreams.h"
+#include "cut/CutAccount.h"
 #include "d88/D88Image.h"
 #include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
@@ -26,6 +27,9 @@ constexpr char kOtherFormEnd[] = " | --version\n";
 d88::D88Image image;
 d88info::Output output;
 d88info::Analysis analysis;
+// The cut of disk 0 that the map outlines, and the buffer its runs are read into.
+varnop::CutAccounts cutAccounts;
+unsigned char cutBuffer[varnop::kCutBufferSize];
 
 // Paths come from outside: control bytes are shown escaped so that a path can neither forge
 // a line nor drive the terminal, as in disk names. Other bytes pass through (UTF-8).
@@ -104,7 +108,16 @@ int show(const char* path, Form form) {
         d88info::JsonReport report(output, path);
         shown = d88info::showImage(image, analysis, report, unreadable);
     } else if (form == Form::kMap) {
-        d88info::MapReport report(output, image);
+        // The runs that varnop would cut from disk 0, as its run reads take them.
+        image.selectDisk(0);
+        varnop::accountCut(image, cutBuffer, cutAccounts);
+        for (const d88::RunAccount& account : cutAccounts.rows) {
+            if (account.stop != d88::RunStop::kReadError) continue;
+            reportReadError(path, account.readError);
+            image.close();
+            return 1;
+        }
+        d88info::MapReport report(output, image, cutAccounts);
         shown = d88info::showImage(image, analysis, report, unreadable);
     } else {
         d88info::TextReport report(output);

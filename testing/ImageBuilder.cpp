@@ -1,5 +1,6 @@
 #include "testing/ImageBuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -215,6 +216,62 @@ bool writeFile(const std::string& path, const Bytes& bytes) {
     const bool written =
         bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+bool writeInterleaved(const InterleavedForm& form,
+                      const std::function<bool(const unsigned char*, std::size_t)>& sink) {
+    const std::int64_t span = d88::kSectorRecordSize + form.dataSize;
+    const std::int64_t heads = std::int64_t(form.spacing) * (form.chains - 1);
+    const std::int64_t diskSize = d88::kDiskHeaderSize + heads + span * form.records;
+    const auto headOf = [&](int chain) {
+        return d88::kDiskHeaderSize + std::int64_t(form.spacing) * chain;
+    };
+    Bytes header(d88::kDiskHeaderSize, 0);
+    const char name[] = "INTERLEAVED";
+    std::copy(name, name + sizeof name - 1, header.begin());
+    putLe32(header, d88::kDiskSizeOffset, std::int32_t(diskSize));
+    for (int t = 0; t < form.chains && t < d88::kTrackCount; ++t) {
+        std::int64_t entry = headOf(t);
+        if (form.sharedFrom >= 0 && t % 2 == 1) entry = headOf(t - 1) + span * form.sharedFrom;
+        putLe32(header, d88::kTrackTableOffset + 4 * std::size_t(t), std::int32_t(entry));
+    }
+    Bytes record(d88::kSectorRecordSize, 0);
+    for (int i = 0; i < 4; ++i) record[std::size_t(i)] = 0xFF;
+    putLe16(record, d88::kSectorCountOffset, form.sectorCount);
+    putLe16(record, d88::kDataSizeOffset, form.dataSize);
+    // The disk in blocks: zeros, with the records of every chain that fall in the block.
+    constexpr std::int64_t kBlock = 1 << 20;
+    Bytes block;
+    for (int disk = 0; disk < form.disks; ++disk) {
+        if (!sink(header.data(), header.size())) return false;
+        for (std::int64_t from = d88::kDiskHeaderSize; from < diskSize; from += kBlock) {
+            const std::int64_t to = from + kBlock < diskSize ? from + kBlock : diskSize;
+            block.assign(std::size_t(to - from), 0);
+            for (int t = 0; t < form.chains; ++t) {
+                const std::int64_t head = headOf(t);
+                std::int64_t i = from > head ? (from - head) / span : 0;
+                for (; i < form.records && head + span * i < to; ++i) {
+                    const std::int64_t at = head + span * i;
+                    for (int b = 0; b < d88::kSectorRecordSize; ++b) {
+                        if (at + b >= from && at + b < to) {
+                            block[std::size_t(at + b - from)] = record[std::size_t(b)];
+                        }
+                    }
+                }
+            }
+            if (!sink(block.data(), block.size())) return false;
+        }
+    }
+    return true;
+}
+
+Bytes interleavedImage(const InterleavedForm& form) {
+    Bytes bytes;
+    writeInterleaved(form, [&bytes](const unsigned char* piece, std::size_t size) {
+        bytes.insert(bytes.end(), piece, piece + size);
+        return true;
+    });
+    return bytes;
 }
 
 }  // namespace d88test

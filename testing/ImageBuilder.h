@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -89,6 +90,29 @@ Disk damagedDisk();
 // The data of a standard disk's run of `length` bytes from sector 1 of `track` on, in sector
 // number order: what a correct reader delivers.
 Bytes expectedRun(int disk, int track, int sectorsPerTrack, int sectorSize, int length);
+
+// A disk whose track-table entries each point at the head of a chain of records of their own,
+// the heads `spacing` bytes apart, so that the chains interleave: record i of chain t lies at
+// kDiskHeaderSize + spacing * t + (16 + dataSize) * i. Every record says `sectorCount` and
+// carries an ID that no cut asks for; the chains hold `records` records each, and the disk
+// ends with the last one's data. With `sharedFrom` >= 0 the odd tracks' entries point into
+// the chain of the even track before them, at its record sharedFrom, so that the two walk the
+// same records from there. A reader that walks each entry alone reads the disk once a chain.
+struct InterleavedForm {
+    int chains = d88::kTrackCount;
+    int spacing = 16;
+    int dataSize = 4097;
+    int sectorCount = 0xFFFF;
+    int records = 0xFFFF;
+    int sharedFrom = -1;
+    int disks = 1;  // copies back to back
+};
+
+// The bytes of that image in pieces, first to last, handed to `sink`, which returns false to
+// stop (then so does this).
+bool writeInterleaved(const InterleavedForm& form,
+                      const std::function<bool(const unsigned char*, std::size_t)>& sink);
+Bytes interleavedImage(const InterleavedForm& form);
 
 // Writes `bytes` to `path`; false on any failure.
 bool writeFile(const std::string& path, const Bytes& bytes);

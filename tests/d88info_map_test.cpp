@@ -7,11 +7,15 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
+#include <set>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "cut/CutAccount.h"
+#include "d88/D88Image.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Run.h"
 #include "tests/support/Xml.h"
@@ -317,6 +321,78 @@ TEST(D88infoMap, OutlinesTheRecordsEachCutReadsOnDiskZero) {
     EXPECT_TRUE(outlines("MUS01").empty());
     EXPECT_EQ(outlines("MUS00").size(), 1u);
     EXPECT_EQ(outlines("MUS00")[0].at("width"), std::to_string(16 * 24 - 2 + 2));
+}
+
+using Cells = std::set<std::pair<int, int>>;  // (track, position in the track)
+
+// The cells of disk 0 that each file's outlines enclose, file by file in document order.
+std::vector<Cells> outlinedCells(const std::string& svg) {
+    const std::string disk0 = svg.substr(0, svg.find("data-disk=\"1\""));
+    const auto cells = elements(disk0, "<rect class=\"sector\"");
+    std::vector<Cells> files;
+    for (std::size_t from = disk0.find("<g class=\"file\""); from != std::string::npos;
+         from = disk0.find("<g class=\"file\"", from + 1)) {
+        const std::string group = disk0.substr(from, disk0.find("</g>", from) - from);
+        Cells enclosed;
+        for (const auto& outline : elements(group, "<rect")) {
+            const int x = std::stoi(outline.at("x"));
+            const int y = std::stoi(outline.at("y"));
+            const int width = std::stoi(outline.at("width"));
+            for (const auto& cell : cells) {
+                const int cellX = std::stoi(cell.at("x"));
+                if (std::stoi(cell.at("y")) == y + 1 && cellX > x && cellX < x + width - 1) {
+                    enclosed.insert({std::stoi(cell.at("data-track")),
+                                     std::stoi(cell.at("data-index"))});
+                }
+            }
+        }
+        files.push_back(enclosed);
+    }
+    return files;
+}
+
+TEST(D88infoMap, OutlinesExactlyTheSectorsOfEachRunsAccount) {
+    std::vector<std::pair<const char*, Bytes>> images;
+    images.push_back({"damaged, with a second disk", d88test::buildImage(damagedImage())});
+    // Shuffled tracks; tracks 36 and 37 both hold the sectors of both heads of cylinder 18,
+    // head 1's first, and track 42 has a short sector.
+    Disk shuffled = d88test::standardDisk(60, 16, 1, 0xC0FFEE);
+    shuffled.tracks[37] = shuffled.tracks[36];
+    for (d88test::Sector& sector : shuffled.tracks[36].sectors) sector.id.h = 1;
+    shuffled.tracks[37].sectors.insert(shuffled.tracks[37].sectors.begin(),
+                                       shuffled.tracks[36].sectors.begin(),
+                                       shuffled.tracks[36].sectors.end());
+    shuffled.tracks[36].sectors = shuffled.tracks[37].sectors;
+    shuffled.tracks[42].sectors[5].data.resize(200);
+    images.push_back({"shuffled, shared and short", d88test::buildImage(shuffled)});
+    for (const auto& [what, bytes] : images) {
+        SCOPED_TRACE(what);
+        ScratchDir dir;
+        ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"), bytes));
+        const testsupport::RunResult map =
+            runProgram(D88INFO_PROGRAM, {"--map", dir.file("image.d88")});
+        const std::vector<Cells> files = outlinedCells(map.out);
+        ASSERT_EQ(files.size(), std::size_t(varnop::kCutEntryCount));
+
+        d88::D88Image image;
+        ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+        ASSERT_TRUE(image.selectDisk(0));
+        const auto accounts = std::make_unique<varnop::CutAccounts>();
+        const auto buffer = std::make_unique<unsigned char[]>(varnop::kCutBufferSize);
+        varnop::accountCut(image, buffer.get(), *accounts);
+        bool someRead = false;
+        for (int row = 0; row < varnop::kCutEntryCount; ++row) {
+            SCOPED_TRACE(varnop::cutTable[row].name);
+            const d88::RunAccount& account = accounts->rows[row];
+            Cells read;
+            for (int i = 0; i < account.sectorsListed(); ++i) {
+                read.insert({account.sectors[i].track, account.sectors[i].position});
+            }
+            someRead = someRead || !read.empty();
+            EXPECT_EQ(files[std::size_t(row)], read);
+        }
+        EXPECT_TRUE(someRead);
+    }
 }
 
 TEST(D88infoMap, IsAsciiXmlWithTheImagesTextEscaped) {

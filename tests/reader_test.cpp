@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -541,27 +542,224 @@ TEST(ReaderRun, DeliversWhatLookupsOfEachSectorInTurnDeliver) {
         const std::size_t room = std::size_t(c.total) + 1;
         Bytes expected(room, 0xEE);
         Bytes out(room, 0xEE);
-        Bytes statuses(std::size_t(c.total / size + 2), 0xEE);
         const int c0 = c.track >> 1;
         const int h0 = c.track & 1;
         const int want = runByLookups(image, c.track, c0, h0, c.r, c.n, expected.data(), c.total);
+        const auto account = std::make_unique<d88::RunAccount>();
         const int got = image.readSectors(c.track, c0, h0, c.r, c.n, out.data(), c.total,
-                                          statuses.data());
+                                          *account);
         EXPECT_EQ(got, want);
         EXPECT_EQ(out, expected) << "also the part of the sector the run stopped at";
-        std::size_t next = 0;
-        for (; int(next) * size < got; ++next) {
-            EXPECT_EQ(statuses[next], out[next * std::size_t(size)]) << "sector " << next;
+        EXPECT_EQ(account->held, got);
+        EXPECT_EQ(account->asked, c.total);
+        // Every sector delivered has its status listed; so has the one the run stopped at when
+        // it was found, short.
+        int next = 0;
+        for (; next * size < got; ++next) {
+            ASSERT_LT(next, account->sectorsListed());
+            EXPECT_EQ(account->sectors[next].status, out[std::size_t(next * size)]) << next;
         }
-        // The sector the run stopped at has a status only when it was found, short.
-        if (got < c.total) {
-            EXPECT_EQ(statuses[next], out[std::size_t(got)]);
+        if (got < c.total && account->sectorsListed() > next) {
+            EXPECT_EQ(account->sectors[next].status, out[std::size_t(got)]);
+            EXPECT_NE(account->stop, d88::RunStop::kSectorMissing) << "found, but short";
             ++next;
         }
-        for (; next < statuses.size(); ++next) {
-            EXPECT_EQ(statuses[next], 0xEE) << "no status for sector " << next << ", not read";
+        EXPECT_EQ(account->sectorsListed(), next);
+        EXPECT_EQ(account->stop == d88::RunStop::kComplete, got == c.total);
+    }
+}
+
+// Where sector r of `track` is stored in `disk`.
+int storedAt(const Disk& disk, int track, int r) {
+    const std::vector<Sector>& sectors = disk.tracks.at(track).sectors;
+    for (std::size_t i = 0; i < sectors.size(); ++i) {
+        if (sectors[i].id.r == r) return int(i);
+    }
+    return -1;
+}
+
+TEST(ReaderRun, AccountsForEverySectorItReadsAndWhereAndWhyItStopped) {
+    // Runs of 8 sectors from sector 1 of track 0, over tracks 0 and 1 of 4 sectors each,
+    // stored shuffled so that a record's position is not its number.
+    const Disk sound = d88test::standardDisk(3, 4, 1, 0x5EED, 0);
+    constexpr int kRecordSpan = d88::kSectorRecordSize + kSectorSize;
+    constexpr int kTrackSpan = 4 * kRecordSpan;
+    struct Case {
+        std::string what;
+        Disk disk;
+        int truncateTo = -1;       // file bytes kept, -1 for all
+        int sectorsListed;         // of the run's order: track 0 r 1 to 4, track 1 r 1 to 4
+        d88::RunStop stop;
+        d88::RunPlace stoppedAt;
+        bool select = true;
+    };
+    std::vector<Case> cases;
+    Disk marked = sound;
+    marked.tracks[1].sectors[2].status = d88::kStatusDataCrcError;
+    marked.tracks[0].sectors[0].status = d88::kStatusNoAddressMark | 0x03;
+    cases.push_back({"every sector, marked ones too", marked, -1, 8, d88::RunStop::kComplete,
+                     {-1, -1, -1, -1}});
+    Disk missing = sound;
+    missing.tracks[1].sectors.erase(missing.tracks[1].sectors.begin() + storedAt(sound, 1, 3));
+    cases.push_back({"a sector missing", missing, -1, 6, d88::RunStop::kSectorMissing,
+                     {1, 0, 1, 3}});
+    Disk absent = sound;
+    absent.tracks.erase(1);
+    cases.push_back({"an absent track", absent, -1, 4, d88::RunStop::kSectorMissing, {1, 0, 1, 1}});
+    Disk shortOne = sound;
+    shortOne.tracks[1].sectors[std::size_t(storedAt(sound, 1, 2))].data.resize(255);
+    cases.push_back({"a sector a byte short, listed", shortOne, -1, 6, d88::RunStop::kSectorShort,
+                     {1, 0, 1, 2}});
+    // Stored in order from here on: track 1 after track 0, each in sector order.
+    Disk straight = d88test::standardDisk(3, 4, 1, 0, 0);
+    Disk countZero = straight;
+    countZero.tracks[1].sectors[1].sectorCount = 0;
+    cases.push_back({"a record of count 0 ends the track", countZero, -1, 5,
+                     d88::RunStop::kSectorMissing, {1, 0, 1, 2}});
+    cases.push_back({"the file ends inside track 1's records", straight,
+                     d88::kDiskHeaderSize + kTrackSpan + 2 * kRecordSpan + 8, 6,
+                     d88::RunStop::kFileEnd, {1, 0, 1, 3}});
+    cases.push_back({"the file ends inside a sector's data, listed", straight,
+                     d88::kDiskHeaderSize + kTrackSpan + 2 * kRecordSpan + 100, 7,
+                     d88::RunStop::kFileEnd, {1, 0, 1, 3}});
+    Disk diskEnds = d88test::standardDisk(2, 4, 1, 0, 0);
+    diskEnds.diskSize = d88::kDiskHeaderSize + kTrackSpan + kRecordSpan + 8;
+    diskEnds.trailingBytes = Bytes(4096, 0x11);
+    cases.push_back({"the disk ends inside track 1's records", diskEnds, -1, 5,
+                     d88::RunStop::kDiskEnd, {1, 0, 1, 2}});
+    Disk dataPastDisk = d88test::standardDisk(2, 4, 1, 0, 0);
+    dataPastDisk.diskSize = d88::kDiskHeaderSize + kTrackSpan + kRecordSpan + 100;
+    dataPastDisk.trailingBytes = Bytes(4096, 0x11);
+    cases.push_back({"the disk ends inside a sector's data, listed", dataPastDisk, -1, 6,
+                     d88::RunStop::kDiskEnd, {1, 0, 1, 2}});
+    cases.push_back({"no disk selected", sound, -1, 0, d88::RunStop::kNoDisk, {0, 0, 0, 1},
+                     false});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = d88test::buildImage(c.disk);
+        if (c.truncateTo >= 0) bytes.resize(std::size_t(c.truncateTo));
+        OpenedImage opened(bytes, c.select ? 0 : -1);
+        opened.image.setSectorRange(1, 4);
+        Bytes out(8 * kSectorSize);
+        const auto account = std::make_unique<d88::RunAccount>();
+        const int got = opened.image.readSectors(0, 0, 0, 1, 1, out.data(), 8 * kSectorSize,
+                                                 *account);
+        EXPECT_EQ(account->asked, 8 * kSectorSize);
+        EXPECT_EQ(account->held, got);
+        const bool foundShort = c.stop != d88::RunStop::kComplete &&
+                                c.stoppedAt.track >= 0 && c.sectorsListed > 0 &&
+                                (c.sectorsListed - 1) / 4 == c.stoppedAt.track &&
+                                (c.sectorsListed - 1) % 4 + 1 == c.stoppedAt.r;
+        EXPECT_EQ(got, (c.sectorsListed - (foundShort ? 1 : 0)) * kSectorSize);
+        EXPECT_EQ(account->stop, c.stop);
+        EXPECT_EQ(account->stoppedAt.track, c.stoppedAt.track);
+        EXPECT_EQ(account->stoppedAt.c, c.stoppedAt.c);
+        EXPECT_EQ(account->stoppedAt.h, c.stoppedAt.h);
+        EXPECT_EQ(account->stoppedAt.r, c.stoppedAt.r);
+        EXPECT_EQ(account->readError, 0);
+        ASSERT_EQ(account->sectorsRead, c.sectorsListed);
+        ASSERT_EQ(account->sectorsListed(), c.sectorsListed);
+        for (int i = 0; i < c.sectorsListed; ++i) {
+            SCOPED_TRACE("sector " + std::to_string(i));
+            const d88::RunSector& sector = account->sectors[i];
+            const int track = i / 4;
+            const int r = i % 4 + 1;
+            const int position = storedAt(c.disk, track, r);
+            EXPECT_EQ(sector.track, track);
+            EXPECT_EQ(sector.position, position);
+            EXPECT_EQ(sector.id.c, 0);
+            EXPECT_EQ(sector.id.h, track);
+            EXPECT_EQ(sector.id.r, r);
+            EXPECT_EQ(sector.id.n, 1);
+            EXPECT_EQ(sector.status, c.disk.tracks.at(track).sectors[std::size_t(position)].status);
         }
     }
+}
+
+TEST(ReaderRun, AccountsForARunPastTheTableAndForSizeCodesWithoutSectors) {
+    OpenedImage opened(d88test::buildImage(d88test::standardDisk(164, 4, 1, 0, 0)), 0);
+    opened.image.setSectorRange(1, 4);
+    Bytes out(8 * kSectorSize);
+    d88::RunAccount account;
+    EXPECT_EQ(opened.image.readSectors(163, 81, 1, 1, 1, out.data(), 8 * kSectorSize, account),
+              4 * kSectorSize);
+    EXPECT_EQ(account.stop, d88::RunStop::kNoDisk);
+    EXPECT_EQ(account.stoppedAt.track, 164);
+    EXPECT_EQ(account.stoppedAt.c, 82);
+    EXPECT_EQ(account.stoppedAt.h, 0);
+    EXPECT_EQ(account.sectorsListed(), 4);
+    EXPECT_EQ(account.sectors[3].track, 163);
+
+    // A size code without a chunk size; then a run that asks nothing, which is whole.
+    EXPECT_EQ(opened.image.readSectors(0, 0, 0, 1, 24, out.data(), 256, account), 0);
+    EXPECT_EQ(account.stop, d88::RunStop::kSectorMissing);
+    EXPECT_EQ(account.sectorsListed(), 0);
+    EXPECT_EQ(opened.image.readSectors(0, 0, 0, 1, 1, out.data(), 0, account), 0);
+    EXPECT_EQ(account.stop, d88::RunStop::kComplete);
+    EXPECT_EQ(account.asked, 0);
+    EXPECT_STREQ(d88::runStopName(d88::RunStop::kSectorShort), "sector-short");
+    EXPECT_STREQ(d88::runStopName(d88::RunStop::kNoDisk), "no-disk");
+}
+
+TEST(ReaderRun, PlannedRunsDeliverAndAccountExactlyAsEachAlone) {
+    // Runs over shared, shuffled, short, missing and cut tracks, read planned and alone.
+    Disk disk = d88test::standardDisk(12, 4, 1, 0xFACE, 0);
+    disk.tracks[3].sectors[1].data.resize(100);
+    disk.tracks[6].sectors.erase(disk.tracks[6].sectors.begin());
+    disk.tracks[8].sectors[2].status = d88::kStatusDataCrcError;
+    disk.trackEntryOverrides[9] = 0;
+    Bytes bytes = d88test::buildImage(disk);
+    // Tracks 4 and 5 both point at track 2's records.
+    const std::int32_t entry2 = d88::readLe32(bytes.data() + d88::kTrackTableOffset + 8);
+    disk.trackEntryOverrides[4] = entry2;
+    disk.trackEntryOverrides[5] = entry2;
+    bytes = d88test::buildImage(disk);
+    bytes.resize(bytes.size() - 300);  // the last track cut by the file's end
+    const std::vector<d88::RunRequest> runs = {
+        {0, 0, 0, 1, 1, 12 * 256}, {3, 1, 1, 1, 1, 8 * 256}, {2, 1, 0, 3, 1, 5 * 256},
+        {4, 2, 0, 1, 1, 8 * 256},  {6, 3, 0, 1, 1, 4 * 256}, {8, 4, 0, 1, 1, 16 * 256},
+        {10, 5, 0, 2, 1, 8 * 256}, {1, 0, 1, 2, 1, 3 * 256 + 10}, {0, 0, 0, 1, 0, 512},
+        {0, 0, 0, 1, 1, 0},
+    };
+    // On the heap: a reader's window and plan are large for a stack.
+    const auto plannedImage = std::make_unique<OpenedImage>(bytes, 0);
+    const auto aloneImage = std::make_unique<OpenedImage>(bytes, 0);
+    OpenedImage& planned = *plannedImage;
+    OpenedImage& alone = *aloneImage;
+    planned.image.setSectorRange(1, 4);
+    alone.image.setSectorRange(1, 4);
+    ASSERT_TRUE(planned.image.planRuns(runs.data(), int(runs.size())));
+    const auto ofPlan = std::make_unique<d88::RunAccount>();
+    const auto ofOne = std::make_unique<d88::RunAccount>();
+    // In another order than planned, and one twice.
+    for (int i : {5, 0, 1, 2, 3, 4, 6, 7, 8, 9, 5}) {
+        const d88::RunRequest& run = runs[std::size_t(i)];
+        SCOPED_TRACE("run " + std::to_string(i));
+        Bytes a(std::size_t(run.total) + 1, 0xEE);
+        Bytes b(std::size_t(run.total) + 1, 0xEE);
+        EXPECT_EQ(planned.image.readSectors(run.track, run.c, run.h, run.r, run.n, a.data(),
+                                            run.total, *ofPlan),
+                  alone.image.readSectors(run.track, run.c, run.h, run.r, run.n, b.data(),
+                                          run.total, *ofOne));
+        EXPECT_EQ(a, b);
+        EXPECT_EQ(ofPlan->held, ofOne->held);
+        EXPECT_EQ(ofPlan->stop, ofOne->stop);
+        EXPECT_EQ(ofPlan->stoppedAt.track, ofOne->stoppedAt.track);
+        EXPECT_EQ(ofPlan->stoppedAt.r, ofOne->stoppedAt.r);
+        ASSERT_EQ(ofPlan->sectorsRead, ofOne->sectorsRead);
+        for (int k = 0; k < ofPlan->sectorsListed(); ++k) {
+            EXPECT_EQ(ofPlan->sectors[k].track, ofOne->sectors[k].track) << k;
+            EXPECT_EQ(ofPlan->sectors[k].position, ofOne->sectors[k].position) << k;
+            EXPECT_EQ(ofPlan->sectors[k].id.r, ofOne->sectors[k].id.r) << k;
+            EXPECT_EQ(ofPlan->sectors[k].status, ofOne->sectors[k].status) << k;
+        }
+    }
+    // A plan that does not fit is refused, and so is one without a disk.
+    std::vector<d88::RunRequest> many(d88::kMaxPlannedRuns + 1, runs[0]);
+    EXPECT_FALSE(planned.image.planRuns(many.data(), int(many.size())));
+    const auto none = std::make_unique<OpenedImage>(bytes);
+    EXPECT_FALSE(none->image.planRuns(runs.data(), 1));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d88/Analysis.h"
+#include "cut/CutAccount.h"
 #include "d88/D88Image.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Images.h"
@@ -418,6 +419,87 @@ TEST(TrackWalk, TracksThatShareAnEntryAreWalkedOnceAndReportedAsIfEachWereWalked
     EXPECT_TRUE(someKeptNone);
     EXPECT_TRUE(someKeptPart);
     EXPECT_TRUE(someCut);
+}
+
+// Small forms of the interleaved images of the budget: every table entry the head of a chain
+// of its own, the chains' records interleaved, so that walking each entry alone reads the
+// disk once an entry.
+struct InterleavedCase {
+    const char* what;
+    d88test::InterleavedForm form;
+};
+std::vector<InterleavedCase> interleavedCases() {
+    d88test::InterleavedForm base;
+    base.records = 100;  // some 400 KB a disk: three windows
+    std::vector<InterleavedCase> cases = {{"heads 16 bytes apart, data of 4097", base}};
+    cases.push_back({"heads 24 bytes apart", base});
+    cases.back().form.spacing = 24;
+    cases.push_back({"data of 16384", base});
+    cases.back().form.dataSize = 16384;
+    cases.back().form.records = 25;
+    cases.push_back({"records back to back, data of 2608", base});
+    cases.back().form.dataSize = 2608;
+    cases.back().form.records = 160;
+    cases.push_back({"odd entries lead into the chain before", base});
+    cases.back().form.sharedFrom = 10;
+    cases.push_back({"four such disks", base});
+    cases.back().form.disks = 4;
+    cases.back().form.records = 40;
+    return cases;
+}
+
+// What reading a disk of `size` bytes once in windows costs, with a window of slack for where
+// the reads start.
+std::int64_t onceBytes(std::int64_t size) { return size + d88::ImageStream::kWindowSize; }
+std::int64_t onceCalls(std::int64_t size) { return size / d88::ImageStream::kWindowSize + 3; }
+
+TEST(TrackWalk, InterleavedTracksAreWalkedInOnePassReadingEachByteOnce) {
+    for (const InterleavedCase& c : interleavedCases()) {
+        SCOPED_TRACE(c.what);
+        OpenedImage opened(d88test::interleavedImage(c.form));
+        D88Image& image = opened.image;
+        ASSERT_EQ(image.diskCount(), c.form.disks);
+        const auto report = std::make_unique<d88::DiskReport>();
+        for (int k = 0; k < c.form.disks; ++k) {
+            SCOPED_TRACE("disk " + std::to_string(k));
+            const std::int64_t bytes = image.bytesRead();
+            const std::int64_t calls = image.readCalls();
+            ASSERT_TRUE(d88::analyzeDisk(image, k, *report));
+            const std::int64_t size = image.diskSize();
+            EXPECT_LE(image.bytesRead() - bytes, onceBytes(size));
+            EXPECT_LE(image.readCalls() - calls, onceCalls(size));
+            // Each entry walked to its chain's end, as alone.
+            ASSERT_EQ(report->trackCount, d88::kTrackCount);
+            for (int t : {0, 1, 81, 163}) {
+                const d88::TrackReport& track = report->tracks[t];
+                d88::TrackWalk walk;
+                const auto records = walkOf(image, t, walk, track.recordsKept);
+                EXPECT_EQ(track.walk.records, walk.records) << t;
+                EXPECT_EQ(track.walk.end, walk.end) << t;
+                EXPECT_EQ(track.walk.stop, walk.stop) << t;
+                ASSERT_EQ(records.size(), std::size_t(track.recordsKept)) << t;
+                for (std::size_t i = 0; i < records.size(); ++i) {
+                    ASSERT_EQ(report->sectorsOf(track)[i].dataOffset, records[i].dataOffset)
+                        << t << ' ' << i;
+                }
+            }
+            EXPECT_GE(report->tracks[0].walk.records, c.form.records);
+
+            // The cut's fifteen runs, which find nothing, share one pass too.
+            image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
+            varnop::planCut(image);
+            const std::int64_t cutBytes = image.bytesRead();
+            const std::int64_t cutCalls = image.readCalls();
+            Bytes buffer(varnop::kCutBufferSize);
+            d88::RunAccount account;
+            for (const varnop::CutEntry& entry : varnop::cutTable) {
+                varnop::readRow(image, entry, buffer.data(), account);
+                EXPECT_EQ(account.held, 0) << entry.name;
+            }
+            EXPECT_LE(image.bytesRead() - cutBytes, onceBytes(size));
+            EXPECT_LE(image.readCalls() - cutCalls, onceCalls(size));
+        }
+    }
 }
 
 }  // namespace

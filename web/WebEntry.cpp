@@ -10,6 +10,8 @@
 
 #include <cstdio>
 
+#include "cut/CutAccount.h"
+#include "cut/CutTable.h"
 #include "d88/Analysis.h"
 #include "driver/Varnop.h"
 #include "inspect/MapReport.h"
@@ -31,12 +33,69 @@ d88::D88Image image;
 d88::FileReport fileReport;
 d88::DiskReport diskReport;
 d88info::Output output;
+varnop::CutAccounts cutAccounts;
+unsigned char cutBuffer[varnop::kCutBufferSize];
 
 // Opens `name` in the image folder with disk `k` analyzed; false when there is no such disk.
 bool analyze(const char* name, int k) {
     if (chdir(kImageFolder) != 0 || !image.open(name)) return false;
     d88::analyzeFile(image, fileReport);
     return k >= 0 && k < fileReport.diskCount && d88::analyzeDisk(image, k, diskReport);
+}
+
+// The accounts of the cut of disk `k` of the open image, as varnop would cut it.
+void accountCutOf(int k) {
+    image.selectDisk(k);
+    varnop::accountCut(image, cutBuffer, cutAccounts);
+}
+
+void field(const char* name, std::int64_t value) {
+    output.put('"');
+    output.text(name);
+    output.literal("\":");
+    output.decimal(value);
+}
+
+// {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"stop":"complete",
+//  "sectors":[{"track":4,"position":0,"c":2,"h":0,"r":1,"n":1,"status":0},...]}: the file's
+// bytes asked and held (after the skip), the sectors varnop would warn of, and every sector
+// the run took bytes from.
+void writeFileAccount(const varnop::CutEntry& entry, const d88::RunAccount& account) {
+    int marked = 0;
+    varnop::forEachMarkedSector(entry, account,
+                                [&marked](const d88::RunSector&, const char*) { ++marked; });
+    output.literal("{\"name\":\"");
+    output.text(entry.name);
+    output.literal("\",");
+    field("track", entry.track);
+    output.put(',');
+    field("asked", entry.length);
+    output.put(',');
+    field("held", varnop::heldBytes(entry, account));
+    output.put(',');
+    field("marked", marked);
+    output.literal(",\"stop\":\"");
+    output.text(d88::runStopName(account.stop));
+    output.literal("\",\"sectors\":[");
+    for (int i = 0; i < account.sectorsListed(); ++i) {
+        const d88::RunSector& sector = account.sectors[i];
+        output.text(i == 0 ? "{" : ",{");
+        field("track", sector.track);
+        output.put(',');
+        field("position", sector.position);
+        output.put(',');
+        field("c", sector.id.c);
+        output.put(',');
+        field("h", sector.id.h);
+        output.put(',');
+        field("r", sector.id.r);
+        output.put(',');
+        field("n", sector.id.n);
+        output.put(',');
+        field("status", sector.status);
+        output.put('}');
+    }
+    output.literal("]}");
 }
 
 }  // namespace
@@ -60,7 +119,8 @@ EMSCRIPTEN_KEEPALIVE int varnopReport(const char* name, int json) {
 // The map of disk `k` alone, one SVG document on standard output; 1 when there is none.
 EMSCRIPTEN_KEEPALIVE int varnopMap(const char* name, int k) {
     const bool shown = analyze(name, k);
-    if (shown) d88info::MapReport::writeDisk(output, image, diskReport);
+    if (shown && k == 0) accountCutOf(0);
+    if (shown) d88info::MapReport::writeDisk(output, diskReport, k == 0 ? &cutAccounts : nullptr);
     image.close();
     output.flush();
     return shown ? 0 : 1;
@@ -120,16 +180,40 @@ EMSCRIPTEN_KEEPALIVE int varnopCheckHeader(const char* name) {
     return verdict;
 }
 
-// varnop on the image, run in the cut folder; its exit status.
-EMSCRIPTEN_KEEPALIVE int varnopCut(const char* name) {
+// varnop's cut of disk `k` of the image, run in the cut folder, with the lines varnop prints
+// for disk 0; its exit status.
+EMSCRIPTEN_KEEPALIVE int varnopCutDisk(const char* name, int k) {
     static char path[4096];
     if (std::snprintf(path, sizeof path, "%s/%s", kImageFolder, name) >= int(sizeof path)) return 1;
     if (chdir(kCutFolder) != 0) return 1;
-    char program[] = "varnop";
-    char* argv[] = {program, path, nullptr};
-    const int status = varnop::run(2, argv);
+    const int status = varnop::cutDisk(path, k);
     std::fflush(stdout);
     return status;
+}
+
+// varnop on the image, run in the cut folder; its exit status.
+EMSCRIPTEN_KEEPALIVE int varnopCut(const char* name) { return varnopCutDisk(name, 0); }
+
+// What the cut of disk `k` gives, file by file in the cut table's order, as one JSON object
+// on standard output: {"disk":K,"files":[...]} (see writeFileAccount); no file is written.
+// A disk that the image does not hold: no files, and 1.
+EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
+    const bool there = chdir(kImageFolder) == 0 && image.open(name) && k >= 0 &&
+                       k < image.diskCount();
+    output.literal("{\"disk\":");
+    output.decimal(k);
+    output.literal(",\"files\":[");
+    if (there) {
+        accountCutOf(k);
+        for (int i = 0; i < varnop::kCutEntryCount; ++i) {
+            if (i > 0) output.put(',');
+            writeFileAccount(varnop::cutTable[i], cutAccounts.rows[i]);
+        }
+    }
+    output.literal("]}\n");
+    image.close();
+    output.flush();
+    return there ? 0 : 1;
 }
 
 }  // extern "C"

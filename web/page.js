@@ -401,15 +401,17 @@
     const run = call('varnopCut', ['string'], [shown.name]);
     const log = lines(run.all);
     $('cut-log').textContent = log.join('\n');
+    // Which files the cut gave and their sizes, as data: its account, file by file.
+    const account = JSON.parse(utf8.decode(call('varnopCutAccount', ['string', 'number'], [shown.name, 0]).out));
     const body = $('cut-files').tBodies[0];
     body.replaceChildren();
     const files = {};
-    for (const line of log) {
-      const cutting = /^cutting \.\.\. (.*)$/.exec(line);
-      if (!cutting) continue;
-      const fileName = cutting[1];
+    for (const file of account.files) {
+      const fileName = file.name;
       const path = `/cut/${fileName}`;
-      const bytes = FS.analyzePath(path).exists ? FS.readFile(path) : null;
+      // A read error leaves the file unwritten.
+      const written = file.stop !== 'read-error' && FS.analyzePath(path).exists;
+      const bytes = written ? FS.readFile(path) : null;
       const warnings = log.filter((l) => l.startsWith(`varnop: ${fileName}: `)).map((l) => l.slice(`varnop: ${fileName}: `.length));
       const row = el('tr');
       const link = el('a', fileName);
@@ -421,7 +423,7 @@
       }
       const nameCell = el('td');
       nameCell.append(link);
-      row.append(nameCell, el('td', bytes ? String(bytes.length) : '-'), el('td', warnings.join('; ')));
+      row.append(nameCell, el('td', bytes ? String(file.asked) : '-'), el('td', warnings.join('; ')));
       body.append(row);
     }
     $('cut-files').hidden = false;

@@ -169,6 +169,59 @@ describe('the page', () => {
     await context.close();
   });
 
+  test("hands the cut's account to the page as data that agrees with varnop's lines", async () => {
+    const { page, trouble, context } = await openPage();
+    const image = fixture('damaged.d88');
+    const bytes = Array.from(readFileSync(image));
+    // A module of its own, started as the page starts its one.
+    const [account, missing] = await page.evaluate(async (imageBytes) => {
+      const out = [];
+      const module = await createVarnop({
+        wasmBinary: Uint8Array.from(atob(varnopWasm), (c) => c.charCodeAt(0)),
+        print: (line) => out.push(line), printErr() {},
+      });
+      module.FS.mkdir('/image');
+      module.FS.writeFile('/image/damaged.d88', Uint8Array.from(imageBytes));
+      const call = (k) => {
+        out.length = 0;
+        const status = module.ccall('varnopCutAccount', 'number', ['string', 'number'], ['damaged.d88', k]);
+        return { status, json: JSON.parse(out.join('\n')) };
+      };
+      return [call(0), call(7)];
+    }, bytes);
+    assert.equal(account.status, 0);
+    assert.deepEqual(missing, { status: 1, json: { disk: 7, files: [] } });
+    const { json } = account;
+    assert.equal(json.disk, 0);
+    assert.deepEqual(json.files.map((f) => f.name), ['DRIVER', 'MUS00', 'MUS01', 'MUS02', 'MUS03', 'MUS04',
+      'PCM00', 'PCM01', 'PCM02', 'PCM03', 'PCM04', 'PCM05', 'PCM06', 'PCM07', 'PCM08']);
+    // Every shortfall and every marked sector as varnop says them, and none it does not say.
+    const lines = varnopLines(image);
+    for (const file of json.files) {
+      const short = `varnop: ${file.name}: only ${file.held} of ${file.asked} bytes found in the image`;
+      assert.equal(lines.includes(short), file.held < file.asked, short);
+      const marked = lines.filter((l) => l.startsWith(`varnop: ${file.name}: track `));
+      assert.equal(marked.length, file.marked, file.name);
+      assert.equal(file.stop === 'complete', file.held === file.asked, file.name);
+    }
+    // DRIVER: track 4 whole, then sectors 1 and 2 of track 5, whose sector 3 is missing.
+    const driver = json.files[0];
+    assert.equal(driver.track, 4);
+    assert.equal(driver.stop, 'sector-missing');
+    assert.equal(driver.marked, 4, 'data CRC, ID CRC, no address mark, no data mark');
+    assert.equal(driver.sectors.length, 18);
+    assert.deepEqual(Object.keys(driver.sectors[0]), ['track', 'position', 'c', 'h', 'r', 'n', 'status']);
+    assert.deepEqual(driver.sectors.slice(16).map((s) => [s.track, s.c, s.h, s.r, s.n]), [[5, 2, 1, 1, 1], [5, 2, 1, 2, 1]]);
+    const report = d88infoJson(image);
+    const track4 = report.disks[0].tracks.find((t) => t.track === 4);
+    for (const s of driver.sectors.slice(0, 16)) {
+      assert.equal(s.status, track4.sectors[s.position].status);
+      assert.equal(s.r, track4.sectors[s.position].r);
+    }
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('draws only disk 0 of a 64-disk file until another is opened', async () => {
     const { page, trouble, context } = await openPage();
     const started = Date.now();

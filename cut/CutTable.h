@@ -20,6 +20,7 @@ constexpr int kCutEntryCount = 15;
 constexpr int kCutSizeCode = 1;
 constexpr int kCutFirstSector = 1;
 constexpr int kCutLastSector = 16;
+constexpr int kCutSectorSize = 128 << kCutSizeCode;
 
 // With 16 sectors of 256 bytes a track, a row of 8192 bytes takes its track and the next one.
 // MUS04 lies after all the others on the disk but is cut between MUS03 and PCM00.

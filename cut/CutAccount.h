@@ -1,0 +1,88 @@
+// One row of the cut as varnop reads it: the run read of its sectors with the run's account,
+// the bytes of the file that the image holds, and the sectors varnop warns of. varnop, the
+// disk map and the page all take a cut from here.
+#pragma once
+
+#include "cut/CutTable.h"
+#include "d88/D88Image.h"
+
+namespace varnop {
+
+static_assert(kCutBufferSize / kCutSectorSize <= d88::kMaxRunSectors,
+              "an account lists every sector that a row can read");
+
+// The run read of a row: skip + length bytes from sector sectorIndex + 1 of its track, whose
+// cylinder and head the track's number gives.
+inline d88::RunRequest rowRun(const CutEntry& entry) {
+    return {entry.track, entry.track >> 1, entry.track & 1, entry.sectorIndex + 1, kCutSizeCode,
+            entry.skip + entry.length};
+}
+
+// Announces the run of every row of the cut table to `image`, so that their reads share one
+// pass over the file (D88Image::planRuns). The image's sector range must be the cut's.
+inline void planCut(d88::D88Image& image) {
+    d88::RunRequest runs[kCutEntryCount];
+    for (int i = 0; i < kCutEntryCount; ++i) runs[i] = rowRun(cutTable[i]);
+    image.planRuns(runs, kCutEntryCount);
+}
+
+// Reads the run of `entry` from the selected disk of `image` into `dest` (skip + length
+// bytes), with its account. A read error that the image already holds (its header could not
+// be read) fails the row; one that this run meets fails this row alone and is cleared, so
+// that the next row tries again. The image's sector range must be the cut's.
+inline int readRow(d88::D88Image& image, const CutEntry& entry, unsigned char* dest,
+                   d88::RunAccount& account) {
+    const int earlierError = image.readError();
+    const d88::RunRequest run = rowRun(entry);
+    const int got =
+        image.readSectors(run.track, run.c, run.h, run.r, run.n, dest, run.total, account);
+    if (earlierError == 0) image.clearReadError();
+    return got;
+}
+
+// Bytes of the file that the image held: those the run delivered after the skip.
+inline int heldBytes(const CutEntry& entry, const d88::RunAccount& account) {
+    return account.held <= entry.skip ? 0 : account.held - entry.skip;
+}
+
+// How varnop names what the image marks a sector as; null for a sector it does not warn of.
+// Deleted data and single density are how the disk was written, not damage.
+inline const char* markedAs(int status) {
+    switch (d88::statusKind(status)) {
+        case d88::SectorStatus::kIdCrcError: return "an ID CRC error";
+        case d88::SectorStatus::kDataCrcError: return "a data CRC error";
+        case d88::SectorStatus::kNoAddressMark: return "no address mark";
+        case d88::SectorStatus::kNoDataMark: return "no data mark";
+        default: return nullptr;
+    }
+}
+
+// Calls warn(sector, words) for every sector that the file's bytes came from whose record
+// carries an error status, in run order: the bytes are as the dumping tool read them, and
+// may well be wrong. None after a read error, which leaves the file unwritten.
+template <typename Warn>
+void forEachMarkedSector(const CutEntry& entry, const d88::RunAccount& account, Warn warn) {
+    if (account.stop == d88::RunStop::kReadError) return;
+    for (int i = 0; i < account.sectorsListed() && i * kCutSectorSize < account.held; ++i) {
+        const char* words = markedAs(account.sectors[i].status);
+        if ((i + 1) * kCutSectorSize > entry.skip && words != nullptr) {
+            warn(account.sectors[i], words);
+        }
+    }
+}
+
+// The accounts of every row of the cut table, in table order.
+struct CutAccounts {
+    d88::RunAccount rows[kCutEntryCount];
+};
+
+// Reads every row from the selected disk of `image` as varnop does, one after the other into
+// `buffer` (kCutBufferSize bytes), for their accounts alone: no file is written. Sets the
+// image's sector range to the cut's.
+inline void accountCut(d88::D88Image& image, unsigned char* buffer, CutAccounts& accounts) {
+    image.setSectorRange(kCutFirstSector, kCutLastSector);
+    planCut(image);
+    for (int i = 0; i < kCutEntryCount; ++i) readRow(image, cutTable[i], buffer, accounts.rows[i]);
+}
+
+}  // namespace varnop
