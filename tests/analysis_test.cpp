@@ -429,6 +429,8 @@ TEST(Analysis, AShiftedHeaderIsSoundWithEitherTableAndUpToTheFilesEnd) {
     Disk older = standard(4, 1);
     older.shortTrackTable = true;
     older.tracks[0].sectors[0].id = d88::SectorId{16, 0, 0, 0};
+    Disk atSize = standard(4, 1);
+    atSize.trackEntryOverrides[10] = std::int32_t(sizeOf(atSize));
     struct Case {
         const char* what;
         Disk second;
@@ -437,6 +439,7 @@ TEST(Analysis, AShiftedHeaderIsSoundWithEitherTableAndUpToTheFilesEnd) {
         {"the 164-entry table", standard(4, 1)},
         {"the older 160-entry table, whose first track starts at 0x2A0", older},
         {"a disk of its header alone that ends the file", d88test::standardDisk(0, 0, 0, 0, 1)},
+        {"an entry equal to the disk size, which stands for no track", atSize},
     };
     Disk first = standard();
     first.trailingBytes = Bytes{0x00};
@@ -464,7 +467,7 @@ TEST(Analysis, LooksForAMisalignedDiskUpTo2GiBLess1) {
         std::int64_t header;
     };
     const Case cases[] = {{0x7FFFF000, 0x7FFFFFFF}, {0x7FFFF000, 0x80000000},
-                          {0x7FFFFFFE, 0x7FFFFFFF}};
+                          {0x7FFFFFFE, 0x7FFFFFFF}, {0x7FFFFFFF, 0x80000000}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.diskEnd) + ", " + std::to_string(c.header));
         Disk huge;

@@ -201,6 +201,7 @@ TEST(D88infoJson, TakesEachWellFormedUtf8SequenceOfAPathAndReplacesEveryOtherByt
         {"\xE0\x9F\xBF", bad + bad + bad},
         {"\xF0\x8F\xBF\xBF", bad + bad + bad + bad},
         {"\xED\xA0\x80", bad + bad + bad},
+        {"\xED\xBF\xBF", bad + bad + bad},
         {"\xF4\x90\x80\x80", bad + bad + bad + bad},
         {"\x80\x90\x80\x80", bad + bad + bad + bad},
         {"\xF8\x90\x80\x80", bad + bad + bad + bad},

@@ -249,6 +249,7 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
                 k == 0 && std::count(namedByDisk.begin(), namedByDisk.end(), int(t)) != 0;
             const bool marked = ownProblems > 0 || named;
             EXPECT_EQ(labels[0]->hasClass("problem"), marked);
+            EXPECT_EQ(labels[0]->text, (marked ? "! " : "") + std::to_string(t));
             const auto titles = labels[0]->childrenOf("title");
             EXPECT_EQ(titles.size(), isPresent && marked ? 1u : 0u);
             if (!titles.empty()) {
