@@ -403,6 +403,50 @@ bool writeSparse(const std::string& path, const std::vector<std::pair<std::int64
 
 }  // namespace
 
+TEST(Analysis, DataPastTheDisksEndIsNamedByItsRecordListedOrNot) {
+    // A track of N records whose last one's data the disk's end cuts 50 bytes short: the
+    // first 256 are listed, and the one beyond them is named by its position alone.
+    using Form = d88::problem::PastDiskEnd::Form;
+    struct Case {
+        int records;
+        Form form;
+    };
+    for (const Case& c : {Case{256, Form::kDataCrosses}, Case{257, Form::kUnlistedDataCrosses},
+                          Case{300, Form::kUnlistedDataCrosses}}) {
+        SCOPED_TRACE(c.records);
+        Disk disk;
+        Track track;
+        for (int i = 0; i < c.records; ++i) {
+            Sector s;
+            s.id = d88::SectorId{0, 0, static_cast<unsigned char>(i + 1), 0};
+            s.data = Bytes(128, 0xE5);
+            track.sectors.push_back(s);
+        }
+        disk.tracks[0] = track;
+        disk.diskSize = std::int32_t(sizeOf(disk)) - 50;
+        disk.trailingBytes = Bytes(50, 0);
+        OpenedImage opened(d88test::buildImage(disk));
+        auto report = std::make_unique<d88::DiskReport>();
+        ASSERT_TRUE(d88::analyzeDisk(opened.image, 0, *report));
+        ASSERT_EQ(report->trackCount, 1);
+        const d88::TrackReport& walked = report->tracks[0];
+        const d88::Problem* problems = report->problemsOf(walked);
+        int found = 0;
+        for (int i = 0; i < walked.problemCount; ++i) {
+            if (problems[i].code != d88::ProblemCode::kPastDiskEnd) continue;
+            ++found;
+            const auto& v = problems[i].values.pastDiskEnd;
+            EXPECT_EQ(v.form, c.form);
+            EXPECT_EQ(v.position, c.records - 1);
+            EXPECT_EQ(v.bytesBeyond, 50);
+            if (c.form == Form::kDataCrosses) {
+                EXPECT_EQ(v.r, c.records % 256) << "R is a byte: the 256th record's is 0";
+            }
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
+
 TEST(Analysis, AFileThatEndsInATracksFirstRecordEndsInsideIt) {
     // Cut 9 bytes into track 0's first record: inside track 0, before tracks 1 to 3.
     Bytes bytes = d88test::buildImage(standard());
