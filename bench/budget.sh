@@ -5,10 +5,12 @@
 # Prints for both programs the median wall time over many alternating runs, the read and seek
 # calls and the bytes they read (from strace), and the peak memory (from /usr/bin/time -v),
 # with cat's peak memory on the same image for comparison; then d88info's wall time, text and
-# JSON, on a file of 64 copies of the sample image beside cat's on that file; then all of them
-# and d88info --map on two hostile images of nearly 2 GiB (bench/hostile_image.cpp, written
-# sparse), one track of 65,535-byte filler records that every table entry points at, alone and
-# with the sectors after the fillers, and on six of some 270 MB whose 164 table entries lead
+# JSON, on a file of 64 copies of the sample image beside cat's on that file; d88merge of three
+# damaged dumps of a full 2D disk (bench/dump_images.cpp) beside cat of the three, and d88diff
+# of two of them beside cat of both; then varnop, d88info as text, JSON and map on two hostile
+# images of nearly 2 GiB (bench/hostile_image.cpp, written sparse), one track of 65,535-byte
+# filler records that every table entry points at, alone and with the sectors after the
+# fillers, and on six of some 270 MB whose 164 table entries lead
 # to 164 interleaved chains of records: heads 16 bytes apart with data of 4,097 bytes, heads
 # 24 apart, data of 16,384, data of 2,608 (the records back to back), odd entries leading into
 # the chain before, and 64 such disks in one file. It checks the targets:
@@ -16,7 +18,13 @@
 #   bytes read from the image at most 2 x its size,
 #   peak memory at most 512 KB above cat's,
 #   d88info's wall time on the 64-disk file at most 2 x cat's, as text and as JSON,
-#   on each hostile image, varnop's and d88info's (text, JSON, map) wall time at most 5 x cat's.
+#   d88merge's of three 2D dumps at most 3 x cat's of the three, d88diff's of two at most
+#   2 x cat's of both,
+#   on each hostile image, varnop's and d88info's (text, JSON, map) wall time at most 5 x cat's;
+# then, where emscripten and chromium are installed, the page's own rows (bench/web_bench.mjs,
+# on a web build in build/budget-web or BUDGET_WEB_BUILD): the sample and the 64-disk file
+# chosen to first map drawn at most 2 x a bare page's, each disk of the 64 opened within
+# 100 ms, and the module's JSON at most 3 x the native d88info's. PAGE=0 leaves them out.
 # Runnable from a fresh clone: it configures and builds what it needs in build/budget (or
 # BUDGET_BUILD) and works in a scratch folder that it removes. RUNS sets the number of timed
 # runs of each program (default 201) and HOSTILE_RUNS those on each hostile image (default 5).
@@ -47,7 +55,8 @@ fi
 
 echo "building in $build ..."
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" --target varnop varnop_floor d88info sample_image hostile_image >/dev/null
+cmake --build "$build" --target varnop varnop_floor d88info d88merge d88diff sample_image \
+  hostile_image dump_images >/dev/null
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -150,6 +159,44 @@ wall_text=$(printf '%s\n' "${times_text[@]}" | median)
 wall_json=$(printf '%s\n' "${times_json[@]}" | median)
 wall_cat=$(printf '%s\n' "${times_cat[@]}" | median)
 
+# Three dumps of a 2D disk: d88merge of the three beside cat of the three, d88diff of two
+# beside cat of both, taking turns in an order that rotates. The dumps' damage lies in
+# different places, so the merge repairs all of it (exit 0) and the two differ (exit 1).
+mkdir "$scratch/dumps"
+"$build/bench/dump_images" "$scratch/dumps"
+dumps=("$scratch/dumps/dump1.d88" "$scratch/dumps/dump2.d88" "$scratch/dumps/dump3.d88")
+dumps_size=$(cat "${dumps[@]}" | wc -c)
+d88merge="$build/merge/d88merge"
+d88diff="$build/diff/d88diff"
+merged="$scratch/dumps/merged.d88"
+"$d88merge" -o "$merged" "${dumps[@]}" >/dev/null
+diff_status=0
+"$d88diff" "${dumps[0]}" "${dumps[1]}" >/dev/null || diff_status=$?
+if [ $diff_status -ne 1 ]; then
+  echo "budget.sh: d88diff of two dumps ended with status $diff_status" >&2
+  exit 1
+fi
+declare -A times_dumps
+dumps_once() {
+  local start=$EPOCHREALTIME
+  case "$1" in
+    merge) "$d88merge" -o "$merged" "${dumps[@]}" >/dev/null ;;
+    cat3) cat "${dumps[@]}" >/dev/null ;;
+    diff) "$d88diff" "${dumps[0]}" "${dumps[1]}" >/dev/null || true ;;
+    cat2) cat "${dumps[0]}" "${dumps[1]}" >/dev/null ;;
+  esac
+  local end=$EPOCHREALTIME
+  times_dumps[$1]+="$(( ${end/./} - ${start/./} )) "
+}
+dump_programs=(merge cat3 diff cat2)
+for ((i = 0; i < runs; i++)); do
+  for ((j = 0; j < 4; j++)); do dumps_once "${dump_programs[(i + j) % 4]}"; done
+done
+declare -A wall_dumps
+for program in "${dump_programs[@]}"; do
+  wall_dumps[$program]=$(printf '%s\n' ${times_dumps[$program]} | median)
+done
+
 # The hostile images: each program and cat take turns, in an order that rotates. varnop
 # finds nothing in the first and every file past the fillers in the second, and nothing in
 # the interleaved ones; d88info shows their problems, so exits 2.
@@ -200,6 +247,11 @@ printf '%-8s %12s %12s %12s %12s %14s %12d\n' cat - - - - - "$peak_cat"
 printf '\n64 disks: %d bytes; median of %d timed runs of each, taking turns\n\n' "$disks_size" "$runs"
 printf '%-14s %12s\n' program "wall (us)"
 printf '%-14s %12d\n' "d88info" "$wall_text" "d88info --json" "$wall_json" cat "$wall_cat"
+printf '\nthree 2D dumps: %d bytes; median of %d timed runs of each, taking turns\n\n' \
+  "$dumps_size" "$runs"
+printf '%-22s %12s\n' program "wall (us)"
+printf '%-22s %12d\n' "d88merge of three" "${wall_dumps[merge]}" "cat of three" "${wall_dumps[cat3]}" \
+  "d88diff of two" "${wall_dumps[diff]}" "cat of two" "${wall_dumps[cat2]}"
 for kind in "${hostile_kinds[@]}"; do
   printf '\nhostile image %s: %d bytes; median of %d timed runs of each, taking turns\n\n' \
     "$kind" "${hostile_size[$kind]}" "$hostile_runs"
@@ -224,6 +276,12 @@ check "d88info on 64 disks at most 2 x cat's wall time" "$wall_text <= 2 * $wall
   "$(awk "BEGIN { printf \"%.2f x\", $wall_text / $wall_cat }")"
 check "d88info --json on 64 disks at most 2 x cat's wall time" "$wall_json <= 2 * $wall_cat" \
   "$(awk "BEGIN { printf \"%.2f x\", $wall_json / $wall_cat }")"
+check "d88merge of three 2D dumps at most 3 x cat's wall time" \
+  "${wall_dumps[merge]} <= 3 * ${wall_dumps[cat3]}" \
+  "$(awk "BEGIN { printf \"%.2f x\", ${wall_dumps[merge]} / ${wall_dumps[cat3]} }")"
+check "d88diff of two 2D dumps at most 2 x cat's wall time" \
+  "${wall_dumps[diff]} <= 2 * ${wall_dumps[cat2]}" \
+  "$(awk "BEGIN { printf \"%.2f x\", ${wall_dumps[diff]} / ${wall_dumps[cat2]} }")"
 for kind in "${hostile_kinds[@]}"; do
   cat_time=${wall_hostile[$kind,cat]}
   for program in varnop text json map; do
@@ -238,4 +296,20 @@ for kind in "${hostile_kinds[@]}"; do
       "$(awk "BEGIN { printf \"%.2f x\", ${wall_hostile[$kind,$program]} / $cat_time }")"
   done
 done
+
+if [ "${PAGE:-1}" != 0 ] && command -v emcmake >/dev/null && [ -x /usr/bin/chromium ]; then
+  web_build="${BUDGET_WEB_BUILD:-$root/build/budget-web}"
+  echo
+  echo "the page: building in $web_build ..."
+  (cd "$root" && cmake --preset web -B "$web_build" >/dev/null &&
+    NODE_PATH=/usr/share/nodejs cmake --build "$web_build" >/dev/null)
+  if node "$root/bench/web_bench.mjs" "$web_build"; then
+    echo "met:    the page's rows"
+  else
+    echo "missed: the page's rows"
+    status=2
+  fi
+else
+  echo "the page's rows: left out (PAGE=0, or no emscripten or chromium)"
+fi
 exit $status

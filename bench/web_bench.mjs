@@ -1,12 +1,19 @@
 // The page's speed, in one headless chromium run (Debian's, through playwright-core):
-//   map: from choosing the sample image to its map laid out in the page, against a bare page
-//        that receives the same file and inserts and lays out the same drawing (d88info --map);
-//        target at most 2x.
+//   map: from choosing the sample image to its map laid out in the page, a fresh page started a
+//        second before, against a bare page as fresh whose file input reads the same File and
+//        sets the same drawing (d88info --map's) as innerHTML; target at most 2x. The same for
+//        the 64-disk file, to its first disk's map (the bare page sets that disk's drawing).
+//   open: each other disk of the 64-disk file opened one after another, from the click to its
+//        map laid out; target: the longest within 100 ms.
 //   json: the module's JSON report of the 64-disk file, its bytes in memory and its output into
 //        memory, against the native d88info --json FILE >/dev/null; target at most 3x.
+//   merge: the module's merge of two dumps of a 2D disk, the images in memory and the merged
+//        image written there, against the native d88merge -o OUT of the same two; target at
+//        most 3x.
 // Usage: node bench/web_bench.mjs [BUILD]   (BUILD: the web build, default build/web)
 import { spawnSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
+import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { createRequire } from 'node:module';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -18,6 +25,8 @@ const build = resolve(process.argv[2] || join(root, 'build', 'web'));
 const sample = join(build, 'native', 'sample', 'sample.d88');
 const disks64 = join(build, 'fixtures', 'disks64.d88');
 const d88info = join(build, 'native', 'inspect', 'd88info');
+const d88merge = join(build, 'native', 'merge', 'd88merge');
+const dumps = ['dump1.d88', 'dump2.d88'];
 const rounds = 7;
 // Calls of the exported JSON report before its timed rounds (see moduleJson).
 const warmUpCalls = 15;
@@ -25,60 +34,106 @@ const median = (xs) => xs.slice().sort((a, b) => a - b)[xs.length >> 1];
 
 const browser = await chromium.launch({ executablePath: '/usr/bin/chromium', headless: true });
 
-// The page: from the input's change to the map's cells laid out.
-async function pageMap() {
-  const page = await browser.newPage();
-  await page.goto(pathToFileURL(join(build, 'varnop.html')).href);
+// How a person sees it: a fresh page, started a second before the file is chosen, from the
+// input's change to the first map's cells laid out.
+const settle = 1000;
+const whenMapped = () => {
+  window.benchDone = new Promise((done) => {
+    const input = document.getElementById('image');
+    let start = 0;
+    input.addEventListener('change', () => { start = performance.now(); }, { capture: true, once: true });
+    new MutationObserver((changes, observer) => {
+      const cell = document.querySelector('svg.disk-map rect.sector');
+      if (!cell) return;
+      observer.disconnect();
+      document.body.getBoundingClientRect();
+      cell.getBoundingClientRect();
+      done(performance.now() - start);
+    }).observe(document.body, { childList: true, subtree: true });
+  });
+};
+
+async function pageMap(image) {
   const times = [];
   for (let i = 0; i < rounds; ++i) {
-    await page.evaluate(() => {
-      window.benchDone = new Promise((done) => {
-        const input = document.getElementById('image');
-        let start = 0;
-        input.addEventListener('change', () => { start = performance.now(); }, { capture: true, once: true });
-        new MutationObserver((changes, observer) => {
-          const map = document.querySelector('svg.disk-map rect.sector');
-          if (!map) return;
-          observer.disconnect();
-          document.body.getBoundingClientRect();
-          map.getBoundingClientRect();
-          done(performance.now() - start);
-        }).observe(document.getElementById('disks'), { childList: true, subtree: true });
-      });
-    });
-    await page.setInputFiles('#image', i % 2 ? sample : join(build, 'fixtures', 'hostile-name.d88'));
-    const ms = await page.evaluate(() => window.benchDone);
-    if (i % 2) times.push(ms);
+    const page = await browser.newPage();
+    await page.goto(pathToFileURL(join(build, 'varnop.html')).href);
+    await page.waitForTimeout(settle);
+    await page.evaluate(whenMapped);
+    await page.setInputFiles('#image', image);
+    times.push(await page.evaluate(() => window.benchDone));
+    await page.close();
   }
-  await page.close();
   return median(times);
 }
 
-// A bare page: the same file's bytes received as a File, the same drawing inserted and laid
-// out. (The file arrives as a File made in the page: a file input there closes the page in
-// this headless chromium once the drawing is that large.)
-async function bareMap() {
-  const svg = spawnSync(d88info, ['--map', sample], { maxBuffer: 1 << 28 }).stdout.toString();
+// Each disk of the 64-disk file opened one after another, from the click on its summary to
+// its map's cells laid out: the longest.
+async function pageOpenEach() {
   const page = await browser.newPage();
-  await page.setContent('<div id="out"></div>');
-  await page.evaluate(({ text, image }) => {
-    window.svgText = text;
-    window.file = new File([Uint8Array.from(atob(image), (c) => c.charCodeAt(0))], 'sample.d88');
-  }, { text: svg, image: readFileSync(sample).toString('base64') });
+  await page.goto(pathToFileURL(join(build, 'varnop.html')).href);
+  await page.setInputFiles('#image', disks64);
+  await page.waitForSelector('svg.disk-map rect.sector');
+  await page.waitForTimeout(settle);
+  const times = await page.evaluate(async () => {
+    const out = [];
+    for (const section of document.querySelectorAll('section.disk:has(details)')) {
+      const drawn = new Promise((done) => {
+        new MutationObserver((changes, observer) => {
+          if (!section.querySelector('svg.disk-map rect.sector')) return;
+          observer.disconnect();
+          done();
+        }).observe(section, { childList: true, subtree: true });
+      });
+      const start = performance.now();
+      section.querySelector('summary').click();
+      await drawn;
+      document.body.getBoundingClientRect();
+      section.querySelector('svg.disk-map rect.sector').getBoundingClientRect();
+      out.push(performance.now() - start);
+      await new Promise((next) => setTimeout(next, 50));
+    }
+    return out;
+  });
+  await page.close();
+  return { longest: Math.max(...times), median: median(times), count: times.length };
+}
+
+// The floor: a bare page as fresh, whose file input reads the same File and sets the same
+// drawing (d88info --map's, of the disk the page draws first) as innerHTML, laid out.
+async function bareMap(image, svg) {
   const times = [];
   for (let i = 0; i < rounds; ++i) {
-    times.push(await page.evaluate(async () => {
-      const start = performance.now();
-      await window.file.arrayBuffer();
-      const doc = new DOMParser().parseFromString(window.svgText, 'image/svg+xml');
-      document.getElementById('out').replaceChildren(document.importNode(doc.documentElement, true));
-      document.body.getBoundingClientRect();
-      document.querySelector('rect.sector').getBoundingClientRect();
-      return performance.now() - start;
-    }));
+    const page = await browser.newPage();
+    await page.setContent('<input id="image" type="file"><div id="out"></div>');
+    await page.evaluate((text) => { window.svgText = text; }, svg);
+    await page.waitForTimeout(settle);
+    await page.evaluate(() => {
+      window.benchDone = new Promise((done) => {
+        const input = document.getElementById('image');
+        input.addEventListener('change', async () => {
+          const start = performance.now();
+          await input.files[0].arrayBuffer();
+          document.getElementById('out').innerHTML = window.svgText;
+          document.body.getBoundingClientRect();
+          document.querySelector('rect.sector').getBoundingClientRect();
+          done(performance.now() - start);
+        }, { once: true });
+      });
+    });
+    await page.setInputFiles('#image', image);
+    times.push(await page.evaluate(() => window.benchDone));
+    await page.close();
   }
-  await page.close();
   return median(times);
+}
+
+// d88info --map's drawing, the legend and the first disk only.
+function firstDiskMap(image) {
+  const svg = spawnSync(d88info, ['--map', image], { maxBuffer: 1 << 30 }).stdout.toString();
+  const body = svg.replace(/^<\?xml[^>]*>\s*/, '');
+  const second = body.indexOf('<svg class="disk-map"', body.indexOf('<svg class="disk-map"') + 1);
+  return second < 0 ? body : `${body.slice(0, second)}</svg>`;
 }
 
 // The module alone in a page, its output caught in memory as the page catches it.
@@ -127,6 +182,46 @@ async function moduleJson() {
   return ms;
 }
 
+// The module's merge of two dumps, warmed up as the JSON report is.
+async function moduleMerge() {
+  const page = await browser.newPage();
+  await page.setContent('<p>bench</p>');
+  await page.addScriptTag({ content: readFileSync(join(build, 'web', 'varnop_module.js'), 'utf8') });
+  const wasm = readFileSync(join(build, 'web', 'varnop_module.wasm')).toString('base64');
+  const images = dumps.map((name) => readFileSync(join(build, 'fixtures', name)).toString('base64'));
+  const ms = await page.evaluate(async ({ wasm, images, dumps, rounds, warmUpCalls }) => {
+    const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
+    const module = await createVarnop({ wasmBinary: bytes(wasm), print() {}, printErr() {} });
+    const FS = module.FS;
+    FS.mkdir('/image');
+    dumps.forEach((name, i) => FS.writeFile(`/image/${name}`, bytes(images[i])));
+    const merge = () => {
+      const start = performance.now();
+      module.ccall('varnopMerge', 'number', ['string', 'string'], ['merged.d88', dumps.join('\n')]);
+      return performance.now() - start;
+    };
+    for (let i = 0; i < warmUpCalls; ++i) merge();
+    const times = [];
+    for (let i = 0; i < rounds; ++i) times.push(merge());
+    return times.sort((a, b) => a - b)[times.length >> 1];
+  }, { wasm, images, dumps, rounds, warmUpCalls });
+  await page.close();
+  return ms;
+}
+
+// The native merge of the same two, in a scratch folder.
+function nativeMerge() {
+  const dir = mkdtempSync(join(tmpdir(), 'web-bench-'));
+  for (const name of dumps) copyFileSync(join(build, 'fixtures', name), join(dir, name));
+  const times = [];
+  for (let i = 0; i < rounds; ++i) {
+    const run = spawnSync('/bin/sh', ['-c', 'start=$(date +%s%N); "$0" -o merged.d88 "$1" "$2" >/dev/null; end=$(date +%s%N); echo $(( (end - start) / 1000 ))', d88merge, ...dumps], { cwd: dir });
+    times.push(Number(run.stdout.toString()) / 1000);
+  }
+  rmSync(dir, { recursive: true, force: true });
+  return median(times);
+}
+
 function nativeJson() {
   const times = [];
   for (let i = 0; i < rounds; ++i) {
@@ -136,20 +231,35 @@ function nativeJson() {
   return median(times);
 }
 
-const page = await pageMap();
-const bare = await bareMap();
+const sampleMap = firstDiskMap(sample);
+const disksMap = firstDiskMap(disks64);
+const page = await pageMap(sample);
+const bare = await bareMap(sample, sampleMap);
+const page64 = await pageMap(disks64);
+const bare64 = await bareMap(disks64, disksMap);
+const opened = await pageOpenEach();
 const wasmJson = await moduleJson();
 const native = nativeJson();
+const wasmMerge = await moduleMerge();
+const nativeMerged = nativeMerge();
 await browser.close();
 const row = (what, ours, theirs, target) => {
   const ratio = ours / theirs;
   console.log(`${what.padEnd(44)} ${ours.toFixed(1).padStart(8)} ms ${theirs.toFixed(1).padStart(8)} ms ${ratio.toFixed(2).padStart(6)}x  (at most ${target}x) ${ratio <= target ? 'ok' : 'OVER'}`);
   return ratio <= target;
 };
+const within = (what, ms, limit) => {
+  console.log(`${what.padEnd(44)} ${ms.toFixed(1).padStart(8)} ms ${''.padStart(11)} ${''.padStart(7)}  (at most ${limit} ms) ${ms <= limit ? 'ok' : 'OVER'}`);
+  return ms <= limit;
+};
 console.log(`${'measure'.padEnd(44)} ${'page'.padStart(11)} ${'bare/native'.padStart(11)}  ratio`);
 const ok = [
   row('sample chosen to map laid out vs bare page', page, bare, 2),
+  row('64 disks chosen to first map vs bare page', page64, bare64, 2),
+  within(`64 disks: each of ${opened.count} opened, the longest`, opened.longest, 100),
   row('JSON of 64 disks: module vs native d88info', wasmJson.steady, native, 3),
+  row('merge of two 2D dumps: module vs d88merge', wasmMerge, nativeMerged, 3),
 ].every(Boolean);
+console.log(`${'  the median disk opened'.padEnd(44)} ${opened.median.toFixed(1).padStart(8)} ms`);
 console.log(`${'  its first call, before the optimized code'.padEnd(44)} ${wasmJson.first.toFixed(1).padStart(8)} ms`);
 process.exit(ok ? 0 : 1);

@@ -123,7 +123,10 @@ private:
         bool sectorProblems = false;
         // A sound track is every record like the first in all but R, and the first as it
         // should be: taken in one pass over the records' bytes, with few branches. Anything
-        // else takes the pass below, record by record.
+        // else takes the pass below, record by record. It takes 2 to 9% off the rows of 64
+        // disks in bench/budget.sh; with the JSON report's kept offset digits (6 to 7%) it
+        // keeps d88info --json within its target of 2 times cat's time, which it misses
+        // without both (2.0 to 2.1 times).
         if (kept > 0 && soundFirst(records[0].record, cylinder, head)) {
             const std::uint64_t low = loadWord(records[0].record.bytes) & kSharedLow;
             const std::uint64_t high = loadWord(records[0].record.bytes + 8) & kSharedHigh;
@@ -155,8 +158,9 @@ private:
                 ++mismatched;
             }
             numbers.note(r.id().r);
-            ProblemCode code;
-            sectorProblems = sectorProblems || sizeMismatch(r) || statusProblem(r.status(), code);
+            ProblemValues status;
+            sectorProblems =
+                sectorProblems || sizeMismatch(r) || statusProblem(r.id().r, r.status(), status);
         }
         countDisagrees_ = countDisagrees;
         sectors_ = sectors;
@@ -223,7 +227,8 @@ private:
         // Only a sector number that repeats can be a duplicate ID.
         if (numbers_.repeated != 0) checkDuplicates();
         if (mismatched_ > 0) {
-            add(problem::IdMismatch{mismatched_, sectors_, record(firstMismatch_).id()});
+            add(problem::IdMismatch{track_.track, mismatched_, sectors_,
+                                    record(firstMismatch_).id()});
         }
         // Every number from the lowest to the highest is there when there are as many
         // distinct ones as that span holds.
@@ -259,9 +264,10 @@ private:
             const SectorDetails& r = record(i);
             if (!isSector(r)) continue;
             if (sizeMismatch(r)) add(Problem(problem::SizeMismatch{r.id().r, r.dataSize(), r.id().n}, i));
-            ProblemCode code;
-            if (statusProblem(r.status(), code)) {
-                add(Problem(code, problem::MarkedStatus{r.id().r, r.status()}, i));
+            Problem status;
+            if (statusProblem(r.id().r, r.status(), status.values)) {
+                status.record = i;
+                add(status);
             }
         }
     }
@@ -368,30 +374,6 @@ void checkOverlaps(DiskReport& report, std::int64_t fileSize) {
 // How far past where a disk was expected a sound header is looked for.
 constexpr int kShiftedHeaderReach = 4096;
 
-// Whether the header at file offset `at` could start a disk: a size from the header's own
-// up to the file's end, and a track table whose every entry is 0 or lies from the first
-// track's start (0x2A0 for the older table of 160 entries, 0x2B0 else) up to the size.
-bool soundHeader(const DiskHeader& header, std::int64_t at, std::int64_t fileSize) {
-    const std::int32_t size = header.diskSize();
-    if (size < kDiskHeaderSize || at + size > fileSize) return false;
-    // Entries 160 to 163 of the older table are the first track's bytes, so the table in
-    // use is told from the first 160.
-    std::uint32_t smallest = 0;
-    for (int t = 0; t < kShortTrackCount; ++t) {
-        const std::uint32_t entry = std::uint32_t(header.trackOffset(t));
-        if (entry != 0 && (smallest == 0 || entry < smallest)) smallest = entry;
-    }
-    const bool shortTable = smallest == std::uint32_t(kShortTableEnd);
-    const std::uint32_t first = shortTable ? std::uint32_t(kShortTableEnd)
-                                           : std::uint32_t(kDiskHeaderSize);
-    const int entries = shortTable ? kShortTrackCount : kTrackCount;
-    for (int t = 0; t < entries; ++t) {
-        const std::uint32_t entry = std::uint32_t(header.trackOffset(t));
-        if (entry != 0 && (entry < first || entry > std::uint32_t(size))) return false;
-    }
-    return true;
-}
-
 // The lowest file offset from expected + 1 to expected + kShiftedHeaderReach, and no further
 // than a disk can start, at which a sound header lies whole within the file; -1 if there is
 // none.
@@ -405,26 +387,50 @@ std::int64_t findShiftedHeader(D88Image& image, std::int64_t expected) {
     const std::int64_t lastStart = kMaxDiskOffset - from;
     DiskHeader header;
     for (int at = 0; at + kDiskHeaderSize <= got && at <= lastStart; ++at) {
-        if (readLe32(bytes + at + kDiskSizeOffset) < kDiskHeaderSize) continue;
         std::memcpy(header.bytes, bytes + at, kDiskHeaderSize);
-        if (soundHeader(header, from + at, image.fileSize())) return from + at;
+        if (lookOfHeader(header, image.fileSize() - (from + at)) == HeaderLook::kSound) {
+            return from + at;
+        }
     }
     return -1;
 }
 
 }  // namespace
 
-bool statusProblem(int status, ProblemCode& code) {
+HeaderLook lookOfHeader(const DiskHeader& header, std::int64_t room) {
+    const std::int32_t size = header.diskSize();
+    const int entries = header.trackTableSize();
+    // The first track starts right after the table in use.
+    const std::uint32_t firstTrack = std::uint32_t(
+        entries == kShortTrackCount ? kShortTableEnd : kDiskHeaderSize);
+    bool sound = size >= kDiskHeaderSize && size <= room;
+    for (int t = 0; sound && t < entries; ++t) {
+        const std::uint32_t entry = std::uint32_t(header.trackOffset(t));
+        sound = entry == 0 || (entry >= firstTrack && entry <= std::uint32_t(size));
+    }
+    if (sound) return HeaderLook::kSound;
+    // Entries that no table of any D88 disk holds: inside the header before the earliest
+    // place a track can start, or beyond 2 GiB.
+    int impossible = 0;
+    for (int t = 0; t < kTrackCount; ++t) {
+        const std::int32_t entry = header.trackOffset(t);
+        if (entry != 0 && entry < kShortTableEnd) ++impossible;
+    }
+    return 4 * impossible > kTrackCount ? HeaderLook::kNotDiskHeader : HeaderLook::kFlawed;
+}
+
+bool statusProblem(int r, int status, ProblemValues& values) {
+    const problem::MarkedStatus marked{r, status};
     switch (statusKind(status)) {
         case SectorStatus::kFine:
         case SectorStatus::kDeletedData: return false;
-        case SectorStatus::kIdCrcError: code = ProblemCode::kIdCrcError; return true;
-        case SectorStatus::kDataCrcError: code = ProblemCode::kDataCrcError; return true;
-        case SectorStatus::kNoAddressMark: code = ProblemCode::kNoAddressMark; return true;
-        case SectorStatus::kNoDataMark: code = ProblemCode::kNoDataMark; return true;
+        case SectorStatus::kIdCrcError: values = problem::IdCrcError{marked}; return true;
+        case SectorStatus::kDataCrcError: values = problem::DataCrcError{marked}; return true;
+        case SectorStatus::kNoAddressMark: values = problem::NoAddressMark{marked}; return true;
+        case SectorStatus::kNoDataMark: values = problem::NoDataMark{marked}; return true;
         case SectorStatus::kUnknown: break;
     }
-    code = ProblemCode::kUnknownStatus;
+    values = problem::UnknownStatus{marked};
     return true;
 }
 
@@ -461,6 +467,19 @@ void analyzeFile(D88Image& image, FileReport& report) {
         if (found >= 0) {
             addProblem(report.problems, report.problemCount,
                        problem::MisalignedDisk{found, found - start, last});
+        }
+    }
+}
+
+void outlineDisks(D88Image& image, const FileReport& file, DiskOutline (&outlines)[kMaxDisks]) {
+    for (int k = 0; k < file.diskCount; ++k) {
+        DiskOutline& outline = outlines[k];
+        outline = DiskOutline{};
+        if (!image.selectDisk(k)) continue;
+        outline.readable = true;
+        outline.trackTableSize = image.diskFacts().trackTableSize;
+        for (int t = 0; t < outline.trackTableSize; ++t) {
+            if (image.trackEntryKind(t) == TrackEntry::kPresent) ++outline.presentTracks;
         }
     }
 }

@@ -4,110 +4,40 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
+#include <variant>
 
 #include "d88/D88Image.h"
 
 namespace d88 {
 
-// Stable codes; kProblemCodes gives the name programs print for each.
-enum class ProblemCode : unsigned char {
-    // The file.
-    kTrailingBytes,
-    kMoreDisks,
-    kMisalignedDisk,
-    // A disk.
-    kSizeBelowHeader,
-    kPastFileEnd,
-    kEntryInHeader,
-    kEntryPastDiskEnd,
-    kTracksOverlap,
-    // A track.
-    kCountZero,
-    kCountMismatch,
-    kCutShort,
-    kPastDiskEnd,
-    kDuplicateId,
-    kIdMismatch,
-    kMissingSector,
-    // A sector: Problem::record is its position in the track.
-    kSizeMismatch,
-    kIdCrcError,
-    kDataCrcError,
-    kNoAddressMark,
-    kNoDataMark,
-    kUnknownStatus,
-};
-
 // What a problem is found in.
 enum class ProblemScope : unsigned char { kFile, kDisk, kTrack, kSector };
 
-struct ProblemCodeEntry {
-    ProblemCode code;
-    const char* name;  // as programs print it
-    ProblemScope scope;
-};
-
-// Every code, in the order of ProblemCode, with its stable name.
-constexpr ProblemCodeEntry kProblemCodes[] = {
-    {ProblemCode::kTrailingBytes, "trailing-bytes", ProblemScope::kFile},
-    {ProblemCode::kMoreDisks, "more-disks", ProblemScope::kFile},
-    {ProblemCode::kMisalignedDisk, "misaligned-disk", ProblemScope::kFile},
-    {ProblemCode::kSizeBelowHeader, "size-below-header", ProblemScope::kDisk},
-    {ProblemCode::kPastFileEnd, "past-file-end", ProblemScope::kDisk},
-    {ProblemCode::kEntryInHeader, "entry-in-header", ProblemScope::kDisk},
-    {ProblemCode::kEntryPastDiskEnd, "entry-past-disk-end", ProblemScope::kDisk},
-    {ProblemCode::kTracksOverlap, "tracks-overlap", ProblemScope::kDisk},
-    {ProblemCode::kCountZero, "count-zero", ProblemScope::kTrack},
-    {ProblemCode::kCountMismatch, "count-mismatch", ProblemScope::kTrack},
-    {ProblemCode::kCutShort, "cut-short", ProblemScope::kTrack},
-    {ProblemCode::kPastDiskEnd, "past-disk-end", ProblemScope::kTrack},
-    {ProblemCode::kDuplicateId, "duplicate-id", ProblemScope::kTrack},
-    {ProblemCode::kIdMismatch, "id-mismatch", ProblemScope::kTrack},
-    {ProblemCode::kMissingSector, "missing-sector", ProblemScope::kTrack},
-    {ProblemCode::kSizeMismatch, "size-mismatch", ProblemScope::kSector},
-    {ProblemCode::kIdCrcError, "id-crc-error", ProblemScope::kSector},
-    {ProblemCode::kDataCrcError, "data-crc-error", ProblemScope::kSector},
-    {ProblemCode::kNoAddressMark, "no-address-mark", ProblemScope::kSector},
-    {ProblemCode::kNoDataMark, "no-data-mark", ProblemScope::kSector},
-    {ProblemCode::kUnknownStatus, "unknown-status", ProblemScope::kSector},
-};
-constexpr int kProblemCodeCount = int(sizeof kProblemCodes / sizeof kProblemCodes[0]);
-
-constexpr bool problemCodesInOrder() {
-    for (int i = 0; i < kProblemCodeCount; ++i) {
-        if (int(kProblemCodes[i].code) != i) return false;
-    }
-    return kProblemCodeCount == int(ProblemCode::kUnknownStatus) + 1;
-}
-static_assert(problemCodesInOrder(), "kProblemCodes lists every code once, in order");
-
-// "trailing-bytes", "size-below-header", "data-crc-error", ...
-constexpr const char* problemCodeName(ProblemCode code) { return kProblemCodes[int(code)].name; }
-
-// The sector problem that a record's status byte stands for; false when it stands for none
-// (fine or deleted data).
-bool statusProblem(int status, ProblemCode& code);
-
-// The values of each code's problem. Offsets named "file offset" count from the start of the
-// file; "disk offset" from the start of the disk image.
+// The values of each code's problem, its name as programs print it and what it is found in.
+// Offsets named "file offset" count from the start of the file; "disk offset" from the start
+// of the disk image.
 namespace problem {
 
 // Bytes after the last disk shown.
 struct TrailingBytes {
-    static constexpr ProblemCode kCode = ProblemCode::kTrailingBytes;
+    static constexpr const char* kName = "trailing-bytes";
+    static constexpr ProblemScope kScope = ProblemScope::kFile;
     std::int64_t bytes;
     std::int64_t fileOffset;  // where they start
 };
 
 // A whole header follows the last disk that can be shown.
 struct MoreDisks {
-    static constexpr ProblemCode kCode = ProblemCode::kMoreDisks;
+    static constexpr const char* kName = "more-disks";
+    static constexpr ProblemScope kScope = ProblemScope::kFile;
     std::int64_t fileOffset;  // of that header
 };
 
 // A sound disk header lies a few bytes after where a disk that cannot be read was expected.
 struct MisalignedDisk {
-    static constexpr ProblemCode kCode = ProblemCode::kMisalignedDisk;
+    static constexpr const char* kName = "misaligned-disk";
+    static constexpr ProblemScope kScope = ProblemScope::kFile;
     std::int64_t fileOffset;  // of the sound header
     std::int64_t shift;       // bytes after where the disk was expected
     int disk;                 // the disk expected there
@@ -115,24 +45,28 @@ struct MisalignedDisk {
 
 // The disk-size field is below the header; no track can be read.
 struct SizeBelowHeader {
-    static constexpr ProblemCode kCode = ProblemCode::kSizeBelowHeader;
+    static constexpr const char* kName = "size-below-header";
+    static constexpr ProblemScope kScope = ProblemScope::kDisk;
     std::int32_t size;
 };
 
 struct PastFileEnd {
-    static constexpr ProblemCode kCode = ProblemCode::kPastFileEnd;
+    static constexpr const char* kName = "past-file-end";
+    static constexpr ProblemScope kScope = ProblemScope::kDisk;
     std::int64_t bytesBeyond;  // between the file's end and the disk's
     std::int64_t fileSize;
 };
 
 struct EntryInHeader {
-    static constexpr ProblemCode kCode = ProblemCode::kEntryInHeader;
+    static constexpr const char* kName = "entry-in-header";
+    static constexpr ProblemScope kScope = ProblemScope::kDisk;
     int track;
     std::int32_t entry;
 };
 
 struct EntryPastDiskEnd {
-    static constexpr ProblemCode kCode = ProblemCode::kEntryPastDiskEnd;
+    static constexpr const char* kName = "entry-past-disk-end";
+    static constexpr ProblemScope kScope = ProblemScope::kDisk;
     int track;
     std::int64_t entry;  // read as an unsigned offset
     std::int32_t diskSize;
@@ -141,7 +75,8 @@ struct EntryPastDiskEnd {
 // Tracks in order of where they start: `track`'s records run into `next`'s, or both start at
 // one offset.
 struct TracksOverlap {
-    static constexpr ProblemCode kCode = ProblemCode::kTracksOverlap;
+    static constexpr const char* kName = "tracks-overlap";
+    static constexpr ProblemScope kScope = ProblemScope::kDisk;
     int track;
     int next;
     std::int64_t bytes;  // of overlap; 0 when both start at one offset and neither has extent
@@ -149,13 +84,15 @@ struct TracksOverlap {
 
 // The record that ends the track says it holds 0 sectors.
 struct CountZero {
-    static constexpr ProblemCode kCode = ProblemCode::kCountZero;
+    static constexpr const char* kName = "count-zero";
+    static constexpr ProblemScope kScope = ProblemScope::kTrack;
     int position;  // of the record in the track
     int r;
 };
 
 struct CountMismatch {
-    static constexpr ProblemCode kCode = ProblemCode::kCountMismatch;
+    static constexpr const char* kName = "count-mismatch";
+    static constexpr ProblemScope kScope = ProblemScope::kTrack;
     enum class Form : unsigned char {
         kRecordDisagrees,     // sector r's record says `count`
         kFewerBeforeDiskEnd,  // only `records` lie before the disk's end
@@ -169,7 +106,8 @@ struct CountMismatch {
 };
 
 struct CutShort {
-    static constexpr ProblemCode kCode = ProblemCode::kCutShort;
+    static constexpr const char* kName = "cut-short";
+    static constexpr ProblemScope kScope = ProblemScope::kTrack;
     enum class Form : unsigned char {
         kInsideTrack,  // the file ends inside the track
         kBeforeTrack,  // the file ends before the track's first record
@@ -179,7 +117,8 @@ struct CutShort {
 };
 
 struct PastDiskEnd {
-    static constexpr ProblemCode kCode = ProblemCode::kPastDiskEnd;
+    static constexpr const char* kName = "past-disk-end";
+    static constexpr ProblemScope kScope = ProblemScope::kTrack;
     enum class Form : unsigned char {
         kNoRecordFits,         // no whole record lies before the disk's end
         kRecordCrosses,        // the disk's end falls inside a record
@@ -195,15 +134,18 @@ struct PastDiskEnd {
 
 // More than one record carries `id`.
 struct DuplicateId {
-    static constexpr ProblemCode kCode = ProblemCode::kDuplicateId;
+    static constexpr const char* kName = "duplicate-id";
+    static constexpr ProblemScope kScope = ProblemScope::kTrack;
     SectorId id;
     int records;
 };
 
-// `mismatched` of the track's `records` sectors carry another cylinder or head than the
+// `mismatched` of the `records` sectors of `track` carry another cylinder or head than the
 // track's; `first` is the first of them.
 struct IdMismatch {
-    static constexpr ProblemCode kCode = ProblemCode::kIdMismatch;
+    static constexpr const char* kName = "id-mismatch";
+    static constexpr ProblemScope kScope = ProblemScope::kTrack;
+    int track;
     int mismatched;
     int records;
     SectorId first;
@@ -212,83 +154,104 @@ struct IdMismatch {
 // Sector numbers `first` to `last`, between the track's lowest and highest, that no record
 // carries.
 struct MissingSector {
-    static constexpr ProblemCode kCode = ProblemCode::kMissingSector;
+    static constexpr const char* kName = "missing-sector";
+    static constexpr ProblemScope kScope = ProblemScope::kTrack;
     int first;
     int last;
 };
 
 struct SizeMismatch {
-    static constexpr ProblemCode kCode = ProblemCode::kSizeMismatch;
+    static constexpr const char* kName = "size-mismatch";
+    static constexpr ProblemScope kScope = ProblemScope::kSector;
     int r;
     int dataSize;
     int n;
 };
 
-// The status byte of sector r's record, for the codes statusProblem gives.
+// The status byte of sector r's record, where it stands for a problem (statusProblem).
 struct MarkedStatus {
+    static constexpr ProblemScope kScope = ProblemScope::kSector;
     int r;
     int status;
+};
+struct IdCrcError : MarkedStatus {
+    static constexpr const char* kName = "id-crc-error";
+};
+struct DataCrcError : MarkedStatus {
+    static constexpr const char* kName = "data-crc-error";
+};
+struct NoAddressMark : MarkedStatus {
+    static constexpr const char* kName = "no-address-mark";
+};
+struct NoDataMark : MarkedStatus {
+    static constexpr const char* kName = "no-data-mark";
+};
+// A status byte that stands for nothing known.
+struct UnknownStatus : MarkedStatus {
+    static constexpr const char* kName = "unknown-status";
 };
 
 }  // namespace problem
 
-struct Problem {
-    ProblemCode code;
-    int record;  // for a sector problem its position in the track, else -1
-    // The values of the struct in namespace problem that `code` names; one member a code,
-    // MarkedStatus for the five status codes.
-    union Values {
-        Values() = default;
-        Values(const problem::TrailingBytes& v) : trailingBytes(v) {}
-        Values(const problem::MoreDisks& v) : moreDisks(v) {}
-        Values(const problem::MisalignedDisk& v) : misalignedDisk(v) {}
-        Values(const problem::SizeBelowHeader& v) : sizeBelowHeader(v) {}
-        Values(const problem::PastFileEnd& v) : pastFileEnd(v) {}
-        Values(const problem::EntryInHeader& v) : entryInHeader(v) {}
-        Values(const problem::EntryPastDiskEnd& v) : entryPastDiskEnd(v) {}
-        Values(const problem::TracksOverlap& v) : tracksOverlap(v) {}
-        Values(const problem::CountZero& v) : countZero(v) {}
-        Values(const problem::CountMismatch& v) : countMismatch(v) {}
-        Values(const problem::CutShort& v) : cutShort(v) {}
-        Values(const problem::PastDiskEnd& v) : pastDiskEnd(v) {}
-        Values(const problem::DuplicateId& v) : duplicateId(v) {}
-        Values(const problem::IdMismatch& v) : idMismatch(v) {}
-        Values(const problem::MissingSector& v) : missingSector(v) {}
-        Values(const problem::SizeMismatch& v) : sizeMismatch(v) {}
-        Values(const problem::MarkedStatus& v) : markedStatus(v) {}
+// Every code, each the struct of its values, in the order of their stable codes: a problem's
+// code is the index of its struct here, and the struct gives its name. A new code is its
+// struct, its entry here, its words in the programs and its line in the manual.
+using ProblemValues = std::variant<
+    // The file.
+    problem::TrailingBytes, problem::MoreDisks, problem::MisalignedDisk,
+    // A disk.
+    problem::SizeBelowHeader, problem::PastFileEnd, problem::EntryInHeader,
+    problem::EntryPastDiskEnd, problem::TracksOverlap,
+    // A track.
+    problem::CountZero, problem::CountMismatch, problem::CutShort, problem::PastDiskEnd,
+    problem::DuplicateId, problem::IdMismatch, problem::MissingSector,
+    // A sector: Problem::record is its position in the track.
+    problem::SizeMismatch, problem::IdCrcError, problem::DataCrcError, problem::NoAddressMark,
+    problem::NoDataMark, problem::UnknownStatus>;
 
-        problem::TrailingBytes trailingBytes;
-        problem::MoreDisks moreDisks;
-        problem::MisalignedDisk misalignedDisk;
-        problem::SizeBelowHeader sizeBelowHeader;
-        problem::PastFileEnd pastFileEnd;
-        problem::EntryInHeader entryInHeader;
-        problem::EntryPastDiskEnd entryPastDiskEnd;
-        problem::TracksOverlap tracksOverlap;
-        problem::CountZero countZero;
-        problem::CountMismatch countMismatch;
-        problem::CutShort cutShort;
-        problem::PastDiskEnd pastDiskEnd;
-        problem::DuplicateId duplicateId;
-        problem::IdMismatch idMismatch;
-        problem::MissingSector missingSector;
-        problem::SizeMismatch sizeMismatch;
-        problem::MarkedStatus markedStatus;
-    } values;
+// A stable code: the index of its struct in ProblemValues.
+enum class ProblemCode : unsigned char {};
+constexpr int kProblemCodeCount = int(std::variant_size_v<ProblemValues>);
+
+namespace codes {
+template <typename Values>
+struct CodeNames;
+template <typename... Listed>
+struct CodeNames<std::variant<Listed...>> {
+    static constexpr const char* names[] = {Listed::kName...};
+    static constexpr ProblemScope scopes[] = {Listed::kScope...};
+};
+}  // namespace codes
+
+// "trailing-bytes", "size-below-header", "data-crc-error", ...
+constexpr const char* problemCodeName(ProblemCode code) {
+    return codes::CodeNames<ProblemValues>::names[int(code)];
+}
+constexpr ProblemScope problemCodeScope(ProblemCode code) {
+    return codes::CodeNames<ProblemValues>::scopes[int(code)];
+}
+
+struct Problem {
+    ProblemValues values;
+    int record = 0;  // for a sector problem its position in the track, else -1
 
     Problem() = default;
-    // The problem that `v`'s struct stands for: its code comes with the values.
     template <typename V>
-    Problem(const V& v, int inRecord = -1) : code(V::kCode), record(inRecord), values(v) {}
-    // A status problem, of the code statusProblem gives.
-    Problem(ProblemCode statusCode, const problem::MarkedStatus& v, int inRecord)
-        : code(statusCode), record(inRecord), values(v) {}
+    Problem(const V& v, int inRecord = -1)
+        : values(std::in_place_type<V>, v), record(inRecord) {}
+    ProblemCode code() const { return ProblemCode(values.index()); }
 };
 
+// The sector problem that a record's status byte stands for, with the values of sector r;
+// false when it stands for none (fine or deleted data).
+bool statusProblem(int r, int status, ProblemValues& values);
+
+// Every member of the reports has a constant first value, so that a report in static storage
+// is zero bytes from the start: the program writes none of its megabytes before it runs.
 struct FileReport {
-    std::int64_t fileSize;
-    int diskCount;  // disks to show: the scan's, up to and including one below header size
-    int problemCount;
+    std::int64_t fileSize = 0;
+    int diskCount = 0;  // disks to show: the scan's, up to and including one below header size
+    int problemCount = 0;
     Problem problems[2];  // trailing-bytes or more-disks; misaligned-disk
 };
 
@@ -302,29 +265,29 @@ constexpr int kMaxDiskProblems = 2 + kTrackCount + kTrackCount;
 constexpr int kMaxTrackProblemsTotal = 8 * kTrackCount + 4 * kMaxDiskSectors;
 
 struct TrackReport {
-    int track;
+    int track = 0;
     TrackWalk walk;
-    int firstRecord;   // into DiskReport::sectors
-    int recordsKept;
-    int firstProblem;  // into DiskReport::trackProblems: the track's own, then its sectors'
-                       // in record order
-    int problemCount;
-    bool listingFull;  // the walk passed more records than were kept
+    int firstRecord = 0;   // into DiskReport::sectors
+    int recordsKept = 0;
+    int firstProblem = 0;  // into DiskReport::trackProblems: the track's own, then its sectors'
+                           // in record order
+    int problemCount = 0;
+    bool listingFull = false;  // the walk passed more records than were kept
 };
 
 struct DiskReport {
-    int index;
-    DiskFacts facts;
-    int problemCount;
+    int index = 0;
+    DiskFacts facts = {};
+    int problemCount = 0;
     Problem problems[kMaxDiskProblems];
-    int trackCount;  // present tracks, in track order
+    int trackCount = 0;  // present tracks, in track order
     TrackReport tracks[kTrackCount];
-    int recordsKept;  // of all its tracks, at most kMaxDiskSectors
+    int recordsKept = 0;  // of all its tracks, at most kMaxDiskSectors
     // The records of each distinct track start, as the one pass over the disk that walks
     // them all together meets them (kMaxTrackSectors of room each in the worst case); tracks
     // that share a start share them.
-    SectorDetails sectors[kTrackCount * kMaxTrackSectors];
-    int trackProblemCount;
+    SectorDetails sectors[kTrackCount * kMaxTrackSectors] = {};
+    int trackProblemCount = 0;
     Problem trackProblems[kMaxTrackProblemsTotal];
 
     const SectorDetails* sectorsOf(const TrackReport& track) const {
@@ -335,9 +298,37 @@ struct DiskReport {
     }
 };
 
+// How far 688 bytes look like a D88 disk header, for a header `room` bytes before the file's
+// end (the file's size for the first).
+enum class HeaderLook {
+    // A disk can start here: its size from the header's own up to `room`, and every entry of
+    // the table in use 0 or from the first track's start up to the size.
+    kSound,
+    // Not sound, but no more than a quarter of the 164 entries are ones that no D88 table
+    // holds: a disk header with faults.
+    kFlawed,
+    // More than a quarter of the entries are neither 0 nor an offset from 0x2A0 (where the
+    // first track of the older table starts) to 0x7FFFFFFF: the bytes are most likely not a
+    // D88 image at all (random bytes, a compressed file).
+    kNotDiskHeader,
+};
+HeaderLook lookOfHeader(const DiskHeader& header, std::int64_t room);
+
 // The file's own problems and how many disks to show. The image must be open; the search for
 // a misaligned disk reads the file.
 void analyzeFile(D88Image& image, FileReport& report);
+
+// A disk's track table as its header has it, for a program that lays out every disk before
+// it analyzes the first (the map).
+struct DiskOutline {
+    bool readable = false;  // false when the header can no longer be read
+    int trackTableSize = 0;
+    int presentTracks = 0;
+};
+
+// The outline of each disk that `file` shows, into outlines[0] to outlines[file.diskCount - 1].
+// Selects each in turn.
+void outlineDisks(D88Image& image, const FileReport& file, DiskOutline (&outlines)[kMaxDisks]);
 
 // Selects disk k and analyzes its header and every present track. False when the header can
 // no longer be read (the file shrank since it was opened).

@@ -92,10 +92,7 @@ bool D88Image::selectDisk(int k) {
         selection_.name[facts.nameLength] = char(facts.name[facts.nameLength]);
         ++facts.nameLength;
     }
-    facts.trackTableSize = kTrackCount;
-    for (int t = 0; t < kShortTrackCount; ++t) {
-        if (trackOffsets_[t] == kShortTableEnd) facts.trackTableSize = kShortTrackCount;
-    }
+    facts.trackTableSize = header.trackTableSize();
     selection_.selected = true;
     return true;
 }
@@ -219,7 +216,7 @@ bool D88Image::walkTogether(WalkCursor* cursors, int count, int target, Visit vi
             othersNear = going[g] != nearest && other >= position &&
                          other + kSectorRecordSize <= position + ImageStream::kWindowSize;
         }
-        const bool alone = next.at.steppedOver > ImageStream::kReadOnLimit && !othersNear;
+        const bool alone = next.at.previousDataSize > ImageStream::kReadOnLimit && !othersNear;
         const std::int64_t failures = stream_.readFailures();
         const int got = stream_.hold(position, kSectorRecordSize,
                                      alone ? kSectorRecordSize : ImageStream::kWindowSize);
@@ -265,23 +262,23 @@ void D88Image::beginSearch(int track, std::int32_t start, int n, WalkCursor& cur
     search.known = searchStart_.start == start && searchStart_.n == n;
     search.finished = false;
     cursor = cursorOf(track);
-    if (search.known && searchStart_.noneThere) {
+    if (search.known && searchStart_.noSuchRecord) {
         cursor.ended = true;
         cursor.result = {searchStart_.end, 0, false, false};
-        search.shown = searchStart_;
+        search.beginning = searchStart_;
         return;
     }
     if (search.known) cursor.at = searchStart_.point;
-    search.shown = {start, n, true, WalkEnd::kNoTrack, cursor.at};
+    search.beginning = {start, n, true, WalkEnd::kNoTrack, cursor.at};
 }
 
 bool D88Image::SearchVisit::operator()(int k, const RecordAt& record) const {
     TrackSearch& search = searches[k];
     const SectorId id = record.id();
     // Until a record of size code n or of count 0, no record can end the search.
-    if (search.shown.noneThere && (record.sectorCount == 0 || id.n == search.n)) {
-        search.shown.noneThere = false;
-        search.shown.point = record.before;
+    if (search.beginning.noSuchRecord && (record.sectorCount == 0 || id.n == search.n)) {
+        search.beginning.noSuchRecord = false;
+        search.beginning.point = record.before;
     }
     if (record.sectorCount == 0) return false;
     // Every sector sought has size code n: a record of another is passed at once.
@@ -319,8 +316,8 @@ void D88Image::finishSearch(const WalkCursor& cursor, TrackSearch& search, Sough
     // again.
     const bool ended = cursor.result.end == WalkEnd::kLastRecord ||
                        cursor.result.end == WalkEnd::kDiskEnd;
-    search.shown.end = cursor.result.end;
-    if (!search.known && (!search.shown.noneThere || ended)) searchStart_ = search.shown;
+    search.beginning.end = cursor.result.end;
+    if (!search.known && (!search.beginning.noSuchRecord || ended)) searchStart_ = search.beginning;
 }
 
 void D88Image::findSectors(SoughtSector* sought, int count, int n) {
@@ -374,7 +371,7 @@ bool D88Image::planRuns(const RunRequest* runs, int count) {
             SoughtSector& sector = plan_.sought[s];
             if (sector.searched) continue;
             int k = 0;
-            while (k < plan_.searchCount && !(plan_.searches[k].shown.start == sector.start &&
+            while (k < plan_.searchCount && !(plan_.searches[k].beginning.start == sector.start &&
                                               plan_.searches[k].n == run.n)) {
                 ++k;
             }

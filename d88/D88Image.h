@@ -289,7 +289,7 @@ private:
     struct WalkPoint {
         int index;
         std::int64_t position;
-        int steppedOver;
+        int previousDataSize;
     };
     // A record as a walk meets it: its bytes where the stream holds them (valid until the
     // walk moves on; copied by a visitor that keeps them), the two fields that lead to the
@@ -357,7 +357,7 @@ private:
     struct SearchStart {
         std::int32_t start;  // the track's table entry; 0 when nothing is kept
         int n;
-        bool noneThere;      // the walk ended before such a record
+        bool noSuchRecord;   // the walk ended before such a record
         WalkEnd end;         // and ended so
         WalkPoint point;     // else the first such record
     };
@@ -369,7 +369,7 @@ private:
         int left;
         bool known;          // it began where searchStart_ said
         bool finished;       // its end has been handed to its sectors
-        SearchStart shown;   // where searches of this track for size code n can begin
+        SearchStart beginning;  // where searches of this track for size code n can begin
     };
     // Begins the search of `track` (whose entry is `start`, not 0) for sectors of size code n.
     void beginSearch(int track, std::int32_t start, int n, WalkCursor& cursor,

@@ -165,6 +165,14 @@ struct DiskHeader {
     std::int32_t trackOffset(int track) const {
         return readLe32(bytes + kTrackTableOffset + 4 * track);
     }
+    // kShortTrackCount when one of the first 160 entries is kShortTableEnd, where the first
+    // track of the older table starts; else kTrackCount.
+    int trackTableSize() const {
+        for (int t = 0; t < kShortTrackCount; ++t) {
+            if (trackOffset(t) == kShortTableEnd) return kShortTrackCount;
+        }
+        return kTrackCount;
+    }
 };
 
 }  // namespace d88

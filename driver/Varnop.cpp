@@ -8,7 +8,7 @@
 #include "d88/D88Image.h"
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
-#include "driver/OutputFile.h"
+#include "d88/ReplaceFile.h"
 
 namespace varnop {
 
@@ -40,11 +40,11 @@ VARNOP_PRINTF_LIKE(1, 2) void printProblem(const char* format, ...) {
 
 // Says why replaceFile left `name` as it was.
 void reportNotReplaced(const char* name, int error) {
-    if (error == kIsTheImage) {
+    if (error == d88::kIsTheImage) {
         printProblem("varnop: %s: is the image being read; not replaced\n", name);
-    } else if (error == kNoFreeTemporaryName) {
+    } else if (error == d88::kNoFreeTemporaryName) {
         printProblem("varnop: %s: no free temporary name (.%s.0.tmp to .%s.%d.tmp are taken)\n",
-                     name, name, name, kTemporaryNameTries - 1);
+                     name, name, name, d88::kTemporaryNameTries - 1);
     } else {
         printProblem("varnop: %s: %s\n", name, std::strerror(error));
     }
@@ -82,7 +82,7 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     if (held < length) {
         printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
     }
-    const int error = replaceFile(name, cutBuffer + skip, size_t(length), imageFile);
+    const int error = d88::replaceFile(name, cutBuffer + skip, size_t(length), &imageFile);
     if (error != 0) {
         reportNotReplaced(name, error);
         return false;

@@ -1,7 +1,8 @@
 // Fuzzes the D88 reader: the input is the image file. It is opened, every disk the scan finds
 // and one past it is selected, and every track is listed, walked record by record and read
 // with the IDs it lists and with an ID, a sector range and lengths taken from the input; the
-// whole file is analyzed; then the image is closed and opened again on the same object.
+// whole file is analyzed and searched; then the image is closed and opened again on the same
+// object.
 //
 // Besides the sanitizers, the target checks what the reader promises whatever the bytes:
 // counts within what was asked, nothing read while no disk is selected, and the same scan twice.
@@ -17,6 +18,7 @@
 
 #include "d88/Analysis.h"
 #include "d88/D88Image.h"
+#include "d88/SectorSearch.h"
 #include "fuzz/FuzzScratch.h"
 
 namespace {
@@ -173,10 +175,56 @@ void analyzeAll(D88Image& image) {
                 const d88::Problem& p = disk.problemsOf(track)[i];
                 check(p.record >= lastRecord && p.record < track.recordsKept);
                 lastRecord = p.record;
-                check(int(p.code) < d88::kProblemCodeCount);
+                check(int(p.code()) < d88::kProblemCodeCount);
             }
         }
         check(problems == disk.trackProblemCount);
+    }
+}
+
+// Checks every hit of a search as it comes: where it lies, and, for one that lies in one
+// sector, that the file holds the pattern there. The search reads nothing between handing
+// over a hit and reading the next record's data at its own offset, so the file may be read
+// here.
+class CheckedHits : public d88::SearchHits {
+public:
+    CheckedHits(D88Image& image, const d88::SearchPattern& pattern)
+        : image_(image), pattern_(pattern) {}
+    void found(const d88::SearchHit& hit) override {
+        ++hits;
+        const d88::DiskFacts& facts = image_.diskFacts();
+        const std::int64_t diskEnd = std::int64_t(facts.offset) + facts.size;
+        check(hit.track >= 0 && hit.track < d88::kTrackCount);
+        check(hit.record >= 0 && hit.record < d88::kMaxTrackRecords);
+        check(hit.sectorOffset >= 0 && hit.sectorOffset < d88::kMaxSectorData);
+        check(hit.sectors >= 1 && (hit.sectors == 1 || pattern_.size > 1));
+        check(hit.fileOffset >= facts.offset + d88::kDiskHeaderSize && hit.fileOffset < diskEnd);
+        if (hit.sectors > 1) return;
+        check(hit.fileOffset + pattern_.size <= diskEnd);
+        unsigned char bytes[d88::kMaxSearchPattern];
+        check(image_.readFileBytes(hit.fileOffset, bytes, pattern_.size) == pattern_.size);
+        check(std::memcmp(bytes, pattern_.bytes, std::size_t(pattern_.size)) == 0);
+    }
+    std::int64_t hits = 0;
+
+private:
+    D88Image& image_;
+    const d88::SearchPattern& pattern_;
+};
+
+// Searches every disk the analysis shows for `wanted`, one to three bytes of the input.
+void searchAll(D88Image& image, const Buffer& wanted) {
+    static d88::SectorSearch search;
+    static d88::SearchPattern pattern;
+    pattern.size = int(wanted.size());
+    std::memcpy(pattern.bytes, wanted.data(), wanted.size());
+    static d88::FileReport file;
+    d88::analyzeFile(image, file);
+    for (int k = 0; k < file.diskCount; ++k) {
+        CheckedHits hits(image, pattern);
+        const d88::DiskSearch searched = search.searchDisk(image, k, pattern, hits);
+        check(searched.selected && searched.readError == 0);
+        check(searched.hits == hits.hits);
     }
 }
 
@@ -221,6 +269,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const Plan plan = makePlan(input);
     Buffers buffers(plan);
+    Buffer wanted = input.ConsumeBytes<unsigned char>(input.ConsumeIntegralInRange<std::size_t>(1, 3));
+    if (wanted.empty()) wanted.push_back(0);
     const std::string path = fuzzsupport::writeScratchFile("image.d88", data, size);
 
     D88Image image;
@@ -256,6 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     analyzeAll(image);
+    searchAll(image, wanted);
 
     check(image.close());
     check(image.diskCount() == 0);

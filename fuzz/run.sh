@@ -27,12 +27,13 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=/dev/shm; fi
 
 # Per target: the largest input tried, then its own options. The cut needs the tracks of all
 # fifteen rows (about 100 KiB); varnop reports every short row on standard error, so the cut
-# runs with its standard error closed (libFuzzer and the sanitizers still report).
-declare -A max_len=([reader]=32768 [cut]=131072)
-declare -A options=([reader]="" [cut]="-close_fd_mask=2")
+# runs with its standard error closed (libFuzzer and the sanitizers still report), as do the
+# programs for dumps.
+declare -A max_len=([reader]=32768 [cut]=131072 [dumps]=32768)
+declare -A options=([reader]="" [cut]="-close_fd_mask=2" [dumps]="-close_fd_mask=2")
 
 status=0
-for target in reader cut; do
+for target in reader cut dumps; do
   corpus=$build/corpus-$target
   artifacts=$build/artifacts-$target
   log=$build/fuzz-$target.log

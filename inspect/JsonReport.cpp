@@ -61,6 +61,11 @@ void JsonReport::SectorText::remake(const d88::SectorDetails& s) {
     middleLength_ = std::size_t(end - middle_);
 }
 
+// Of a data offset only its last four digits change from one sector to the next; the others
+// are kept. It takes 6 to 7% off the JSON row of bench/budget.sh (64 disks), and with the
+// analysis's pass over sound tracks (2 to 9%), which fall short of a tenth each, it keeps the
+// row within its target: written plainly, with that pass too, the row takes 2.0 to 2.1 times
+// cat's time, against at most 2.
 inline char* JsonReport::SectorText::writeOffset(char* at, std::int64_t offset) {
     constexpr std::int64_t kLow = 10000;
     if (offset < kLow) return put::decimal(at, offset);
@@ -98,49 +103,54 @@ inline char* JsonReport::SectorText::write(char* at, const d88::SectorDetails& s
     return writeOffset(at + middleLength_, s.dataOffset);
 }
 
-// A string from outside (the path): well-formed UTF-8 passes, control characters are
-// escaped, and any other byte becomes U+FFFD, since JSON text must be UTF-8.
-void JsonReport::string(const char* s) {
+void writeJsonString(Output& out, const char* s) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(s);
     const std::size_t size = std::strlen(s);
-    out_.put('"');
+    out.put('"');
     for (std::size_t i = 0; i < size;) {
         const unsigned char byte = bytes[i];
         if (byte == '"' || byte == '\\') {
-            out_.put('\\');
-            out_.put(char(byte));
+            out.put('\\');
+            out.put(char(byte));
             ++i;
         } else if (isControlByte(byte)) {
-            out_.literal("\\u00");
-            out_.hex2(byte);
+            out.literal("\\u00");
+            out.hex2(byte);
             ++i;
         } else if (byte < 0x80) {
-            out_.put(char(byte));
+            out.put(char(byte));
             ++i;
         } else if (const int length = utf8Length(bytes + i, size - i)) {
-            out_.bytes(s + i, std::size_t(length));
+            out.bytes(s + i, std::size_t(length));
             i += std::size_t(length);
         } else {
-            out_.literal("\xEF\xBF\xBD");
+            out.literal("\xEF\xBF\xBD");
             ++i;
         }
     }
-    out_.put('"');
+    out.put('"');
 }
 
-int JsonReport::problems(const d88::Problem* list, int count, int first, int record,
-                         int track) {
+void JsonReport::problem(const d88::Problem& p) {
+    out_.literal("{\"code\":\"");
+    out_.text(d88::problemCodeName(p.code()));
+    out_.literal("\",\"detail\":\"");
+    writeDetail(out_, p);
+    out_.literal("\",\"values\":");
+    writeValues(out_, p);
+    if (listing_ == Listing::kTrackSummary && p.record >= 0) {
+        out_.literal(",\"record\":");
+        out_.decimal(p.record);
+    }
+    out_.put('}');
+}
+
+int JsonReport::problems(const d88::Problem* list, int count, int first, int record) {
     out_.literal("\"problems\":[");
-    bool any = false;
     int i = first;
     for (; i < count && list[i].record == record; ++i) {
-        if (any) out_.put(',');
-        any = true;
-        out_.literal("{\"code\":\"");
-        out_.text(d88::problemCodeName(list[i].code));
-        out_.literal("\",\"detail\":\"");
-        writeDetail(out_, list[i], track);
-        out_.literal("\"}");
+        if (i > first) out_.put(',');
+        problem(list[i]);
     }
     out_.put(']');
     return i;
@@ -148,11 +158,11 @@ int JsonReport::problems(const d88::Problem* list, int count, int first, int rec
 
 void JsonReport::file(const d88::FileReport& file) {
     out_.literal("{\"file\":");
-    string(path_);
+    writeJsonString(out_, path_);
     out_.literal(",\"fileSize\":");
     out_.decimal(file.fileSize);
     out_.put(',');
-    problems(file.problems, file.problemCount, 0, -1, -1);
+    problems(file.problems, file.problemCount, 0, -1);
     out_.literal(",\"disks\":[");
 }
 
@@ -192,7 +202,7 @@ void JsonReport::disk(const d88::DiskReport& disk) {
     out_.literal("\",\"trackTable\":");
     out_.decimal(facts.trackTableSize);
     out_.put(',');
-    problems(disk.problems, disk.problemCount, 0, -1, -1);
+    problems(disk.problems, disk.problemCount, 0, -1);
     out_.literal(",\"tracks\":[");
     for (int t = 0; t < disk.trackCount; ++t) {
         if (t > 0) out_.put(',');
@@ -212,8 +222,19 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.decimal(track.walk.start);
     out_.put(',');
     const d88::Problem* list = disk.problemsOf(track);
+    if (listing_ == Listing::kTrackSummary) {
+        out_.literal("\"records\":");
+        out_.decimal(track.recordsKept);
+        out_.literal(",\"problems\":[");
+        for (int i = 0; i < track.problemCount; ++i) {
+            if (i > 0) out_.put(',');
+            problem(list[i]);
+        }
+        out_.literal("]}");
+        return;
+    }
     // The track's own problems come first, then its sectors' in stored order.
-    int next = problems(list, track.problemCount, 0, -1, track.track);
+    int next = problems(list, track.problemCount, 0, -1);
     if (track.listingFull) {
         out_.literal(",\"sectorsNotListed\":");
         out_.decimal(track.walk.records - track.recordsKept);
@@ -230,7 +251,7 @@ void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
         if (next < track.problemCount && list[next].record == i) {
             *at++ = ',';
             out_.advance(at);
-            next = problems(list, track.problemCount, next, i, track.track);
+            next = problems(list, track.problemCount, next, i);
             out_.put('}');
         } else {
             out_.advance(put::literal(at, ",\"problems\":[]}"));

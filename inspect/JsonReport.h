@@ -5,8 +5,12 @@
 //  [{"track", "cylinder", "head", "offset", "problems": [P...], "sectors": [{"c", "h", "r", "n",
 //  "count", "density", "deleted", "status", "dataSize", "dataOffset", "problems": [P...]}]}]}]}
 //
-// where P is {"code": CODE, "detail": TEXT}. A track whose records were not all kept adds
-// "sectorsNotListed": N.
+// where P is {"code": CODE, "detail": TEXT, "values": {...}}. A track whose records were not
+// all kept adds "sectorsNotListed": N.
+//
+// Listing::kTrackSummary lists no sectors: a track has "records": N (those kept) and one
+// "problems" list, its own and then its sectors', a sector's with "record": its position.
+// The browser page shows that at once, and each disk's sectors when its map is drawn.
 #pragma once
 
 #include <cstddef>
@@ -17,9 +21,17 @@
 
 namespace d88info {
 
+// `s`, a string from outside such as a path, as a JSON string: well-formed UTF-8 passes,
+// control characters are escaped, and any other byte becomes U+FFFD, since JSON text must be
+// UTF-8.
+void writeJsonString(Output& out, const char* s);
+
 class JsonReport {
 public:
-    JsonReport(Output& out, const char* path) : out_(out), path_(path) {}
+    static constexpr bool kLaysOutEveryDisk = false;
+    enum class Listing { kEverySector, kTrackSummary };
+    JsonReport(Output& out, const char* path, Listing listing = Listing::kEverySector)
+        : out_(out), path_(path), listing_(listing) {}
     void file(const d88::FileReport& file);
     void disk(const d88::DiskReport& disk);
     void end();
@@ -27,16 +39,16 @@ public:
 
 private:
     void track(const d88::DiskReport& disk, const d88::TrackReport& track);
+    void problem(const d88::Problem& p);
     // "problems":[...] of the problems from `first` on that belong to `record` (-1: the
     // track's or disk's own); returns the index after the last one written.
-    int problems(const d88::Problem* list, int count, int first, int record, int track);
-    void string(const char* s);
+    int problems(const d88::Problem* list, int count, int first, int record);
 
     // Most sectors of a track differ from the one before only in R and where their data lies:
     // the text of their other fields is kept and copied whole while the record bytes it comes
-    // from stay the same, and of a data offset only its last four digits change from one
-    // sector to the next. Writing every number afresh makes the JSON report of 64 disks take
-    // some 2.3 to 2.8 times as long as reading the file, against at most 2 (bench/budget.sh).
+    // from stay the same. Written afresh, the fields make the JSON row of bench/budget.sh (64
+    // disks) 16 to 29% slower: 2.6 to 2.7 times cat's time against 2.1, with the two forms
+    // below written plainly.
     class SectorText {
     public:
         // The sector's fields up to and including its data offset.
@@ -65,6 +77,7 @@ private:
 
     Output& out_;
     const char* path_;
+    Listing listing_;
     bool firstDisk_ = true;
     SectorText sectorText_;
 };

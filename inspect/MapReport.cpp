@@ -8,8 +8,6 @@ namespace d88info {
 
 namespace {
 
-using d88::ProblemCode;
-
 // What a cell shows, by the first that applies: a status the dumping tool marked, a data size
 // that disagrees with the size code, deleted data, single density; else a sound sector.
 enum class Kind {
@@ -73,6 +71,18 @@ int diskHeight(int tableSize, int presentTracks) {
            kMargin;
 }
 
+// The kind that a problem of a record gives its cell; kSound for one that gives none.
+template <typename Values>
+Kind kindOf(const Values&) {
+    return Kind::kSound;
+}
+Kind kindOf(const d88::problem::IdCrcError&) { return Kind::kIdCrcError; }
+Kind kindOf(const d88::problem::DataCrcError&) { return Kind::kDataCrcError; }
+Kind kindOf(const d88::problem::NoAddressMark&) { return Kind::kNoAddressMark; }
+Kind kindOf(const d88::problem::NoDataMark&) { return Kind::kNoDataMark; }
+Kind kindOf(const d88::problem::UnknownStatus&) { return Kind::kUnknownStatus; }
+Kind kindOf(const d88::problem::SizeMismatch&) { return Kind::kSizeMismatch; }
+
 // The kind of record `record` of `track`, whose problems are problems[0] to
 // problems[count - 1].
 Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int record,
@@ -80,14 +90,13 @@ Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int reco
     const d88::SectorDetails& s = disk.sectorsOf(track)[record];
     bool sizeMismatch = false;
     for (int i = 0; i < count; ++i) {
-        switch (problems[i].code) {
-            case ProblemCode::kIdCrcError: return Kind::kIdCrcError;
-            case ProblemCode::kDataCrcError: return Kind::kDataCrcError;
-            case ProblemCode::kNoAddressMark: return Kind::kNoAddressMark;
-            case ProblemCode::kNoDataMark: return Kind::kNoDataMark;
-            case ProblemCode::kUnknownStatus: return Kind::kUnknownStatus;
-            case ProblemCode::kSizeMismatch: sizeMismatch = true; break;
-            default: break;
+        const Kind kind =
+            std::visit([](const auto& values) { return kindOf(values); }, problems[i].values);
+        // A marked status shows before a size mismatch.
+        if (kind == Kind::kSizeMismatch) {
+            sizeMismatch = true;
+        } else if (kind != Kind::kSound) {
+            return kind;
         }
     }
     if (sizeMismatch) return Kind::kSizeMismatch;
@@ -156,20 +165,21 @@ void markTrack(Rows& rows, int track) {
 }
 
 // Problems of the table that name tracks mark those tracks' labels too.
+template <typename Values>
+void markNamedTracks(Rows&, const Values&) {}
+void markNamedTracks(Rows& rows, const d88::problem::EntryInHeader& v) { markTrack(rows, v.track); }
+void markNamedTracks(Rows& rows, const d88::problem::EntryPastDiskEnd& v) {
+    markTrack(rows, v.track);
+}
+void markNamedTracks(Rows& rows, const d88::problem::TracksOverlap& v) {
+    markTrack(rows, v.track);
+    markTrack(rows, v.next);
+}
+
 void markEntryProblems(const d88::DiskReport& disk, Rows& rows) {
     for (int i = 0; i < disk.problemCount; ++i) {
-        const d88::Problem& p = disk.problems[i];
-        switch (p.code) {
-        case ProblemCode::kEntryInHeader: markTrack(rows, p.values.entryInHeader.track); break;
-        case ProblemCode::kEntryPastDiskEnd:
-            markTrack(rows, p.values.entryPastDiskEnd.track);
-            break;
-        case ProblemCode::kTracksOverlap:
-            markTrack(rows, p.values.tracksOverlap.track);
-            markTrack(rows, p.values.tracksOverlap.next);
-            break;
-        default: break;
-        }
+        std::visit([&rows](const auto& values) { markNamedTracks(rows, values); },
+                   disk.problems[i].values);
     }
 }
 
@@ -213,9 +223,9 @@ void rowLabel(Output& out, const d88::DiskReport& disk, const Rows& rows, int t)
         out.literal("<title>");
         for (int i = 0; i < track.problemCount; ++i) {
             if (i > 0) out.put('\n');
-            out.text(d88::problemCodeName(problems[i].code));
+            out.text(d88::problemCodeName(problems[i].code()));
             out.literal(": ");
-            writeDetail(out, problems[i], t);
+            writeDetail(out, problems[i]);
         }
         out.literal("</title>");
     }
@@ -430,18 +440,16 @@ void MapReport::writeDisk(Output& out, const d88::DiskReport& disk,
 
 void MapReport::writeLegend(Output& out) { drawLegend(out, 0, true); }
 
-void MapReport::file(const d88::FileReport& file) {
+void MapReport::file(const d88::FileReport& file,
+                     const d88::DiskOutline (&outlines)[d88::kMaxDisks]) {
     // The root's height: the legend and every disk, each drawn as tall as its table and
     // present tracks make it.
     int height = kLegendHeight;
     for (int k = 0; k < file.diskCount; ++k) {
-        if (!image_->selectDisk(k)) continue;
-        const int tableSize = image_->diskFacts().trackTableSize;
-        int present = 0;
-        for (int t = 0; t < tableSize; ++t) {
-            if (image_->trackEntryKind(t) == d88::TrackEntry::kPresent) ++present;
+        const d88::DiskOutline& outline = outlines[k];
+        if (outline.readable) {
+            height += kDiskGap + diskHeight(outline.trackTableSize, outline.presentTracks);
         }
-        height += kDiskGap + diskHeight(tableSize, present);
     }
     out_.literal("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     openSvg(out_, "d88-map", 0, kMapWidth, height, true);

@@ -22,11 +22,10 @@ class MapReport {
 public:
     // The whole file as one SVG document (d88info --map): the legend, then the disks one
     // below the other, disk 0 with the runs of `cut` (its cut's accounts) outlined. The
-    // root's size is found from the disks' headers, read through `image` before the first
-    // disk is drawn.
-    MapReport(Output& out, d88::D88Image& image, const varnop::CutAccounts& cut)
-        : out_(out), image_(&image), cut_(&cut) {}
-    void file(const d88::FileReport& file);
+    // root's size is found from the disks' outlines.
+    static constexpr bool kLaysOutEveryDisk = true;
+    MapReport(Output& out, const varnop::CutAccounts& cut) : out_(out), cut_(&cut) {}
+    void file(const d88::FileReport& file, const d88::DiskOutline (&outlines)[d88::kMaxDisks]);
     void disk(const d88::DiskReport& disk);
     void end();
     void flush() { out_.flush(); }
@@ -45,7 +44,6 @@ private:
     static void drawLegend(Output& out, int top, bool standalone);
 
     Output& out_;
-    d88::D88Image* image_;
     const varnop::CutAccounts* cut_;
     int nextTop_ = 0;
 };

@@ -13,6 +13,18 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 }  // namespace
 
+void writeEscaped(Output& out, const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) {
+        const unsigned char byte = static_cast<unsigned char>(*p);
+        if (isControlByte(byte)) {
+            out.literal("\\x");
+            out.hex2(byte);
+        } else {
+            out.put(char(byte));
+        }
+    }
+}
+
 Output::Output() { std::setvbuf(stdout, nullptr, _IONBF, 0); }
 
 void Output::text(const char* s) { bytes(s, std::strlen(s)); }

@@ -31,23 +31,10 @@ inline char* decimal(char* at, std::int64_t value) {
     return std::to_chars(at, at + kMaxDecimal, value).ptr;
 }
 
-// 0 to 255, the size of every ID field: at most 3 bytes, all of which it writes. Spelled out
-// rather than through std::to_chars, which the compiler leaves a call, and without a branch
-// on the number of digits, which sector numbers stored out of order would mispredict: at
-// four ID fields a sector, either costs the reports of 64 disks a tenth of their time
-// (bench/budget.sh).
+// 0 to 255, the size of every ID field: at most 3 bytes.
 constexpr std::size_t kMaxByteDecimal = 3;
 inline char* byteDecimal(char* at, unsigned value) {
-    value &= 0xFF;
-    // The three digits in one word, first digit lowest, moved down past the leading zeros.
-    const unsigned zeros = 2u - unsigned(value >= 10) - unsigned(value >= 100);
-    const std::uint32_t digits = ((0x30u + value / 100) | (0x30u + value / 10 % 10) << 8 |
-                                  (0x30u + value % 10) << 16) >>
-                                 (8 * zeros);
-    at[0] = char(digits & 0xFF);
-    at[1] = char(digits >> 8 & 0xFF);
-    at[2] = char(digits >> 16 & 0xFF);
-    return at + 3 - zeros;
+    return std::to_chars(at, at + kMaxByteDecimal, value & 0xFF).ptr;
 }
 
 // A string literal, its length known at compile time.
@@ -58,6 +45,12 @@ inline char* literal(char* at, const char (&s)[Size]) {
 }
 
 }  // namespace put
+
+class Output;
+// `text` from outside, such as a path or a disk name: control bytes shown as \xNN with two
+// upper-case hexadecimal digits, so that it can neither forge a line nor drive the terminal;
+// other bytes as they are (UTF-8, Shift_JIS).
+void writeEscaped(Output& out, const char* text);
 
 class Output {
 public:

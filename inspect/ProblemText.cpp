@@ -4,10 +4,8 @@ namespace d88info {
 
 namespace {
 
-using d88::ProblemCode;
-
 // Size codes whose nominal length is worth spelling out.
-constexpr int kLargestShownSizeCode = 23;
+constexpr int kLargestSpelledOutSizeCode = 23;
 
 void sector(Output& out, std::int64_t r) {
     out.text("sector ");
@@ -170,14 +168,14 @@ void detail(Output& out, const d88::problem::DuplicateId& v) {
     out.text(" records");
 }
 
-void detail(Output& out, const d88::problem::IdMismatch& v, int track) {
+void detail(Output& out, const d88::problem::IdMismatch& v) {
     out.decimal(v.mismatched);
     out.text(" of ");
     out.decimal(v.records);
     out.text(" records carry another cylinder or head than ");
-    out.decimal(track >> 1);
+    out.decimal(v.track >> 1);
     out.put(',');
-    out.decimal(track & 1);
+    out.decimal(v.track & 1);
     out.text("; the first, sector ");
     out.decimal(v.first.r);
     out.text(", carries ");
@@ -204,7 +202,7 @@ void detail(Output& out, const d88::problem::SizeMismatch& v) {
     out.decimal(v.dataSize);
     out.text(", but size code ");
     out.decimal(v.n);
-    if (v.n <= kLargestShownSizeCode) {
+    if (v.n <= kLargestSpelledOutSizeCode) {
         out.text(" means ");
         out.decimal(std::int64_t(128) << v.n);
         out.text(" bytes");
@@ -214,7 +212,7 @@ void detail(Output& out, const d88::problem::SizeMismatch& v) {
 }
 
 // `kind` names what the status stands for; null for a status that stands for nothing known.
-void detail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) {
+void statusDetail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) {
     sector(out, v.r);
     out.text(": status 0x");
     out.hex2(unsigned(v.status));
@@ -224,33 +222,165 @@ void detail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) 
     }
 }
 
+void detail(Output& out, const d88::problem::IdCrcError& v) { statusDetail(out, v, "ID CRC error"); }
+void detail(Output& out, const d88::problem::DataCrcError& v) {
+    statusDetail(out, v, "data CRC error");
+}
+void detail(Output& out, const d88::problem::NoAddressMark& v) {
+    statusDetail(out, v, "no address mark");
+}
+void detail(Output& out, const d88::problem::NoDataMark& v) { statusDetail(out, v, "no data mark"); }
+void detail(Output& out, const d88::problem::UnknownStatus& v) { statusDetail(out, v, nullptr); }
+
 }  // namespace
 
-void writeDetail(Output& out, const d88::Problem& p, int track) {
-    const d88::Problem::Values& v = p.values;
-    switch (p.code) {
-        case ProblemCode::kTrailingBytes: detail(out, v.trailingBytes); break;
-        case ProblemCode::kMoreDisks: detail(out, v.moreDisks); break;
-        case ProblemCode::kMisalignedDisk: detail(out, v.misalignedDisk); break;
-        case ProblemCode::kSizeBelowHeader: detail(out, v.sizeBelowHeader); break;
-        case ProblemCode::kPastFileEnd: detail(out, v.pastFileEnd); break;
-        case ProblemCode::kEntryInHeader: detail(out, v.entryInHeader); break;
-        case ProblemCode::kEntryPastDiskEnd: detail(out, v.entryPastDiskEnd); break;
-        case ProblemCode::kTracksOverlap: detail(out, v.tracksOverlap); break;
-        case ProblemCode::kCountZero: detail(out, v.countZero); break;
-        case ProblemCode::kCountMismatch: detail(out, v.countMismatch); break;
-        case ProblemCode::kCutShort: detail(out, v.cutShort); break;
-        case ProblemCode::kPastDiskEnd: detail(out, v.pastDiskEnd); break;
-        case ProblemCode::kDuplicateId: detail(out, v.duplicateId); break;
-        case ProblemCode::kIdMismatch: detail(out, v.idMismatch, track); break;
-        case ProblemCode::kMissingSector: detail(out, v.missingSector); break;
-        case ProblemCode::kSizeMismatch: detail(out, v.sizeMismatch); break;
-        case ProblemCode::kIdCrcError: detail(out, v.markedStatus, "ID CRC error"); break;
-        case ProblemCode::kDataCrcError: detail(out, v.markedStatus, "data CRC error"); break;
-        case ProblemCode::kNoAddressMark: detail(out, v.markedStatus, "no address mark"); break;
-        case ProblemCode::kNoDataMark: detail(out, v.markedStatus, "no data mark"); break;
-        case ProblemCode::kUnknownStatus: detail(out, v.markedStatus, nullptr); break;
+void writeDetail(Output& out, const d88::Problem& problem) {
+    std::visit([&out](const auto& values) { detail(out, values); }, problem.values);
+}
+
+namespace {
+
+// `"name":N`, after a comma unless it is the first of its object.
+void field(Output& out, bool& first, const char* name, std::int64_t value) {
+    if (!first) out.put(',');
+    first = false;
+    out.put('"');
+    out.text(name);
+    out.text("\":");
+    out.decimal(value);
+}
+
+void formField(Output& out, bool& first, const char* form) {
+    if (!first) out.put(',');
+    first = false;
+    out.text("\"form\":\"");
+    out.text(form);
+    out.put('"');
+}
+
+void idFields(Output& out, bool& first, const d88::SectorId& id) {
+    field(out, first, "c", id.c);
+    field(out, first, "h", id.h);
+    field(out, first, "r", id.r);
+    field(out, first, "n", id.n);
+}
+
+const char* formName(d88::problem::CountMismatch::Form form) {
+    using Form = d88::problem::CountMismatch::Form;
+    switch (form) {
+        case Form::kRecordDisagrees: return "record-disagrees";
+        case Form::kFewerBeforeDiskEnd: return "fewer-before-disk-end";
+        case Form::kFewerBeforeFileEnd: return "fewer-before-file-end";
     }
+    return "";
+}
+
+const char* formName(d88::problem::CutShort::Form form) {
+    return form == d88::problem::CutShort::Form::kBeforeTrack ? "before-track" : "inside-track";
+}
+
+const char* formName(d88::problem::PastDiskEnd::Form form) {
+    using Form = d88::problem::PastDiskEnd::Form;
+    switch (form) {
+        case Form::kNoRecordFits: return "no-record-fits";
+        case Form::kRecordCrosses: return "record-crosses";
+        case Form::kDataCrosses: return "data-crosses";
+        case Form::kUnlistedDataCrosses: return "unlisted-data-crosses";
+    }
+    return "";
+}
+
+// The values of each code as JSON fields, by name, one overload a struct like the words above.
+struct Fields {
+    Output& out;
+    bool first;
+    void operator()(const char* name, std::int64_t value) { field(out, first, name, value); }
+    void form(const char* name) { formField(out, first, name); }
+    void id(const d88::SectorId& id) { idFields(out, first, id); }
+};
+
+void values(Fields& f, const d88::problem::TrailingBytes& v) {
+    f("bytes", v.bytes);
+    f("fileOffset", v.fileOffset);
+}
+void values(Fields& f, const d88::problem::MoreDisks& v) { f("fileOffset", v.fileOffset); }
+void values(Fields& f, const d88::problem::MisalignedDisk& v) {
+    f("fileOffset", v.fileOffset);
+    f("shift", v.shift);
+    f("disk", v.disk);
+}
+void values(Fields& f, const d88::problem::SizeBelowHeader& v) { f("size", v.size); }
+void values(Fields& f, const d88::problem::PastFileEnd& v) {
+    f("bytesBeyond", v.bytesBeyond);
+    f("fileSize", v.fileSize);
+}
+void values(Fields& f, const d88::problem::EntryInHeader& v) {
+    f("track", v.track);
+    f("entry", v.entry);
+}
+void values(Fields& f, const d88::problem::EntryPastDiskEnd& v) {
+    f("track", v.track);
+    f("entry", v.entry);
+    f("diskSize", v.diskSize);
+}
+void values(Fields& f, const d88::problem::TracksOverlap& v) {
+    f("track", v.track);
+    f("next", v.next);
+    f("bytes", v.bytes);
+}
+void values(Fields& f, const d88::problem::CountZero& v) {
+    f("position", v.position);
+    f("r", v.r);
+}
+void values(Fields& f, const d88::problem::CountMismatch& v) {
+    f.form(formName(v.form));
+    f("r", v.r);
+    f("count", v.count);
+    f("records", v.records);
+    f("firstCount", v.firstCount);
+}
+void values(Fields& f, const d88::problem::CutShort& v) {
+    f.form(formName(v.form));
+    f("fileEnd", v.fileEnd);
+}
+void values(Fields& f, const d88::problem::PastDiskEnd& v) {
+    f.form(formName(v.form));
+    f("r", v.r);
+    f("position", v.position);
+    f("bytesBeyond", v.bytesBeyond);
+    f("diskSize", v.diskSize);
+}
+void values(Fields& f, const d88::problem::DuplicateId& v) {
+    f.id(v.id);
+    f("records", v.records);
+}
+void values(Fields& f, const d88::problem::IdMismatch& v) {
+    f("mismatched", v.mismatched);
+    f("records", v.records);
+    f.id(v.first);
+}
+void values(Fields& f, const d88::problem::MissingSector& v) {
+    f("first", v.first);
+    f("last", v.last);
+}
+void values(Fields& f, const d88::problem::SizeMismatch& v) {
+    f("r", v.r);
+    f("dataSize", v.dataSize);
+    f("n", v.n);
+}
+// The five status codes share their values.
+void values(Fields& f, const d88::problem::MarkedStatus& v) {
+    f("r", v.r);
+    f("status", v.status);
+}
+
+}  // namespace
+
+void writeValues(Output& out, const d88::Problem& p) {
+    Fields fields{out, true};
+    out.put('{');
+    std::visit([&fields](const auto& v) { values(fields, v); }, p.values);
+    out.put('}');
 }
 
 }  // namespace d88info

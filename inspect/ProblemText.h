@@ -19,7 +19,11 @@ inline char* putId(char* at, const d88::SectorId& id) {
     return put::byteDecimal(at, id.n);
 }
 
-// The detail of `problem`; `track` is the track it belongs to, -1 for the file's and disks'.
-void writeDetail(Output& out, const d88::Problem& problem, int track);
+// The detail of `problem`.
+void writeDetail(Output& out, const d88::Problem& problem);
+
+// The values the detail is made from, as one JSON object of named numbers (and a "form" where
+// the detail has several): what a reader in another language words the problem from.
+void writeValues(Output& out, const d88::Problem& problem);
 
 }  // namespace d88info

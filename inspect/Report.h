@@ -6,7 +6,8 @@
 
 namespace d88info {
 
-struct Shown {
+// What a report of an image came to.
+struct ReportOutcome {
     bool problem = false;     // at least one problem was shown
     bool unreadable = false;  // a disk could not be shown
     // The errno value of a read of the image that failed; the report stopped before the disk
@@ -14,24 +15,33 @@ struct Shown {
     int readError = 0;
 };
 
-// The analysis's storage: the file, and one disk at a time. A disk's report takes megabytes,
-// so the program keeps it in static storage.
+// The analysis's storage: the file, the outline of every disk, and one disk at a time. A
+// disk's report takes megabytes, so the program keeps it in static storage.
 struct Analysis {
     d88::FileReport fileReport;
+    d88::DiskOutline outlines[d88::kMaxDisks];
     d88::DiskReport diskReport;
 };
 
+// The report reads what the analysis found and nothing else: file(fileReport), then
+// disk(diskReport) for every disk, end(). A report that lays out every disk before it shows
+// the first (Report::kLaysOutEveryDisk) is handed their outlines with the file's report.
 // `unreadable(k)` says, in the program's words, that the header of disk k can no longer be
 // read.
 template <typename Report, typename UnreadableDisk>
-Shown showImage(d88::D88Image& image, Analysis& analysis, Report& report,
-                UnreadableDisk unreadable) {
+ReportOutcome showImage(d88::D88Image& image, Analysis& analysis, Report& report,
+                        UnreadableDisk unreadable) {
     d88::FileReport& fileReport = analysis.fileReport;
     d88::DiskReport& diskReport = analysis.diskReport;
-    Shown shown;
+    ReportOutcome shown;
     d88::analyzeFile(image, fileReport);
     shown.problem = fileReport.problemCount > 0;
-    report.file(fileReport);
+    if constexpr (Report::kLaysOutEveryDisk) {
+        d88::outlineDisks(image, fileReport, analysis.outlines);
+        report.file(fileReport, analysis.outlines);
+    } else {
+        report.file(fileReport);
+    }
     for (int k = 0; k < fileReport.diskCount; ++k) {
         const bool analyzed = d88::analyzeDisk(image, k, diskReport);
         if (image.readError() != 0) {

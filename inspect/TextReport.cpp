@@ -1,26 +1,24 @@
 #include "inspect/TextReport.h"
 
-#include <cstring>
-
 #include "inspect/ProblemText.h"
 
 namespace d88info {
 
-void TextReport::problem(const char* kind, int number, const d88::Problem& problem, int track) {
+void TextReport::problem(const char* kind, int number, const d88::Problem& problem) {
     out_.text(kind);
     if (number >= 0) {
         out_.put(' ');
         out_.decimal(number);
     }
     out_.literal(" problem ");
-    out_.text(d88::problemCodeName(problem.code));
+    out_.text(d88::problemCodeName(problem.code()));
     out_.literal(": ");
-    writeDetail(out_, problem, track);
+    writeDetail(out_, problem);
     out_.put('\n');
 }
 
 void TextReport::file(const d88::FileReport& file) {
-    for (int i = 0; i < file.problemCount; ++i) problem("file", -1, file.problems[i], -1);
+    for (int i = 0; i < file.problemCount; ++i) problem("file", -1, file.problems[i]);
 }
 
 void TextReport::disk(const d88::DiskReport& disk) {
@@ -46,7 +44,7 @@ void TextReport::disk(const d88::DiskReport& disk) {
         }
     }
     out_.literal("\"\n");
-    for (int i = 0; i < disk.problemCount; ++i) problem("disk", disk.index, disk.problems[i], -1);
+    for (int i = 0; i < disk.problemCount; ++i) problem("disk", disk.index, disk.problems[i]);
     for (int t = 0; t < disk.trackCount; ++t) track(disk, disk.tracks[t]);
 }
 
@@ -60,39 +58,11 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.literal(" ids ");
     out_.decimal(track.recordsKept);
     out_.put(':');
-    // The IDs of a track mostly share C, H and N: the text around R is kept while they stay
-    // the same. Writing all four numbers afresh makes the report of 64 disks take some 1.9
-    // times as long as reading the file, against at most 2 (bench/budget.sh).
-    constexpr std::size_t kFrontSize = sizeof " 255,255," - 1;
-    constexpr std::size_t kBackSize = sizeof ",255" - 1;
-    char front[kFrontSize] = {};
-    char back[kBackSize] = {};
-    std::size_t frontLength = 0;
-    std::size_t backLength = 0;
-    long kept = -1;  // C, H and N of the text kept, C lowest
     const d88::SectorDetails* sectors = disk.sectorsOf(track);
     for (int i = 0; i < track.recordsKept; ++i) {
-        const d88::SectorId id = sectors[i].id();
-        const long shared = long(id.c) | long(id.h) << 8 | long(id.n) << 16;
-        if (shared != kept) {
-            kept = shared;
-            char* end = front;
-            *end++ = ' ';
-            end = put::byteDecimal(end, id.c);
-            *end++ = ',';
-            end = put::byteDecimal(end, id.h);
-            *end++ = ',';
-            frontLength = std::size_t(end - front);
-            end = back;
-            *end++ = ',';
-            end = put::byteDecimal(end, id.n);
-            backLength = std::size_t(end - back);
-        }
-        char* at = out_.room(kFrontSize + 1 + put::kMaxByteDecimal + kBackSize);
-        std::memcpy(at, front, kFrontSize);
-        at = put::byteDecimal(at + frontLength, id.r);
-        std::memcpy(at, back, kBackSize);
-        out_.advance(at + backLength);
+        char* at = out_.room(1 + kMaxIdText);
+        *at++ = ' ';
+        out_.advance(putId(at, sectors[i].id()));
     }
     if (track.listingFull) {
         out_.literal(" (listing full at ");
@@ -104,7 +74,7 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     out_.put('\n');
     const d88::Problem* problems = disk.problemsOf(track);
     for (int i = 0; i < track.problemCount; ++i) {
-        problem("track", track.track, problems[i], track.track);
+        problem("track", track.track, problems[i]);
     }
 }
 

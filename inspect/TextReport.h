@@ -9,6 +9,7 @@ namespace d88info {
 
 class TextReport {
 public:
+    static constexpr bool kLaysOutEveryDisk = false;
     explicit TextReport(Output& out) : out_(out) {}
     void file(const d88::FileReport& file);
     void disk(const d88::DiskReport& disk);
@@ -17,7 +18,7 @@ public:
 
 private:
     void track(const d88::DiskReport& disk, const d88::TrackReport& track);
-    void problem(const char* kind, int number, const d88::Problem& problem, int track);
+    void problem(const char* kind, int number, const d88::Problem& problem);
 
     Output& out_;
 };

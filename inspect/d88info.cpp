@@ -10,6 +10,8 @@
 #include "cli/StandardStreams.h"
 #include "cut/CutAccount.h"
 #include "d88/D88Image.h"
+#include "d88/SectorSearch.h"
+#include "inspect/FindReport.h"
 #include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
 #include "inspect/Report.h"
@@ -17,10 +19,15 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: d88info [--json | --map] [--] IMAGE\n";
-// The help adds the other form of the command line.
+constexpr char kUsage[] =
+    "usage: d88info [--json | --map | --find TEXT | --find-hex HEX] [--] IMAGE\n";
+// The help adds the other form of the command line, and what the search options do.
 constexpr char kOtherForm[] = "       d88info ";
 constexpr char kOtherFormEnd[] = " | --version\n";
+constexpr char kFindHelp[] =
+    "  --find TEXT     list every place in the sectors' data that holds the bytes of TEXT\n"
+    "  --find-hex HEX  the same for bytes in hexadecimal digits, as in 82A0\n"
+    "  with either, the exit status is 0 when something was found, 3 when nothing was\n";
 
 // The program's state, all of it here: the image, standard output's buffer and the
 // analysis's storage.
@@ -30,6 +37,8 @@ d88info::Analysis analysis;
 // The cut of disk 0 that the map outlines, and the buffer its runs are read into.
 varnop::CutAccounts cutAccounts;
 unsigned char cutBuffer[varnop::kCutBufferSize];
+d88::SectorSearch search;
+d88::SearchPattern pattern;
 
 // Paths come from outside: control bytes are shown escaped so that a path can neither forge
 // a line nor drive the terminal, as in disk names. Other bytes pass through (UTF-8).
@@ -87,23 +96,30 @@ void reportReadError(const char* path, int error) {
     std::fprintf(stderr, "read error: %s\n", std::strerror(error));
 }
 
-enum class Form { kText, kJson, kMap };
+enum class Form { kText, kJson, kMap, kFind };
 
-int show(const char* path, Form form) {
+// Opens the image for a report or a search; false, once it has said why, when there is none.
+bool openImage(const char* path) {
     if (!image.open(path)) {
         if (image.readError() != 0) {
             reportReadError(path, image.readError());
         } else {
             printProblem(path, openFailureReason(image.openError()));
         }
-        return 1;
+        return false;
     }
     if (image.diskCount() == 0) {
         printProblem(path, "no disk image found");
-        return 1;
+        image.close();
+        return false;
     }
+    return true;
+}
+
+int show(const char* path, Form form) {
+    if (!openImage(path)) return 1;
     const auto unreadable = [path](int k) { reportUnreadableDisk(path, k); };
-    d88info::Shown shown;
+    d88info::ReportOutcome shown;
     if (form == Form::kJson) {
         d88info::JsonReport report(output, path);
         shown = d88info::showImage(image, analysis, report, unreadable);
@@ -117,7 +133,7 @@ int show(const char* path, Form form) {
             image.close();
             return 1;
         }
-        d88info::MapReport report(output, image, cutAccounts);
+        d88info::MapReport report(output, cutAccounts);
         shown = d88info::showImage(image, analysis, report, unreadable);
     } else {
         d88info::TextReport report(output);
@@ -139,18 +155,76 @@ int show(const char* path, Form form) {
     return shown.problem ? 2 : 0;
 }
 
+// --find and --find-hex: the exit status when the search went through and found nothing.
+constexpr int kNothingFound = 3;
+
+// Reads the pattern that follows --find or --find-hex; false, once it has said why, when
+// there is none.
+bool readPattern(const char* option, const char* text) {
+    const bool hex = std::strcmp(option, "--find-hex") == 0;
+    const d88::PatternError error =
+        hex ? d88::patternFromHex(text, pattern) : d88::patternFromText(text, pattern);
+    if (error == d88::PatternError::kNone) return true;
+    std::fprintf(stderr, "d88info: %s: ", option);
+    if (error == d88::PatternError::kEmpty) {
+        std::fputs("nothing to search for\n", stderr);
+    } else if (error == d88::PatternError::kTooLong) {
+        std::fprintf(stderr, "longer than %d bytes\n", d88::kMaxSearchPattern);
+    } else {
+        std::fputs("not bytes in pairs of hexadecimal digits: ", stderr);
+        printEscaped(stderr, text);
+        std::fputs("\n", stderr);
+    }
+    return false;
+}
+
+// Every hit of the pattern in the sector data of every disk that the reports show.
+int find(const char* path) {
+    if (!openImage(path)) return 1;
+    d88::analyzeFile(image, analysis.fileReport);
+    if (image.readError() != 0) {
+        reportReadError(path, image.readError());
+        image.close();
+        return 1;
+    }
+    d88info::FindReport report(output);
+    std::int64_t hits = 0;
+    bool unreadable = false;
+    for (int k = 0; k < analysis.fileReport.diskCount; ++k) {
+        const d88::DiskSearch searched = search.searchDisk(image, k, pattern, report);
+        hits += searched.hits;
+        if (searched.readError != 0) {
+            // The hits shown so far stay; after the failed read none is drawn from it.
+            output.flush();
+            reportReadError(path, searched.readError);
+            image.close();
+            return 1;
+        }
+        if (!searched.selected) {
+            output.flush();
+            reportUnreadableDisk(path, k);
+            unreadable = true;
+        }
+    }
+    image.close();
+    if (unreadable) return 1;
+    return hits > 0 ? 0 : kNothingFound;
+}
+
 }  // namespace
 
 int programMain(int argc, char** argv) {
     cli::reserveStandardStreams();
     cli::failWritesOverFileSizeLimit();
-    // d88info [--json | --map] IMAGE; --help (on Windows also /?) and --version stand alone.
+    // d88info [--json | --map | --find TEXT | --find-hex HEX] IMAGE; --help (on Windows
+    // also /?) and --version stand alone.
     int status = 0;
     if (argc == 2 && cli::isHelpOption(argv[1])) {
         output.text(kUsage);
         output.text(kOtherForm);
         output.text(cli::kHelpOptions);
         output.text(kOtherFormEnd);
+        output.text(kFindHelp);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         output.text("d88info " D88INFO_VERSION "\n");
     } else {
@@ -162,6 +236,15 @@ int programMain(int argc, char** argv) {
         } else if (at < argc && std::strcmp(argv[at], "--map") == 0) {
             form = Form::kMap;
             ++at;
+        } else if (at < argc && (std::strcmp(argv[at], "--find") == 0 ||
+                                 std::strcmp(argv[at], "--find-hex") == 0)) {
+            // The pattern is the next argument, whatever it starts with.
+            if (at + 1 >= argc || !readPattern(argv[at], argv[at + 1])) {
+                std::fputs(kUsage, stderr);
+                return 1;
+            }
+            form = Form::kFind;
+            at += 2;
         }
         bool optionsEnded = false;
         if (at < argc && std::strcmp(argv[at], "--") == 0) {
@@ -173,7 +256,7 @@ int programMain(int argc, char** argv) {
             std::fputs(kUsage, stderr);
             return 1;
         }
-        status = show(argv[at], form);
+        status = form == Form::kFind ? find(argv[at]) : show(argv[at], form);
     }
     if (!finishStandardOutput()) return 1;
     return status;

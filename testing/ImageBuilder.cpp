@@ -195,6 +195,24 @@ Disk damagedDisk() {
     return disk;
 }
 
+Disk twoDDump(int dump) {
+    constexpr int k2DTracks = 80;
+    constexpr int kSectorsPerTrack = 16;
+    Disk disk = standardDisk(k2DTracks, kSectorsPerTrack, 1, 0x2D2D2D2Du);
+    if (dump == 0) return disk;
+    int n = 0;
+    for (auto& [index, track] : disk.tracks) {
+        for (Sector& sector : track.sectors) {
+            if (n++ % 7 != dump) continue;
+            sector.status = 0xB0;
+            sector.data[9] ^= 0xFF;
+        }
+    }
+    disk.tracks[10 * dump].sectors.pop_back();
+    disk.tracks[10 * dump + 1].sectors.resize(kSectorsPerTrack / 2);
+    return disk;
+}
+
 Bytes expectedRun(int disk, int track, int sectorsPerTrack, int sectorSize, int length) {
     Bytes run;
     for (int r = 1; static_cast<int>(run.size()) < length; ++r) {

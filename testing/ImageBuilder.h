@@ -87,6 +87,13 @@ Disk standardDisk(int trackCount, int sectorsPerTrack, int sizeCode, std::uint32
 // and 36 absent, and sector 3 of track 5 missing, which cuts DRIVER's run short.
 Disk damagedDisk();
 
+// Dump `dump` (1 to 3) of one full 2D disk (40 cylinders, two sides, 16 sectors of 256 bytes,
+// stored out of order), each damaged in other places as real dumps are: every seventh sector
+// from the dump's number on marked as a data CRC error with wrong data, the last stored
+// sector of track 10 x dump missing, and track 10 x dump + 1 cut short after 8 records.
+// Merged, the three give the clean disk, dump 0, back.
+Disk twoDDump(int dump);
+
 // The data of a standard disk's run of `length` bytes from sector 1 of `track` on, in sector
 // number order: what a correct reader delivers.
 Bytes expectedRun(int disk, int track, int sectorsPerTrack, int sectorSize, int length);

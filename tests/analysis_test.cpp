@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <utility>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <regex>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "d88/Analysis.h"
@@ -30,14 +33,14 @@ std::vector<std::string> problemsOf(const Bytes& bytes) {
     d88::analyzeFile(image, file);
     std::vector<std::string> found;
     for (int i = 0; i < file.problemCount; ++i) {
-        found.push_back(std::string("file ") + d88::problemCodeName(file.problems[i].code));
+        found.push_back(std::string("file ") + d88::problemCodeName(file.problems[i].code()));
     }
     auto disk = std::make_unique<d88::DiskReport>();
     for (int k = 0; k < file.diskCount; ++k) {
         EXPECT_TRUE(d88::analyzeDisk(image, k, *disk));
         const std::string where = "disk " + std::to_string(k) + " ";
         for (int i = 0; i < disk->problemCount; ++i) {
-            found.push_back(where + d88::problemCodeName(disk->problems[i].code));
+            found.push_back(where + d88::problemCodeName(disk->problems[i].code()));
         }
         for (int t = 0; t < disk->trackCount; ++t) {
             const d88::TrackReport& track = disk->tracks[t];
@@ -48,7 +51,7 @@ std::vector<std::string> problemsOf(const Bytes& bytes) {
                     at += "sector " +
                           std::to_string(disk->sectorsOf(track)[problems[i].record].id().r) + " ";
                 }
-                found.push_back(at + d88::problemCodeName(problems[i].code));
+                found.push_back(at + d88::problemCodeName(problems[i].code()));
             }
         }
     }
@@ -362,8 +365,9 @@ TEST(Analysis, ValuesSayHowMuchAndWhere) {
     d88::FileReport file;
     d88::analyzeFile(image, file);
     ASSERT_EQ(file.problemCount, 1);
-    EXPECT_EQ(file.problems[0].values.trailingBytes.bytes, 100);
-    EXPECT_EQ(file.problems[0].values.trailingBytes.fileOffset, std::int64_t(bytes.size() - 100));
+    const auto& trailing = std::get<d88::problem::TrailingBytes>(file.problems[0].values);
+    EXPECT_EQ(trailing.bytes, 100);
+    EXPECT_EQ(trailing.fileOffset, std::int64_t(bytes.size() - 100));
 
     auto report = std::make_unique<d88::DiskReport>();
     ASSERT_TRUE(d88::analyzeDisk(image, 0, *report));
@@ -372,19 +376,82 @@ TEST(Analysis, ValuesSayHowMuchAndWhere) {
     // Track 1 walks on into track 2, whose second record ends it at position 3.
     EXPECT_EQ(track.recordsKept, 4);
     ASSERT_GE(track.problemCount, 1);
-    const d88::Problem& overlap = report->problems[0];
-    EXPECT_EQ(overlap.code, d88::ProblemCode::kTracksOverlap);
-    EXPECT_EQ(overlap.values.tracksOverlap.track, 1);
-    EXPECT_EQ(overlap.values.tracksOverlap.next, 2);
-    EXPECT_EQ(overlap.values.tracksOverlap.bytes, 2 * 272);
+    const auto* overlap = std::get_if<d88::problem::TracksOverlap>(&report->problems[0].values);
+    ASSERT_NE(overlap, nullptr);
+    EXPECT_EQ(overlap->track, 1);
+    EXPECT_EQ(overlap->next, 2);
+    EXPECT_EQ(overlap->bytes, 2 * 272);
     const d88::Problem* problems = report->problemsOf(track);
-    EXPECT_EQ(problems[0].code, d88::ProblemCode::kIdMismatch);
-    EXPECT_EQ(problems[0].values.idMismatch.mismatched, 2);
-    EXPECT_EQ(problems[0].values.idMismatch.records, 4);
-    EXPECT_EQ(problems[0].values.idMismatch.first.h, 0);
-    EXPECT_EQ(problems[1].code, d88::ProblemCode::kMissingSector);
-    EXPECT_EQ(problems[1].values.missingSector.first, 3) << "sector 2 comes from track 2";
-    EXPECT_EQ(problems[1].values.missingSector.last, 3);
+    const auto* mismatch = std::get_if<d88::problem::IdMismatch>(&problems[0].values);
+    ASSERT_NE(mismatch, nullptr);
+    EXPECT_EQ(mismatch->track, 1);
+    EXPECT_EQ(mismatch->mismatched, 2);
+    EXPECT_EQ(mismatch->records, 4);
+    EXPECT_EQ(mismatch->first.h, 0);
+    const auto* missing = std::get_if<d88::problem::MissingSector>(&problems[1].values);
+    ASSERT_NE(missing, nullptr);
+    EXPECT_EQ(missing->first, 3) << "sector 2 comes from track 2";
+    EXPECT_EQ(missing->last, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// A header of disk size `size` whose entries are `entries` from track 0 on, the rest 0.
+d88::DiskHeader headerOf(std::uint32_t size, std::vector<std::uint32_t> entries) {
+    d88::DiskHeader header = {};
+    const auto putLe32 = [&header](int at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) {
+            header.bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        }
+    };
+    putLe32(d88::kDiskSizeOffset, size);
+    for (std::size_t t = 0; t < entries.size(); ++t) {
+        putLe32(d88::kTrackTableOffset + 4 * int(t), entries[t]);
+    }
+    return header;
+}
+
+// `count` copies of `entry`.
+std::vector<std::uint32_t> repeated(int count, std::uint32_t entry) {
+    return std::vector<std::uint32_t>(std::size_t(count), entry);
+}
+
+TEST(Analysis, TellsHowFarAHeaderLooksLikeADiskHeader) {
+    using Look = d88::HeaderLook;
+    const std::uint32_t header = d88::kDiskHeaderSize;
+    const std::uint32_t shortEnd = d88::kShortTableEnd;
+    const struct {
+        const char* what;
+        d88::DiskHeader header;
+        std::int64_t room;
+        Look look;
+    } cases[] = {
+        {"an unformatted disk", headerOf(header, {}), header, Look::kSound},
+        {"tracks from the table's end", headerOf(9000, {header, header + 4400}), 9000,
+         Look::kSound},
+        {"an entry at the disk's end", headerOf(9000, {header, 9000}), 9000, Look::kSound},
+        {"an entry past the disk's end", headerOf(9000, {header, 9001}), 9000, Look::kFlawed},
+        {"the older table", headerOf(9000, {shortEnd, shortEnd + 4400}), 9000, Look::kSound},
+        {"inside the full table", headerOf(9000, {header, shortEnd + 8}), 9000, Look::kFlawed},
+        {"a disk past the file's end", headerOf(9000, {header}), 8999, Look::kFlawed},
+        {"a size below the header", headerOf(header - 1, {}), 9000, Look::kFlawed},
+        {"negative entries", headerOf(9000, {0x80000000u}), 9000, Look::kFlawed},
+        {"a quarter of the entries impossible", headerOf(9000, repeated(41, 0x100)), 9000,
+         Look::kFlawed},
+        {"more than a quarter inside the header", headerOf(9000, repeated(42, 0x100)), 9000,
+         Look::kNotDiskHeader},
+        {"more than a quarter beyond 2 GiB", headerOf(9000, repeated(42, 0xFFFFFF00u)), 9000,
+         Look::kNotDiskHeader},
+        {"entries just before 0x2A0", headerOf(9000, repeated(42, shortEnd - 1)), 9000,
+         Look::kNotDiskHeader},
+        {"entries from 0x2A0, past the disk", headerOf(9000, repeated(42, 0x7FFFFFFF)), 9000,
+         Look::kFlawed},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(d88::lookOfHeader(c.header, c.room), c.look) << c.what;
+    }
 }
 
 }  // namespace
@@ -433,9 +500,10 @@ TEST(Analysis, DataPastTheDisksEndIsNamedByItsRecordListedOrNot) {
         const d88::Problem* problems = report->problemsOf(walked);
         int found = 0;
         for (int i = 0; i < walked.problemCount; ++i) {
-            if (problems[i].code != d88::ProblemCode::kPastDiskEnd) continue;
+            const auto* past = std::get_if<d88::problem::PastDiskEnd>(&problems[i].values);
+            if (past == nullptr) continue;
             ++found;
-            const auto& v = problems[i].values.pastDiskEnd;
+            const auto& v = *past;
             EXPECT_EQ(v.form, c.form);
             EXPECT_EQ(v.position, c.records - 1);
             EXPECT_EQ(v.bytesBeyond, 50);
@@ -459,11 +527,11 @@ TEST(Analysis, AFileThatEndsInATracksFirstRecordEndsInsideIt) {
         SCOPED_TRACE(t);
         const d88::TrackReport& track = report->tracks[t];
         ASSERT_EQ(track.problemCount, 1);
-        const d88::Problem& problem = report->problemsOf(track)[0];
-        ASSERT_EQ(problem.code, d88::ProblemCode::kCutShort);
-        EXPECT_EQ(problem.values.cutShort.form, t == 0 ? d88::problem::CutShort::Form::kInsideTrack
-                                                       : d88::problem::CutShort::Form::kBeforeTrack);
-        EXPECT_EQ(problem.values.cutShort.fileEnd, std::int64_t(bytes.size()));
+        const auto* cut = std::get_if<d88::problem::CutShort>(&report->problemsOf(track)[0].values);
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(cut->form, t == 0 ? d88::problem::CutShort::Form::kInsideTrack
+                                    : d88::problem::CutShort::Form::kBeforeTrack);
+        EXPECT_EQ(cut->fileEnd, std::int64_t(bytes.size()));
     }
 }
 
@@ -494,9 +562,11 @@ TEST(Analysis, AShiftedHeaderIsSoundWithEitherTableAndUpToTheFilesEnd) {
         d88::FileReport file;
         d88::analyzeFile(opened.image, file);
         ASSERT_EQ(file.problemCount, 1);
-        EXPECT_EQ(file.problems[0].code, d88::ProblemCode::kMisalignedDisk);
-        EXPECT_EQ(file.problems[0].values.misalignedDisk.fileOffset, shifted);
-        EXPECT_EQ(file.problems[0].values.misalignedDisk.shift, 1);
+        const auto* misaligned =
+            std::get_if<d88::problem::MisalignedDisk>(&file.problems[0].values);
+        ASSERT_NE(misaligned, nullptr);
+        EXPECT_EQ(misaligned->fileOffset, shifted);
+        EXPECT_EQ(misaligned->shift, 1);
     }
 }
 
@@ -529,9 +599,43 @@ TEST(Analysis, LooksForAMisalignedDiskUpTo2GiBLess1) {
         const bool found = c.header <= d88::kMaxDiskOffset;
         ASSERT_EQ(file.problemCount, found ? 1 : 0);
         if (found) {
-            EXPECT_EQ(file.problems[0].code, d88::ProblemCode::kMisalignedDisk);
-            EXPECT_EQ(file.problems[0].values.misalignedDisk.fileOffset, c.header);
-            EXPECT_EQ(file.problems[0].values.misalignedDisk.shift, c.header - c.diskEnd);
+            const auto* misaligned =
+                std::get_if<d88::problem::MisalignedDisk>(&file.problems[0].values);
+            ASSERT_NE(misaligned, nullptr);
+            EXPECT_EQ(misaligned->fileOffset, c.header);
+            EXPECT_EQ(misaligned->shift, c.header - c.diskEnd);
         }
     }
 }
+
+namespace {
+
+// Every code has its entry in man d88info: a tagged paragraph that names it, and says first
+// what the problem is found in.
+TEST(Analysis, EveryCodeHasItsEntryInTheManual) {
+    std::ifstream manual(D88INFO_MANUAL);
+    ASSERT_TRUE(manual) << D88INFO_MANUAL;
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(manual, line);) lines.push_back(line);
+    // Code -> "(file)", "(disk)", ... of the paragraph whose tag names it.
+    std::map<std::string, std::string> entries;
+    const std::regex code("[a-z]+(-[a-z]+)+|[a-z]+");
+    const std::regex scope(R"(^(\([a-z]+\)))");
+    for (std::size_t i = 0; i + 2 < lines.size(); ++i) {
+        std::smatch found;
+        if (lines[i] != ".TP" || !std::regex_search(lines[i + 2], found, scope)) continue;
+        const std::string tag = lines[i + 1].substr(lines[i + 1].find(' ') + 1);
+        for (std::sregex_iterator it(tag.begin(), tag.end(), code), end; it != end; ++it) {
+            entries[it->str()] = found[1];
+        }
+    }
+    const char* const scopes[] = {"(file)", "(disk)", "(track)", "(sector)"};
+    for (int c = 0; c < d88::kProblemCodeCount; ++c) {
+        const auto codeOf = static_cast<d88::ProblemCode>(c);
+        const std::string name = d88::problemCodeName(codeOf);
+        ASSERT_EQ(entries.count(name), 1u) << name << " has no entry in man d88info";
+        EXPECT_EQ(entries[name], scopes[int(d88::problemCodeScope(codeOf))]) << name;
+    }
+}
+
+}  // namespace

@@ -48,7 +48,7 @@ Runs runBoth(const Bytes& image) {
 std::vector<std::map<std::string, std::string>> elements(const std::string& svg,
                                                          const std::string& start) {
     std::vector<std::map<std::string, std::string>> found;
-    const std::regex attribute("([a-z-]+)=\"([^\"]*)\"");
+    const std::regex attribute("([a-zA-Z-]+)=\"([^\"]*)\"");
     for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
         const std::string tag = svg.substr(at, svg.find('>', at) - at);
         std::map<std::string, std::string> values;
@@ -411,11 +411,36 @@ TEST(D88infoMap, IsAsciiXmlWithTheImagesTextEscaped) {
     EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
 }
 
+TEST(D88infoMap, TheDocumentIsAsTallAsTheDisksItStacks) {
+    // The root is sized before any disk is drawn, from each disk's table and present tracks;
+    // the disks' own drawings follow from their analysis. Disk 0 has absent tracks.
+    const Runs runs = runBoth(d88test::buildImage(damagedImage()));
+    const auto svgs = elements(runs.map.out, "<svg");
+    ASSERT_EQ(svgs.size(), 4u);  // the root, the legend, two disks
+    const auto number = [](const std::map<std::string, std::string>& e, const char* name) {
+        return std::stoi(e.at(name));
+    };
+    constexpr int kDiskGap = 12;
+    const auto& root = svgs[0];
+    const auto& legend = svgs[1];
+    EXPECT_EQ(legend.at("class"), "legend");
+    int top = number(legend, "height") + kDiskGap;
+    for (std::size_t k = 2; k < svgs.size(); ++k) {
+        EXPECT_EQ(svgs[k].at("class"), "disk-map");
+        EXPECT_EQ(number(svgs[k], "y"), top) << "disk " << k - 2;
+        top += number(svgs[k], "height") + kDiskGap;
+    }
+    const int height = top - kDiskGap;
+    EXPECT_EQ(number(root, "height"), height);
+    EXPECT_EQ(root.at("viewBox"), "0 0 " + root.at("width") + " " + std::to_string(height));
+}
+
 TEST(D88infoMap, TakesOneFormAtATime) {
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"),
                                    d88test::buildImage(d88test::standardDisk(2, 16, 1, 0))));
-    const std::string usage = "usage: d88info [--json | --map] [--] IMAGE\n";
+    const std::string usage =
+        "usage: d88info [--json | --map | --find TEXT | --find-hex HEX] [--] IMAGE\n";
     for (const auto& args : std::vector<std::vector<std::string>>{
              {"--json", "--map", dir.file("image.d88")},
              {"--map", "--json", dir.file("image.d88")},

@@ -160,7 +160,8 @@ TEST(D88info, ReportsUsageAndImagesItCannotShow) {
     const std::string missing = dir.file("missing.d88");
     const std::string missingJapanese = dir.file(u8"\u7121\u3044.d88");
     const std::string forged = dir.file("forged\nd88info: ok\x1B[2J.d88");
-    const std::string usage = "usage: d88info [--json | --map] [--] IMAGE\n";
+    const std::string usage =
+        "usage: d88info [--json | --map | --find TEXT | --find-hex HEX] [--] IMAGE\n";
 
     struct Case {
         const char* what;
@@ -340,7 +341,14 @@ TEST(D88info, HelpVersionAndPathsThatLookLikeOptions) {
         SCOPED_TRACE(option);
         const testsupport::RunResult help = runProgram(D88INFO_PROGRAM, {option});
         EXPECT_EQ(help.exitStatus, 0);
-        EXPECT_EQ(help.out, "usage: d88info [--json | --map] [--] IMAGE\n" + otherForm);
+        EXPECT_EQ(help.out,
+                  "usage: d88info [--json | --map | --find TEXT | --find-hex HEX] [--] IMAGE\n" +
+                      otherForm +
+                      "  --find TEXT     list every place in the sectors' data that holds the "
+                      "bytes of TEXT\n"
+                      "  --find-hex HEX  the same for bytes in hexadecimal digits, as in 82A0\n"
+                      "  with either, the exit status is 0 when something was found, 3 when "
+                      "nothing was\n");
         EXPECT_EQ(help.err, "");
     }
     // The one version of the build, the same as varnop's.

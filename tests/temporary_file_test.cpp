@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/OutputFile.h"
-#include "driver/TemporaryFile.h"
+#include "d88/ReplaceFile.h"
+#include "d88/TemporaryFile.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Interrupt.h"
 #include "tests/support/Run.h"
@@ -72,15 +72,15 @@ TEST(TemporaryFile, ATemporaryNameThatDoesNotFitIsRefused) {
         bool fits;
     };
     const Case cases[] = {{1, 0, true},
-                          {varnop::kMaxTemporaryPath - 8, 9, true},
-                          {varnop::kMaxTemporaryPath - 7, 0, false},
-                          {varnop::kMaxTemporaryPath - 9, 99, true},
-                          {varnop::kMaxTemporaryPath - 8, 10, false}};
+                          {d88::kMaxTemporaryPath - 8, 9, true},
+                          {d88::kMaxTemporaryPath - 7, 0, false},
+                          {d88::kMaxTemporaryPath - 9, 99, true},
+                          {d88::kMaxTemporaryPath - 8, 10, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.nameLength) + ", try " + std::to_string(c.attempt));
         const std::string name(c.nameLength, 'N');
-        char path[varnop::kMaxTemporaryPath];
-        EXPECT_EQ(varnop::temporaryName(path, name.c_str(), c.attempt), c.fits);
+        char path[d88::kMaxTemporaryPath];
+        EXPECT_EQ(d88::temporaryName(path, name.c_str(), c.attempt), c.fits);
         if (c.fits) {
             EXPECT_EQ(std::string(path), "." + name + "." + std::to_string(c.attempt) + ".tmp");
         }
@@ -95,7 +95,7 @@ TEST(TemporaryFile, ATakenNameIsRefusedWithoutBeingTouched) {
         GTEST_SKIP() << reason;
     }
     int error = 0;
-    EXPECT_EQ(varnop::createTemporary(temporary.c_str(), error), nullptr);
+    EXPECT_EQ(d88::createTemporary(temporary.c_str(), error), nullptr);
     EXPECT_EQ(error, EEXIST);
     EXPECT_EQ(readFile(folder.file("target")), "t");
 }
@@ -105,18 +105,18 @@ TEST(TemporaryFile, CommittingReplacesTheFileAndDiscardingRemovesTheTemporary) {
     ASSERT_TRUE(d88test::writeFile(folder.file("DRIVER"), {'o', 'l', 'd'}));
     const std::string temporary = folder.file(kInterruptedTemporary);
     int error = 0;
-    std::FILE* file = varnop::createTemporary(temporary.c_str(), error);
+    std::FILE* file = d88::createTemporary(temporary.c_str(), error);
     ASSERT_NE(file, nullptr);
     std::fputs("new", file);
     ASSERT_EQ(std::fclose(file), 0);
-    EXPECT_EQ(varnop::commitTemporary(temporary.c_str(), folder.file("DRIVER").c_str()), 0);
+    EXPECT_EQ(d88::commitTemporary(temporary.c_str(), folder.file("DRIVER").c_str()), 0);
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"DRIVER"});
     EXPECT_EQ(readFile(folder.file("DRIVER")), "new");
 
-    file = varnop::createTemporary(temporary.c_str(), error);
+    file = d88::createTemporary(temporary.c_str(), error);
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(std::fclose(file), 0);
-    varnop::discardTemporary(temporary.c_str());
+    d88::discardTemporary(temporary.c_str());
     EXPECT_EQ(folder.entries(), std::vector<std::string>{"DRIVER"});
 }
 

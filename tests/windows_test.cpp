@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "cli/Console.h"
 #include "cli/StandardStreams.h"
@@ -112,6 +114,48 @@ TEST(WriteErrors, APipeWhoseReaderHasGoneIsABrokenPipe) {
         testsupport::runProgram(D88INFO_PROGRAM, {dir.file("image.d88")}, options);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "d88info: write error: Broken pipe\n");
+}
+
+TEST(DumpPrograms, NamesInAnyScriptAreReadAndWritten) {
+    // "ディスク" (disk) in UTF-8, as the programs take their arguments.
+    const std::string disk = "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF";
+    testsupport::ScratchDir dir;
+    const d88test::Disk clean = d88test::standardDisk(4, 16, 1, 3);
+    d88test::Disk damaged = clean;
+    damaged.tracks[2].sectors[5].status = 0xB0;
+    damaged.tracks[2].sectors[5].data[7] ^= 0xFF;
+    // Written under ASCII names, then given theirs: the image builder's files have ANSI names.
+    ASSERT_TRUE(d88test::writeFile(dir.file("1.d88"), d88test::buildImage(damaged)));
+    ASSERT_TRUE(d88test::writeFile(dir.file("2.d88"), d88test::buildImage(clean)));
+    for (const char* n : {"1.d88", "2.d88"}) {
+        std::filesystem::rename(std::filesystem::u8path(dir.file(n)),
+                                std::filesystem::u8path(dir.file(disk + n)));
+    }
+    testsupport::RunOptions options;
+    options.workDir = dir.path();
+
+    const testsupport::RunResult merged = testsupport::runProgram(
+        D88MERGE_PROGRAM, {"-o", disk + ".d88", disk + "1.d88", disk + "2.d88"}, options);
+    EXPECT_EQ(merged.exitStatus, 0) << merged.err;
+    EXPECT_EQ(merged.out.substr(merged.out.find("merged")),
+              "merged 64 sectors: 1 repaired, 0 conflicts, 0 still bad\n");
+    const d88test::Bytes cleanBytes = d88test::buildImage(clean);
+    EXPECT_TRUE(testsupport::readFile(dir.file(disk + ".d88")) ==
+                std::string(cleanBytes.begin(), cleanBytes.end()));
+
+    const testsupport::RunResult compared =
+        testsupport::runProgram(D88DIFF_PROGRAM, {disk + ".d88", disk + "2.d88"}, options);
+    EXPECT_EQ(compared.exitStatus, 0) << compared.err;
+    EXPECT_EQ(compared.out, "compared 64 sectors: 0 differ\n");
+
+    const testsupport::RunResult split =
+        testsupport::runProgram(D88SPLIT_PROGRAM, {disk + ".d88"}, options);
+    EXPECT_EQ(split.exitStatus, 0) << split.err;
+    EXPECT_EQ(split.out, "wrote " + disk + ".0.d88\n");
+    EXPECT_EQ(testsupport::readFile(dir.file(disk + ".0.d88")),
+              testsupport::readFile(dir.file(disk + ".d88")));
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{disk + ".0.d88", disk + ".d88",
+                                                       disk + "1.d88", disk + "2.d88"}));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// The browser page's entry points: d88info's reports, the disk map and varnop's cut, called
-// on the image the page has placed in the in-memory file system. The page moves bytes in and
+// The browser page's entry points: d88info's reports, the disk map, varnop's cut, and
+// d88diff, d88merge and d88split, called on the images the page has placed in the in-memory
+// file system. The page moves bytes in and
 // out; everything the programs say arrives on standard output and standard error as it would
 // on a terminal.
 //
@@ -9,13 +10,20 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/Analysis.h"
+#include "d88/SectorSearch.h"
+#include "diff/Diff.h"
 #include "driver/Varnop.h"
+#include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
+#include "inspect/Report.h"
 #include "inspect/Output.h"
+#include "merge/Merge.h"
+#include "split/Split.h"
 
 int programMain(int argc, char** argv);  // d88info's
 
@@ -24,14 +32,13 @@ namespace {
 constexpr char kImageFolder[] = "/image";
 constexpr char kCutFolder[] = "/cut";
 
-// What the page tells apart: a header whose track table is mostly not offsets at all.
+// What the page tells apart: a first header that is most likely not a D88 disk header at all.
 constexpr int kHeaderLooksWrong = 1;
-// Entries neither 0 (absent) nor in 0x2A0 to 0x7FFFFFFF: such a table is most likely not one.
-constexpr int kLeastTrackOffset = 0x2A0;
 
 d88::D88Image image;
-d88::FileReport fileReport;
-d88::DiskReport diskReport;
+d88info::Analysis analysis;
+d88::FileReport& fileReport = analysis.fileReport;
+d88::DiskReport& diskReport = analysis.diskReport;
 d88info::Output output;
 varnop::CutAccounts cutAccounts;
 unsigned char cutBuffer[varnop::kCutBufferSize];
@@ -98,6 +105,57 @@ void writeFileAccount(const varnop::CutEntry& entry, const d88::RunAccount& acco
     output.literal("]}");
 }
 
+// The hits of a search as the members of a JSON array, the first `room` of them; the rest
+// are only counted.
+class JsonHits : public d88::SearchHits {
+public:
+    JsonHits(d88info::Output& out, int room) : out_(out), room_(room) {}
+    void found(const d88::SearchHit& hit) override {
+        if (listed_ == room_) return;
+        if (listed_++ > 0) out_.put(',');
+        out_.literal("{\"disk\":");
+        out_.decimal(hit.disk);
+        out_.literal(",\"track\":");
+        out_.decimal(hit.track);
+        out_.literal(",\"c\":");
+        out_.decimal(hit.id.c);
+        out_.literal(",\"h\":");
+        out_.decimal(hit.id.h);
+        out_.literal(",\"r\":");
+        out_.decimal(hit.id.r);
+        out_.literal(",\"n\":");
+        out_.decimal(hit.id.n);
+        out_.literal(",\"record\":");
+        out_.decimal(hit.record);
+        out_.literal(",\"offset\":");
+        out_.decimal(hit.fileOffset);
+        out_.literal(",\"dataOffset\":");
+        out_.decimal(hit.sectorOffset);
+        out_.literal(",\"sectors\":");
+        out_.decimal(hit.sectors);
+        out_.put('}');
+    }
+
+private:
+    d88info::Output& out_;
+    int room_;
+    int listed_ = 0;
+};
+
+// Why a search could not be made, as the page tells it.
+const char* patternErrorName(d88::PatternError error) {
+    switch (error) {
+        case d88::PatternError::kEmpty: return "empty";
+        case d88::PatternError::kTooLong: return "too-long";
+        case d88::PatternError::kNotHex: return "not-hex";
+        case d88::PatternError::kNone: break;
+    }
+    return "";
+}
+
+d88::SectorSearch search;
+d88::SearchPattern pattern;
+
 }  // namespace
 
 extern "C" {
@@ -114,6 +172,26 @@ EMSCRIPTEN_KEEPALIVE int varnopReport(const char* name, int json) {
     argv[2] = const_cast<char*>(name);
     argv[3] = nullptr;
     return programMain(3, argv);
+}
+
+// d88info's JSON report of the image without its sectors, each track with its record count
+// and all its problems: what the page shows before a map is drawn, at a fraction of the cost
+// of the whole report on a file of many disks. Nothing on standard output when the image
+// cannot be opened or holds no disk (varnopReport says why); 1 then.
+EMSCRIPTEN_KEEPALIVE int varnopSummary(const char* name) {
+    if (chdir(kImageFolder) != 0 || !image.open(name) || image.diskCount() == 0) {
+        image.close();
+        return 1;
+    }
+    d88info::JsonReport report(output, name, d88info::JsonReport::Listing::kTrackSummary);
+    const d88info::ReportOutcome shown = d88info::showImage(image, analysis, report, [](int) {});
+    image.close();
+    if (shown.readError != 0) {
+        output.discard();
+        return 1;
+    }
+    output.flush();
+    return 0;
 }
 
 // The map of disk `k` alone, one SVG document on standard output; 1 when there is none.
@@ -163,21 +241,60 @@ EMSCRIPTEN_KEEPALIVE int varnopSector(const char* name, int k, int track, int po
     return status;
 }
 
-// 0 for a file that may be a D88 image; kHeaderLooksWrong when more than a quarter of the
-// first header's track-table entries are neither 0 nor an offset from 0x2A0 to 0x7FFFFFFF
-// (random bytes, a compressed file). A file without a whole header is left to d88info.
+// 0 for a file that may be a D88 image, also one with faults; kHeaderLooksWrong when its
+// first header looks like no D88 disk header (d88::HeaderLook::kNotDiskHeader: random bytes,
+// a compressed file). A file without a whole header is left to d88info.
 EMSCRIPTEN_KEEPALIVE int varnopCheckHeader(const char* name) {
     int verdict = 0;
-    if (chdir(kImageFolder) == 0 && image.open(name) && image.selectDisk(0)) {
-        int wrong = 0;
-        for (int t = 0; t < d88::kTrackCount; ++t) {
-            const std::int32_t entry = image.trackEntry(t);
-            if (entry != 0 && entry < kLeastTrackOffset) ++wrong;
-        }
-        if (4 * wrong > d88::kTrackCount) verdict = kHeaderLooksWrong;
+    d88::DiskHeader header;
+    if (chdir(kImageFolder) == 0 && image.open(name) &&
+        image.readFileBytes(0, header.bytes, d88::kDiskHeaderSize) == d88::kDiskHeaderSize &&
+        d88::lookOfHeader(header, image.fileSize()) == d88::HeaderLook::kNotDiskHeader) {
+        verdict = kHeaderLooksWrong;
     }
     image.close();
     return verdict;
+}
+
+// Searches the sector data of every disk that d88info shows for the bytes that `hex` writes
+// in hexadecimal digits (as d88info --find-hex), and prints one JSON object:
+//   {"hits": [{"disk", "track", "c", "h", "r", "n", "record", "offset", "dataOffset",
+//              "sectors"}, ...], "total": N}
+// with the first `room` hits in d88info's order; "error": "read" added when a read failed
+// (the hits before it stay), or {"error": "empty" | "too-long" | "not-hex" | "open"} alone
+// when no search could be made. 0 when something was found, 3 when nothing was, 1 on an
+// error.
+EMSCRIPTEN_KEEPALIVE int varnopFind(const char* name, const char* hex, int room) {
+    const d88::PatternError error = d88::patternFromHex(hex, pattern);
+    const char* failure = patternErrorName(error);
+    if (error == d88::PatternError::kNone && (chdir(kImageFolder) != 0 || !image.open(name))) {
+        failure = "open";
+    }
+    if (*failure != '\0') {
+        output.literal("{\"error\":\"");
+        output.text(failure);
+        output.literal("\"}");
+        output.flush();
+        return 1;
+    }
+    d88::analyzeFile(image, fileReport);
+    output.literal("{\"hits\":[");
+    JsonHits hits(output, room < 0 ? 0 : room);
+    std::int64_t total = 0;
+    bool readFailed = image.readError() != 0;
+    for (int k = 0; k < fileReport.diskCount && !readFailed; ++k) {
+        const d88::DiskSearch searched = search.searchDisk(image, k, pattern, hits);
+        total += searched.hits;
+        readFailed = searched.readError != 0;
+    }
+    image.close();
+    output.literal("],\"total\":");
+    output.decimal(total);
+    if (readFailed) output.literal(",\"error\":\"read\"");
+    output.put('}');
+    output.flush();
+    if (readFailed) return 1;
+    return total > 0 ? 0 : 3;
 }
 
 // varnop's cut of disk `k` of the image, run in the cut folder, with the lines varnop prints
@@ -214,6 +331,64 @@ EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
     image.close();
     output.flush();
     return there ? 0 : 1;
+}
+
+// d88diff --json -- A B, run in the image folder: one JSON document on standard output, its
+// messages on standard error; its exit status (0 the same content, 1 they differ, 2 trouble).
+EMSCRIPTEN_KEEPALIVE int varnopDiff(const char* a, const char* b) {
+    if (chdir(kImageFolder) != 0) return 2;
+    char program[] = "d88diff";
+    char jsonOption[] = "--json";
+    char endOfOptions[] = "--";
+    char* argv[] = {program, jsonOption, endOfOptions, const_cast<char*>(a), const_cast<char*>(b),
+                    nullptr};
+    const int status = d88diff::run(5, argv);
+    std::fflush(stdout);
+    return status;
+}
+
+// d88merge --json -o OUT -- IN1 IN2 [IN...], run in the image folder: `inputs` are the names
+// of two to sixteen images there, each ended by a newline. Writes OUT there, beside them,
+// and prints its JSON document on standard output, its messages on standard error; its exit
+// status (0 merged, every sector sound; 2 merged with sectors still bad or in conflict; 1
+// nothing written).
+EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs) {
+    static char names[4096 * d88merge::kMaxInputs];
+    if (chdir(kImageFolder) != 0) return 1;
+    if (std::snprintf(names, sizeof names, "%s", inputs) >= int(sizeof names)) return 1;
+    char program[] = "d88merge";
+    char jsonOption[] = "--json";
+    char outOption[] = "-o";
+    char endOfOptions[] = "--";
+    constexpr int kOptions = 5;
+    char* argv[kOptions + d88merge::kMaxInputs + 2] = {program, jsonOption, outOption,
+                                                       const_cast<char*>(out), endOfOptions};
+    int argc = kOptions;
+    // Each name ends at its newline; a list of more than sixteen leaves one over, which the
+    // merge refuses as a usage error.
+    for (char* name = names; *name != '\0' && argc < kOptions + d88merge::kMaxInputs + 1;) {
+        char* end = std::strchr(name, '\n');
+        if (end == nullptr) end = name + std::strlen(name);
+        const bool last = *end == '\0';
+        *end = '\0';
+        argv[argc++] = name;
+        if (last) break;
+        name = end + 1;
+    }
+    argv[argc] = nullptr;
+    const int status = d88merge::run(argc, argv);
+    std::fflush(stdout);
+    return status;
+}
+
+// Disk `k` of the image NAME written as a D88 file of its own, OUT, in the image folder, as
+// d88split writes each disk: "wrote OUT" on standard output, or its message on standard
+// error; 0 when written, 1 when not.
+EMSCRIPTEN_KEEPALIVE int varnopSplitDisk(const char* name, int k, const char* out) {
+    if (chdir(kImageFolder) != 0) return 1;
+    const int status = d88split::writeOneDisk(name, k, out);
+    std::fflush(stdout);
+    return status;
 }
 
 }  // extern "C"

@@ -1,8 +1,13 @@
 // Writes the images the browser page's tests load, into the folder given: a damaged disk
 // beside a sound one, a disk with a name that is markup, random bytes, a file too short for a
-// header, track tables a quarter and just over a quarter wrong, and a file of 64 disks for the
-// benchmark.
+// header, track tables a quarter and just over a quarter wrong, a file of 64 disks for the
+// benchmark, a 2HD disk that holds none of the fifteen files, a disk a few stray bytes after
+// where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
+// disks with a problem of every kind the page words, two disks with text to find, and a clean
+// 2D disk with three dumps of it damaged in different places.
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -42,10 +47,94 @@ Bytes entriesInHeader(int count) {
     return d88test::buildImage(disk);
 }
 
+// Text to find: "HELLO" on both disks, and the Shift_JIS "\x82\xA0\x82\xA2\x82\xA4" (あいう)
+// running from the end of sector 5 into sector 6 of track 1, stored in scrambled order.
+Bytes findable() {
+    Disk first = d88test::standardDisk(4, 16, 1, 0xF1D0u, 0);
+    Disk second = d88test::standardDisk(2, 16, 1, 0xF1D1u, 1);
+    const auto write = [](Disk& disk, int track, int r, int at, const std::string& text) {
+        for (d88test::Sector& sector : disk.tracks[track].sectors) {
+            if (sector.id.r != r) continue;
+            const std::size_t from = at < 0 ? sector.data.size() - text.size() : std::size_t(at);
+            for (std::size_t i = 0; i < text.size(); ++i) {
+                sector.data[from + i] = static_cast<unsigned char>(text[i]);
+            }
+        }
+    };
+    write(first, 0, 3, 10, "HELLO");
+    write(first, 1, 5, -1, "\x82\xA0\x82\xA2");
+    write(first, 1, 6, 0, "\x82\xA4");
+    write(second, 1, 2, 100, "HELLO");
+    return d88test::buildImage({first, second});
+}
+
 Bytes sixtyFourDisks() {
     std::vector<Disk> disks;
     for (int k = 0; k < 64; ++k) disks.push_back(d88test::standardDisk(160, 16, 1, 0x5EED1234u, k));
     return d88test::buildImage(disks);
+}
+
+// 77 cylinders of 8 sectors of 1,024 bytes: where varnop looks for 256-byte sectors there are
+// none.
+Bytes twoHighDensity() {
+    Disk disk = d88test::standardDisk(154, 8, 3, 0);
+    disk.name = "2HD";
+    disk.mediaType = 0x20;
+    return d88test::buildImage(disk);
+}
+
+// A small disk, then 5 stray bytes, then a disk whose header the scan does not meet.
+Bytes shiftedSecondDisk() {
+    Disk first = d88test::standardDisk(4, 16, 1, 0);
+    first.name = "FIRST";
+    Disk second = d88test::standardDisk(60, 16, 1, 0, 1);
+    second.name = "SHIFTED";
+    Bytes stray(5, 0xE5);
+    return d88test::concat(d88test::concat(d88test::buildImage(first), stray),
+                           d88test::buildImage(second));
+}
+
+// A disk whose size field reads 0xA13A3A1F: above 0x7FFFFFFF, so below the header as signed.
+Bytes hugeSizeField() {
+    Disk disk = d88test::standardDisk(4, 16, 1, 0);
+    disk.diskSize = std::int32_t(0xA13A3A1Fu - 0x100000000ll);
+    return d88test::buildImage(disk);
+}
+
+// Sector 1 of track 0 holds text that tells a Shift_JIS dump apart from a byte-wise one: a
+// two-byte character across the end of the first row of 16, 0x80, a lead byte of a user-defined
+// character and half-width katakana.
+Bytes shiftJisText() {
+    Disk disk = d88test::standardDisk(2, 16, 1, 0);
+    d88test::Sector* first = nullptr;
+    for (auto& s : disk.tracks[0].sectors) {
+        if (s.id.r == 1) first = &s;
+    }
+    const unsigned char text[] = {
+        'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 0x82,  // row 0
+        0xA0, 'x', 0x80, 'y', 0xF0, 0x40, 0xB1, 0xB2, 0xB3, 0x83, 0x65, 0x83, 0x58, 0x83, 0x67, 0x00,
+    };
+    std::copy(std::begin(text), std::end(text), first->data.begin());
+    return d88test::buildImage(disk);
+}
+
+// Problems of the kinds the damaged disk lacks: track-table entries inside the header, past
+// the disk's end and on another track's start; a record of count 0; sector counts that
+// disagree; a duplicate ID; IDs of another cylinder; then a disk that runs past the file's end.
+Bytes manyProblems() {
+    Disk first = d88test::damagedDisk();
+    first.trackEntryOverrides[100] = 0x100;
+    first.trackEntryOverrides[101] = 0x7FFFFFF0;
+    first.trackEntryOverrides[102] = 0x2B0;
+    first.tracks[30] = d88test::unformattedTrack(64);
+    first.tracks[31].sectors[3].sectorCount = 9;
+    first.tracks[32].sectors[4].id = first.tracks[32].sectors[5].id;
+    for (int i = 0; i < 3; ++i) first.tracks[33].sectors[std::size_t(i)].id.c = 70;
+    Disk second = d88test::standardDisk(10, 16, 1, 0, 1);
+    second.diskSize = 200000;
+    Bytes image = d88test::buildImage({first, second});
+    image.resize(image.size() - 1000);
+    return image;
 }
 
 }  // namespace
@@ -69,6 +158,16 @@ int main(int argc, char** argv) {
         {"quarter-wrong.d88", entriesInHeader(41)},
         {"over-quarter-wrong.d88", entriesInHeader(42)},
         {"disks64.d88", sixtyFourDisks()},
+        {"clean-2d.d88", d88test::buildImage(d88test::twoDDump(0))},
+        {"dump1.d88", d88test::buildImage(d88test::twoDDump(1))},
+        {"dump2.d88", d88test::buildImage(d88test::twoDDump(2))},
+        {"dump3.d88", d88test::buildImage(d88test::twoDDump(3))},
+        {"2hd.d88", twoHighDensity()},
+        {"shifted.d88", shiftedSecondDisk()},
+        {"huge-size.d88", hugeSizeField()},
+        {"sjis.d88", shiftJisText()},
+        {"many-problems.d88", manyProblems()},
+        {"find.d88", findable()},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {

@@ -1,13 +1,17 @@
 // The page: moves the chosen image into the module's in-memory file system, calls the
-// module's entry points (d88info's reports, the disk map, varnop's cut) and builds the page
-// from what they write. Text from the image only ever reaches the page as text.
+// module's entry points (d88info's reports, the disk map, the cut's account, varnop's cut) and
+// builds the page from what they write. Text from the image only ever reaches the page as text.
 (() => {
   'use strict';
 
   const kMaxImageBytes = 536870912;  // 512 MiB: larger files are refused unread
+  const kDiskHeaderSize = 688;
   const kSvg = 'http://www.w3.org/2000/svg';
   const kOutDevice = '/dev/page-out';
   const kErrDevice = '/dev/page-err';
+  const kFileCount = 15;
+  const kReadPiece = 8 << 20;
+  const kReadWhole = 64 << 20;
 
   const words = {
     en: {
@@ -23,7 +27,50 @@
       noProblems: 'No problems found.', fileProblems: 'The file', diskProblems: 'the disk',
       track: 'track', sector: 'sector', dumpOf: 'Bytes of', loading: 'Reading…',
       selectCell: 'Point at or focus a cell for its details; choose it for its bytes.',
-      notShown: 'not drawn until opened',
+      notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status', atOffset: 'offset',
+      saveSector: 'Save this sector', saveTrack: "Save this track's sectors", copyHex: 'Copy as hex',
+      copied: 'Copied.', mapDisk: 'disk',
+      openShifted: 'Open the file as if it started there',
+      belowHeader: 'the reader takes it as below the header',
+      tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
+      fileDisks: (count, k) => (count === 1 ? `This file holds one disk; the cut takes disk ${k}.`
+        : `This file holds ${count} disks; the cut takes disk ${k}. Choose another under “From disk”.`),
+      shiftedView: (offset, name) => `${name}, read as if it started at file offset ${offset}.`,
+      diskSummary: (size, tracks, problems) =>
+        `${size} bytes · ${tracks} ${tracks === 1 ? 'track' : 'tracks'} · ${problems === 0 ? 'no problems' : problems === 1 ? '1 problem' : `${problems} problems`}`,
+      fileWhole: 'whole', fileAbsent: 'absent',
+      stops: {
+        'sector-missing': 'a sector is missing', 'sector-short': 'a sector is short',
+        'disk-end': 'the disk ends first', 'file-end': 'the file ends first',
+        'read-error': 'the image could not be read', 'no-disk': 'the disk has no such track',
+      },
+      filePartial: (held, asked) => `${held} of ${asked} bytes`,
+      fileMarked: (marked) => (marked === 1 ? '1 sector marked damaged' : `${marked} sectors marked damaged`),
+      verdictAllWhole: 'All fifteen files whole.',
+      verdictNone: 'No file found: this disk does not hold them.',
+      verdictNoDisk: (k) => `There is no disk ${k} in this file.`,
+      verdictSome: (whole, partial, absent, marked) => {
+        const parts = [`${whole} of 15 files whole`];
+        if (partial) parts.push(`${partial} partial`);
+        if (absent) parts.push(`${absent} absent`);
+        let text = parts.join(', ');
+        if (marked) text += `; ${marked === 1 ? '1 sector' : `${marked} sectors`} the image marks as damaged`;
+        return `${text}.`;
+      },
+      warnShort: (held, asked) => `only ${held} of ${asked} bytes found in the image`,
+      warnMarked: (marked) => `${marked === 1 ? '1 sector' : `${marked} sectors`} marked in the image as damaged`,
+      notD88: (name) => `${name}: not a D88 image`,
+      noDisk: (name) => `${name}: no disk image found`,
+      tooLarge: (name) => `${name}: larger than 512 MiB; not read`,
+      zerosOnly: (name) => `${name}: holds only zero bytes; not a D88 image`,
+      compareHeading: 'Compare with other dumps of this disk', compareChoose: 'Choose one or more other dumps',
+      legendDiffers: 'differs in another dump', legendRepairs: 'the merge takes it from another dump',
+      merge: 'Merge: download the merged image', openMerged: 'Open the merged image to cut its files',
+      downloadDisk: 'Download this disk as .d88',
+      compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
+        : `${other}: ${differing} of ${compared} sectors compared differ.`),
+      mergeSummary: (merged, repaired, conflicts, stillBad) =>
+        `Merged ${merged} sectors: ${repaired} repaired, ${conflicts} in conflict, ${stillBad} still bad.`,
     },
     ja: {
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
@@ -38,7 +85,50 @@
       noProblems: '問題は見つかりませんでした。', fileProblems: 'ファイル', diskProblems: 'ディスク',
       track: 'トラック', sector: 'セクタ', dumpOf: 'バイト列:', loading: '読み込み中…',
       selectCell: 'セルを指すかフォーカスすると詳細を、選ぶとバイト列を表示します。',
-      notShown: '開くと描画します',
+      notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス', atOffset: 'オフセット',
+      saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存', copyHex: '16 進でコピー',
+      copied: 'コピーしました。', mapDisk: 'ディスク',
+      openShifted: 'ファイルがここから始まるものとして開く',
+      belowHeader: '読み取りではヘッダより小さい値として扱われます',
+      tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
+      fileDisks: (count, k) => (count === 1 ? `このファイルにはディスクが 1 枚あり、ディスク ${k} から切り出します。`
+        : `このファイルにはディスクが ${count} 枚あり、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`),
+      shiftedView: (offset, name) => `${name} をファイルオフセット ${offset} から始まるものとして読んでいます。`,
+      diskSummary: (size, tracks, problems) =>
+        `${size} バイト · ${tracks} トラック · ${problems === 0 ? '問題なし' : `問題 ${problems} 件`}`,
+      fileWhole: '完全', fileAbsent: 'なし',
+      stops: {
+        'sector-missing': 'セクタがありません', 'sector-short': 'セクタが短すぎます',
+        'disk-end': '先にディスクが終わります', 'file-end': '先にファイルが終わります',
+        'read-error': 'イメージを読めません', 'no-disk': 'ディスクにそのトラックがありません',
+      },
+      filePartial: (held, asked) => `${asked} バイト中 ${held} バイト`,
+      fileMarked: (marked) => `損傷の印が付いたセクタ ${marked} 個`,
+      verdictAllWhole: '15 個のファイルはすべて完全です。',
+      verdictNone: 'ファイルが見つかりません: このディスクには含まれていません。',
+      verdictNoDisk: (k) => `このファイルにディスク ${k} はありません。`,
+      verdictSome: (whole, partial, absent, marked) => {
+        const parts = [`15 個中 ${whole} 個が完全`];
+        if (partial) parts.push(`${partial} 個が一部のみ`);
+        if (absent) parts.push(`${absent} 個がなし`);
+        let text = parts.join('、');
+        if (marked) text += `。イメージが損傷の印を付けたセクタ ${marked} 個`;
+        return `${text}。`;
+      },
+      warnShort: (held, asked) => `イメージには ${asked} バイト中 ${held} バイトしかありません`,
+      warnMarked: (marked) => `イメージで損傷の印が付いたセクタ ${marked} 個`,
+      notD88: (name) => `${name}: D88 イメージではありません`,
+      noDisk: (name) => `${name}: ディスクイメージが見つかりません`,
+      tooLarge: (name) => `${name}: 512 MiB を超えるため読み込みません`,
+      zerosOnly: (name) => `${name}: 0 のバイトだけで、D88 イメージではありません`,
+      compareHeading: '同じディスクの別のダンプと比べる', compareChoose: '別のダンプを 1 つ以上選んでください',
+      legendDiffers: '別のダンプと異なる', legendRepairs: 'マージで別のダンプから取る',
+      merge: 'マージ: マージしたイメージをダウンロード', openMerged: 'マージしたイメージを開いて切り出す',
+      downloadDisk: 'このディスクを .d88 でダウンロード',
+      compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
+        : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
+      mergeSummary: (merged, repaired, conflicts, stillBad) =>
+        `${merged} セクタをマージ: 修復 ${repaired}、食い違い ${conflicts}、損傷のまま ${stillBad}。`,
     },
   };
   const legendWords = {
@@ -49,9 +139,101 @@
     },
   };
 
+  // Every problem's words from its code and values, one table per language. The English
+  // table says exactly what d88info says.
+  const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+  const statusHex = (status) => `0x${hex2(status)}`;
+  const hex32 = (value) => `0x${(value >>> 0).toString(16).toUpperCase().padStart(8, '0')}`;
+  const problemWords = {
+    en: {
+      'trailing-bytes': (v) => `${v.bytes} bytes after the last disk, from file offset ${v.fileOffset}`,
+      'more-disks': (v) => `a whole disk header follows the 64th disk at file offset ${v.fileOffset}; only 64 disks are shown`,
+      'misaligned-disk': (v) => `a sound disk header at file offset ${v.fileOffset}, ${v.shift} bytes after where disk ${v.disk} was expected`,
+      'size-below-header': (v) => `disk size ${v.size < 0 ? `${hex32(v.size)} (${v.size >>> 0}) is read as negative, ${v.size}, so it` : v.size} is below the header's 688 bytes: no track can be read, and the disks the scan finds after it are not shown`,
+      'past-file-end': (v) => `the disk ends ${v.bytesBeyond} bytes past the end of the file (${v.fileSize} bytes)`,
+      'entry-in-header': (v) => `track ${v.track} entry ${v.entry} points inside the header`,
+      'entry-past-disk-end': (v) => `track ${v.track} entry ${v.entry} lies past the disk's end at disk offset ${v.diskSize}`,
+      'tracks-overlap': (v) => (v.bytes > 0 ? `track ${v.track} runs ${v.bytes} bytes into track ${v.next}`
+        : `track ${v.track} and track ${v.next} start at the same offset`),
+      'count-zero': (v) => `the record at position ${v.position} (sector ${v.r}) has a sector count of 0`,
+      'count-mismatch': (v) => (v.form === 'record-disagrees'
+        ? `sector ${v.r} says a sector count of ${v.count}, the first record says ${v.firstCount}`
+        : `${plural(v.records, 'record', 'records')} before ${v.form === 'fewer-before-disk-end' ? "the disk's end" : 'the end of the file'}, the sector count says ${v.firstCount}`),
+      'cut-short': (v) => (v.form === 'before-track' ? `the file ends before the track's first record, at file offset ${v.fileEnd}`
+        : `the file ends inside the track, at file offset ${v.fileEnd}`),
+      'past-disk-end': (v) => `${{
+        'no-record-fits': 'no record fits before ',
+        'record-crosses': 'a record crosses ',
+        'data-crosses': `sector ${v.r}'s data runs ${v.bytesBeyond} bytes past `,
+        'unlisted-data-crosses': `the data of the record at position ${v.position}, not listed, runs ${v.bytesBeyond} bytes past `,
+      }[v.form]}the disk's end at disk offset ${v.diskSize}`,
+      'duplicate-id': (v) => `sector ${v.r}: ID ${v.c},${v.h},${v.r},${v.n} is carried by ${v.records} records`,
+      'id-mismatch': (v, t) => `${v.mismatched} of ${v.records} records carry another cylinder or head than ${t >> 1},${t & 1}; the first, sector ${v.r}, carries ${v.c},${v.h}`,
+      'missing-sector': (v) => (v.first === v.last ? `sector ${v.first} missing` : `sectors ${v.first} to ${v.last} missing`),
+      'size-mismatch': (v) => `sector ${v.r}: data size ${v.dataSize}, but size code ${v.n} ${v.n <= 23 ? `means ${2 ** (7 + v.n)} bytes` : 'is out of range'}`,
+      'id-crc-error': (v) => `sector ${v.r}: status ${statusHex(v.status)}, ID CRC error`,
+      'data-crc-error': (v) => `sector ${v.r}: status ${statusHex(v.status)}, data CRC error`,
+      'no-address-mark': (v) => `sector ${v.r}: status ${statusHex(v.status)}, no address mark`,
+      'no-data-mark': (v) => `sector ${v.r}: status ${statusHex(v.status)}, no data mark`,
+      'unknown-status': (v) => `sector ${v.r}: status ${statusHex(v.status)}`,
+    },
+    ja: {
+      'trailing-bytes': (v) => `最後のディスクの後、ファイルオフセット ${v.fileOffset} から ${v.bytes} バイトが余っています`,
+      'more-disks': (v) => `64 枚目のディスクの後、ファイルオフセット ${v.fileOffset} にも完全なディスクヘッダがあります。表示は 64 枚までです`,
+      'misaligned-disk': (v) => `ディスク ${v.disk} があるはずの位置より ${v.shift} バイト後、ファイルオフセット ${v.fileOffset} に正常なディスクヘッダがあります`,
+      'size-below-header': (v) => `ディスクサイズ ${v.size < 0 ? `${hex32(v.size)} (${v.size >>> 0}) は負の数 ${v.size} と読まれ、` : `${v.size} が`}ヘッダの 688 バイトより小さいため、トラックを読めず、その後にあるディスクも表示しません`,
+      'past-file-end': (v) => `ディスクがファイルの終わり (${v.fileSize} バイト) より ${v.bytesBeyond} バイト先まで続いています`,
+      'entry-in-header': (v) => `トラック ${v.track} の項目 ${v.entry} がヘッダの中を指しています`,
+      'entry-past-disk-end': (v) => `トラック ${v.track} の項目 ${v.entry} がディスクの終わり (ディスクオフセット ${v.diskSize}) より先にあります`,
+      'tracks-overlap': (v) => (v.bytes > 0 ? `トラック ${v.track} がトラック ${v.next} に ${v.bytes} バイト食い込んでいます`
+        : `トラック ${v.track} とトラック ${v.next} が同じオフセットから始まっています`),
+      'count-zero': (v) => `位置 ${v.position} のレコード (セクタ ${v.r}) のセクタ数が 0 です`,
+      'count-mismatch': (v) => (v.form === 'record-disagrees'
+        ? `セクタ ${v.r} のセクタ数は ${v.count}、最初のレコードでは ${v.firstCount} です`
+        : `${v.form === 'fewer-before-disk-end' ? 'ディスクの終わり' : 'ファイルの終わり'}までにレコードが ${v.records} 個しかありませんが、セクタ数は ${v.firstCount} です`),
+      'cut-short': (v) => (v.form === 'before-track' ? `トラックの最初のレコードより前、ファイルオフセット ${v.fileEnd} でファイルが終わっています`
+        : `トラックの途中、ファイルオフセット ${v.fileEnd} でファイルが終わっています`),
+      'past-disk-end': (v) => ({
+        'no-record-fits': `ディスクの終わり (ディスクオフセット ${v.diskSize}) までに収まるレコードがありません`,
+        'record-crosses': `レコードがディスクの終わり (ディスクオフセット ${v.diskSize}) をまたいでいます`,
+        'data-crosses': `セクタ ${v.r} のデータがディスクの終わり (ディスクオフセット ${v.diskSize}) より ${v.bytesBeyond} バイト先まで続いています`,
+        'unlisted-data-crosses': `一覧にない位置 ${v.position} のレコードのデータがディスクの終わり (ディスクオフセット ${v.diskSize}) より ${v.bytesBeyond} バイト先まで続いています`,
+      }[v.form]),
+      'duplicate-id': (v) => `セクタ ${v.r}: ID ${v.c},${v.h},${v.r},${v.n} を持つレコードが ${v.records} 個あります`,
+      'id-mismatch': (v, t) => `${v.records} 個中 ${v.mismatched} 個のレコードがシリンダ・ヘッド ${t >> 1},${t & 1} と異なる値を持ちます。最初はセクタ ${v.r} で ${v.c},${v.h} です`,
+      'missing-sector': (v) => (v.first === v.last ? `セクタ ${v.first} がありません` : `セクタ ${v.first}〜${v.last} がありません`),
+      'size-mismatch': (v) => `セクタ ${v.r}: データサイズは ${v.dataSize} ですが、サイズコード ${v.n} ${v.n <= 23 ? `は ${2 ** (7 + v.n)} バイトを表します` : 'は範囲外です'}`,
+      'id-crc-error': (v) => `セクタ ${v.r}: ステータス ${statusHex(v.status)}、ID CRC エラー`,
+      'data-crc-error': (v) => `セクタ ${v.r}: ステータス ${statusHex(v.status)}、データ CRC エラー`,
+      'no-address-mark': (v) => `セクタ ${v.r}: ステータス ${statusHex(v.status)}、アドレスマークなし`,
+      'no-data-mark': (v) => `セクタ ${v.r}: ステータス ${statusHex(v.status)}、データマークなし`,
+      'unknown-status': (v) => `セクタ ${v.r}: ステータス ${statusHex(v.status)}`,
+    },
+  };
+  // d88info's reasons for refusing a file, as the page words them.
+  const refusals = [
+    [/^(.*): no disk image found$/, 'noDisk'],
+  ];
+
   const $ = (id) => document.getElementById(id);
   let lang = (navigator.language || 'en').toLowerCase().startsWith('ja') ? 'ja' : 'en';
-  const say = (key) => words[lang][key] || words.en[key] || key;
+  const say = (key, ...values) => {
+    const text = words[lang][key] || words.en[key] || key;
+    return typeof text === 'function' ? text(...values) : text;
+  };
+  const hex2 = (v) => v.toString(16).toUpperCase().padStart(2, '0');
+  const problemText = (p, track) => {
+    const words_ = (problemWords[lang] || problemWords.en)[p.code];
+    return p.values && words_ ? words_(p.values, track) : p.detail;
+  };
+
+  // Texts made from values: made again when the language changes.
+  let spoken = [];
+  function speak(node, make) {
+    node.textContent = make();
+    spoken.push([node, make]);
+    return node;
+  }
 
   // An element with text; `key` marks text that follows the language.
   function el(tag, text, key) {
@@ -69,10 +251,10 @@
     document.documentElement.lang = lang;
     $('lang').value = lang;
     for (const node of document.querySelectorAll('[data-i18n]')) node.textContent = say(node.dataset.i18n);
-    for (const item of document.querySelectorAll('#legend g.legend-item')) {
-      const label = item.querySelector('text.legend-label');
+    for (const [node, make] of spoken) node.textContent = make();
+    for (const label of document.querySelectorAll('svg text.legend-label')) {
       if (!label.dataset.en) label.dataset.en = label.textContent;
-      label.textContent = (legendWords[lang] || {})[item.dataset.kind] || label.dataset.en;
+      label.textContent = (legendWords[lang] || {})[label.closest('g.legend-item').dataset.kind] || label.dataset.en;
     }
   }
 
@@ -101,6 +283,7 @@
     FS.mkdir('/cut');
   }
   function joined(parts) {
+    if (parts.length === 1) return parts[0];
     const all = new Uint8Array(parts.reduce((n, p) => n + p.length, 0));
     let at = 0;
     for (const p of parts) { all.set(p, at); at += p.length; }
@@ -117,8 +300,11 @@
     const out = joined(written.filter((w) => w.fd === 1).map((w) => w.bytes));
     const err = joined(written.filter((w) => w.fd === 2).map((w) => w.bytes));
     const all = joined(written.map((w) => w.bytes));
+    written = [];
     return { status, out, err, all };
   }
+  // Whether the module holds an entry point: the comparison and the merge come with it.
+  const has = (entry) => Boolean(module && typeof module[`_${entry}`] === 'function');
   const utf8 = new TextDecoder('utf-8');
   const sjis = new TextDecoder('shift_jis');
   const lines = (bytes) => utf8.decode(bytes).split('\n').filter((line) => line !== '');
@@ -131,91 +317,237 @@
     blobUrls.push(url);
     return url;
   }
+  function emptyFolder(folder) {
+    const FS = module.FS;
+    for (const entry of FS.readdir(folder)) if (entry !== '.' && entry !== '..') FS.unlink(`${folder}/${entry}`);
+  }
 
   function clearAll() {
     while (blobUrls.length) URL.revokeObjectURL(blobUrls.pop());
     shown = null;
-    $('message').textContent = '';
-    $('file-info').textContent = '';
-    $('reports').hidden = true;
-    $('cut-section').hidden = true;
-    $('cut-log').textContent = '';
-    $('cut-files').hidden = true;
+    spoken = [];
+    for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cell-info', 'verdict-summary']) $(id).textContent = '';
+    for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section',
+      'legend-section', 'cell-section', 'dump-box', 'reading']) $(id).hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
-    $('download-zip').hidden = true;
     $('download-zip').removeAttribute('href');
-    $('problems-section').hidden = true;
     $('problems').replaceChildren();
-    $('legend-section').hidden = true;
-    $('cell-section').hidden = true;
-    $('cell-info').textContent = '';
-    $('dump-box').hidden = true;
+    $('verdict').replaceChildren();
+    $('cut-disk').replaceChildren();
     $('disks').replaceChildren();
+    delete $('disks').dataset.cutDisk;
+    $('dump').textContent = '';
+    for (const id of ['compare-summary', 'merge-summary']) $(id).textContent = '';
+    for (const id of ['compare-section', 'compare-legend']) $(id).hidden = true;
+    $('differences').replaceChildren();
+    $('merge').closest('p').hidden = true;
+    $('side-home')?.append($('cell-section'));
+    resetFind();
+    // The module's in-memory files go with the view: nothing of the last image stays.
     if (module) {
-      const FS = module.FS;
-      for (const folder of ['/image', '/cut']) {
-        for (const entry of FS.readdir(folder)) if (entry !== '.' && entry !== '..') FS.unlink(`${folder}/${entry}`);
-      }
+      emptyFolder('/image');
+      emptyFolder('/cut');
     }
   }
 
-  function showMessage(text) { $('message').textContent = text; }
+  // A message that follows the language.
+  function showMessage(make) {
+    if (typeof make === 'string') $('message').textContent = make;
+    else speak($('message'), make);
+  }
 
   // The image's own name where the file system can hold it.
   const storedName = (name) => (name === '' || name === '.' || name === '..' || name.includes('/') ? 'image' : name);
 
+  // The file's bytes, read in pieces with the progress shown.
+  async function readWithProgress(file) {
+    const bytes = new Uint8Array(file.size);
+    const progress = $('progress');
+    progress.max = file.size || 1;
+    progress.value = 0;
+    $('reading').hidden = false;
+    // A file that reads in a moment is read whole, without a copy; a larger one in pieces of
+    // some megabytes, each copied once, so that the progress moves.
+    if (file.size <= kReadWhole) {
+      progress.removeAttribute('value');
+      const whole = new Uint8Array(await file.arrayBuffer());
+      $('reading').hidden = true;
+      return whole;
+    }
+    for (let at = 0; at < file.size; at += kReadPiece) {
+      const piece = new Uint8Array(await file.slice(at, at + kReadPiece).arrayBuffer());
+      bytes.set(piece.subarray(0, Math.max(0, Math.min(piece.length, bytes.length - at))), at);
+      progress.value = Math.min(at + piece.length, file.size);
+    }
+    $('reading').hidden = true;
+    return bytes;
+  }
+
+  // Hands `bytes` to the in-memory file system without a copy: the file owns the array.
+  function placeFile(path, bytes) {
+    const FS = module.FS;
+    const stream = FS.open(path, 'w');
+    if (bytes.length > 0) FS.write(stream, bytes, 0, bytes.length, 0, true);
+    FS.close(stream);
+  }
+
+  let opening = 0;
   async function openImage(file) {
+    const mine = ++opening;
     clearAll();
-    $('file-info').textContent = `${file.name} · ${file.size.toLocaleString('en')} ${say('bytes')}`;
+    const fileName = file.name;
+    $('file-info').textContent = `${fileName} · ${grouped(file.size)} ${say('bytes')}`;
     if (file.size > kMaxImageBytes) {
-      showMessage(`${file.name}: larger than 512 MiB; not read`);
+      showMessage(() => say('tooLarge', fileName));
       return;
     }
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    await readyModule();
-    const name = storedName(file.name);
-    module.FS.writeFile(`/image/${name}`, bytes);
-    const json = call('varnopReport', ['string', 'number'], [name, 1]);
-    if (json.out.length === 0) {
+    const readyNow = readyModule();
+    const bytes = await readWithProgress(file);
+    await readyNow;
+    if (mine !== opening) return;  // a later choice took over
+    const name = storedName(fileName);
+    placeFile(`/image/${name}`, bytes);
+    showImage({ name, fileName, bytes, shift: 0 });
+  }
+
+  function isAllZero(bytes) {
+    for (let at = 0; at < bytes.length; at += 4096) {
+      const end = Math.min(bytes.length, at + 4096);
+      for (let i = at; i < end; ++i) if (bytes[i] !== 0) return false;
+    }
+    return true;
+  }
+
+  // Shows the image placed at /image/NAME: `shift` is where it starts in the file chosen.
+  function showImage(view) {
+    const { name, fileName } = view;
+    const summary = call('varnopSummary', ['string'], [name]);
+    if (summary.out.length === 0) {
       // d88info's own words, without its name: the page is not d88info.
-      showMessage(lines(json.err).map((line) => line.replace(/^d88info: /, '')).join('\n'));
+      const said = lines(call('varnopReport', ['string', 'number'], [name, 1]).err).map((line) => line.replace(/^d88info: /, ''));
+      showMessage(() => said.map((line) => {
+        for (const [pattern, key] of refusals) {
+          const m = pattern.exec(line);
+          if (m) return say(key, m[1] === name ? fileName : m[1]);
+        }
+        return line;
+      }).join('\n'));
       return;
     }
-    const report = JSON.parse(utf8.decode(json.out));
-    if (call('varnopCheckHeader', ['string'], [name]).status === 1) showMessage(`${file.name}: not a D88 image`);
-    const base = file.name.replace(/\.[^.]*$/, '') || file.name;
-    // The text report is made when asked for: its link gets its address as it is followed.
+    if (call('varnopCheckHeader', ['string'], [name]).status === 1) {
+      showMessage(() => say('notD88', fileName));
+      return;
+    }
+    if (isAllZero(view.bytes)) {
+      showMessage(() => say('zerosOnly', fileName));
+      return;
+    }
+    const report = JSON.parse(utf8.decode(summary.out));
+    const base = fileName.replace(/\.[^.]*$/, '') || fileName;
+    // The reports are made when asked for: a link gets its address as it is followed.
     $('download-text').href = '#';
     $('download-text').download = `${base}-d88info.txt`;
-    $('download-json').href = blobUrl(json.out, 'application/json');
+    $('download-json').href = '#';
     $('download-json').download = `${base}-d88info.json`;
     $('reports').hidden = false;
-    shown = { name, fileName: file.name, base, report, drawn: new Set() };
+    shown = { ...view, base, report, drawn: new Set(), cutDisk: 0 };
+    if (view.shift > 0) {
+      speak($('file-info'), () => say('shiftedView', view.shift, fileName));
+    }
     showLegend();
     showProblems(report);
     report.disks.forEach(showDisk);
+    showCutDisks(report);
     $('cut-section').hidden = false;
+    $('compare-section').hidden = !has('varnopDiff');
+    showVerdict();
+    $('find-section').hidden = false;
     applyLanguage();
   }
 
   function showLegend() {
-    if (!$('legend').firstChild) $('legend').append(parseSvg(call('varnopLegend', [], []).out));
-    $('cell-info').textContent = say('selectCell');
+    if (!$('legend').firstChild) {
+      $('legend').append(parseSvg(call('varnopLegend', [], []).out));
+      for (const label of $('legend').querySelectorAll('text.legend-label')) label.dataset.en = label.textContent;
+    }
+    speak($('cell-info'), () => say('selectCell'));
     $('legend-section').hidden = false;
     $('cell-section').hidden = false;
   }
 
-  // The module's SVG, parsed as XML (nothing in it runs) and taken into the page.
+  // The module's SVG, parsed in a template: inert there (nothing in it runs or loads), and
+  // twice as fast as an XML parse taken into the page. The module writes every text of the
+  // image escaped, and the page's Content-Security-Policy would stop a handler or a load.
   function parseSvg(bytes) {
-    const doc = new DOMParser().parseFromString(utf8.decode(bytes), 'image/svg+xml');
-    return document.importNode(doc.documentElement, true);
+    const holder = document.createElement('template');
+    holder.innerHTML = utf8.decode(bytes).replace(/^<\?xml[^>]*>\s*/, '');
+    const svg = holder.content.querySelector('svg');
+    // Not a stop of its own on the way through the page: a scroller would be one.
+    svg.setAttribute('tabindex', '-1');
+    return svg;
   }
 
-  const hex2 = (v) => v.toString(16).toUpperCase().padStart(2, '0');
   const nameBytes = (hex) => Uint8Array.from(hex.match(/../g) || [], (h) => parseInt(h, 16));
+  const diskName = (disk) => sjis.decode(nameBytes(disk.nameHex));
+  const numbers = new Intl.NumberFormat('en');
+  const grouped = (n) => numbers.format(n);
 
   function fact(list, key, value) {
     list.append(el('dt', undefined, key), el('dd', value));
+  }
+
+  const problemCount = (disk) => disk.problems.length + disk.tracks.reduce((n, t) => n + t.problems.length, 0);
+
+  // The size field as stored, unsigned, in hexadecimal beside it; the reader reads it as a
+  // signed number, so from 0x80000000 on it takes the size as below the header.
+  function sizeText(disk) {
+    const size = disk.size;
+    const unsigned = disk.sizeUnsigned;
+    const text = `${grouped(unsigned)} (0x${unsigned.toString(16).toUpperCase()})`;
+    return (size | 0) < kDiskHeaderSize && unsigned >= kDiskHeaderSize ? `${text}: ${say('belowHeader')}` : text;
+  }
+
+  function diskFacts(disk) {
+    const facts = el('dl');
+    facts.className = 'facts';
+    fact(facts, 'media', `0x${hex2(disk.media)}`);
+    const wp = el('dd', `0x${hex2(disk.writeProtect)} `);
+    wp.append(el('span', undefined, disk.writeProtect === 0x10 ? 'protectedYes' : 'protectedNo'));
+    facts.append(el('dt', undefined, 'writeProtect'), wp);
+    const table = el('dd', `${disk.trackTable} `);
+    table.append(el('span', undefined, 'entries'));
+    facts.append(el('dt', undefined, 'trackTable'), table);
+    fact(facts, 'offset', grouped(disk.offset + shown.shift));
+    facts.append(el('dt', undefined, 'size'), speak(el('dd'), () => sizeText(disk)));
+    if (has('varnopSplitDisk')) {
+      const link = diskLink(disk);
+      const dd = el('dd');
+      dd.append(link);
+      facts.append(el('dt'), dd);
+    }
+    return facts;
+  }
+
+  // The disk alone as a D88 file of its own, written when the link is followed, as d88split
+  // writes it.
+  function diskLink(disk) {
+    const link = el('a', undefined, 'downloadDisk');
+    link.className = 'download-disk';
+    link.href = '#';
+    link.download = `${shown.base}.${disk.index}.d88`;
+    link.addEventListener('click', (event) => {
+      if (link.href.startsWith('blob:')) return;
+      const out = `/cut/.disk-${disk.index}.d88`;
+      const run = call('varnopSplitDisk', ['string', 'number', 'string'], [shown.name, disk.index, out]);
+      if (run.status !== 0 || !module.FS.analyzePath(out).exists) {
+        event.preventDefault();
+        showMessage(lines(run.err).join('\n'));
+        return;
+      }
+      link.href = blobUrl(module.FS.readFile(out), 'application/octet-stream');
+      module.FS.unlink(out);
+    });
+    return link;
   }
 
   function showDisk(disk) {
@@ -229,20 +561,9 @@
     nameText.className = 'disk-name';
     nameText.title = Array.from(stored, (b) => `\\x${hex2(b)}`).join('');
     title.append(nameText);
-    const facts = el('dl');
-    facts.className = 'facts';
-    fact(facts, 'media', `0x${hex2(disk.media)}`);
-    const wp = el('dd', `0x${hex2(disk.writeProtect)} `);
-    wp.append(el('span', undefined, disk.writeProtect === 0x10 ? 'protectedYes' : 'protectedNo'));
-    facts.append(el('dt', undefined, 'writeProtect'), wp);
-    const table = el('dd', `${disk.trackTable} `);
-    table.append(el('span', undefined, 'entries'));
-    facts.append(el('dt', undefined, 'trackTable'), table);
-    fact(facts, 'offset', String(disk.offset));
-    fact(facts, 'size', String(disk.size));
-    const problems = el('ul');
-    problems.className = 'disk-problems';
-    for (const p of disk.problems) problems.append(el('li', `${p.code}: ${p.detail}`));
+    const count = problemCount(disk);
+    const summaryLine = speak(el('p'), () => say('diskSummary', grouped(disk.sizeUnsigned), disk.tracks.length, count));
+    summaryLine.className = 'disk-summary';
     const scroll = el('div');
     scroll.className = 'map-scroll';
     const map = document.createElementNS(kSvg, 'svg');
@@ -250,15 +571,22 @@
     map.dataset.disk = disk.index;
     scroll.append(map);
     if (disk.index === 0) {
-      section.append(title, facts, problems, scroll);
+      section.append(title, summaryLine, diskFacts(disk), scroll);
       $('disks').append(section);
       drawMap(disk.index);
     } else {
+      // A closed disk shows its heading and summary; the rest is made when it is opened.
       const details = el('details');
       const summary = el('summary');
-      summary.append(title);
-      details.append(summary, facts, problems, scroll);
-      details.addEventListener('toggle', () => { if (details.open) drawMap(disk.index); });
+      summary.append(title, summaryLine);
+      details.append(summary, scroll);
+      let factsShown = false;
+      details.addEventListener('toggle', () => {
+        if (!details.open) return;
+        if (!factsShown) scroll.before(diskFacts(disk));
+        factsShown = true;
+        drawMap(disk.index);
+      });
       section.append(details);
       $('disks').append(section);
     }
@@ -266,28 +594,69 @@
 
   function mapOf(k) { return document.querySelector(`section.disk[data-disk="${k}"] svg.disk-map`); }
 
+  // What a cell's kind is called: the legend's own label in English.
+  const kindWord = (kind) => (legendWords[lang] || {})[kind] ||
+    document.querySelector(`#legend g.legend-item[data-kind="${kind}"] text.legend-label`)?.dataset.en || kind;
+
   function drawMap(k) {
     if (!shown || shown.drawn.has(k)) return;
     shown.drawn.add(k);
+    const disk = shown.report.disks[k];
     const drawing = parseSvg(call('varnopMap', ['string', 'number'], [shown.name, k]).out);
     drawing.dataset.disk = k;
+    // The map is one stop on the way through the page: its first cell; the arrow keys move on.
     const first = drawing.querySelector('rect.sector');
-    if (first) first.setAttribute('tabindex', '0');
+    if (first) makeStop(first);
+    // The title names the disk as the heading does, the name's bytes decoded.
+    const title = drawing.querySelector('text.disk-title');
+    if (title) speak(title, () => `${say('mapDisk')} ${k} "${diskName(disk)}"`);
+    trimUnlisted(drawing, disk);
+    markCells(drawing, k);
     drawing.addEventListener('mouseover', onCell);
     drawing.addEventListener('focusin', onCell);
     drawing.addEventListener('click', onChoose);
     drawing.addEventListener('keydown', onKey);
     mapOf(k).replaceWith(drawing);
+    markHits(k);
+  }
+
+  // Absent tracks after the last present one are drawn as one labelled line, not as a row each.
+  function trimUnlisted(drawing, disk) {
+    const last = disk.tracks.length ? disk.tracks[disk.tracks.length - 1].track : -1;
+    const rows = Array.from(drawing.querySelectorAll('g.track')).filter((g) => Number(g.dataset.track) > last);
+    if (last < 0 || rows.length < 2) return;
+    const first = Number(rows[0].dataset.track);
+    const top = Number(rows[0].querySelector('rect.absent-row, rect')?.getAttribute('y') || 0);
+    for (const row of rows) row.remove();
+    // Files' outlines and names on those rows go with them.
+    for (const mark of drawing.querySelectorAll('g.file > *')) if (Number(mark.getAttribute('y')) >= top) mark.remove();
+    const label = document.createElementNS(kSvg, 'text');
+    label.setAttribute('class', 'tracks-not-listed');
+    label.setAttribute('x', '8');
+    label.setAttribute('y', String(top + 12));
+    label.setAttribute('font-size', '11');
+    label.setAttribute('fill', '#555');
+    const lastRow = first + rows.length - 1;
+    speak(label, () => say('tracksAbsent', first, lastRow));
+    drawing.append(label);
+    const height = top + 20;
+    drawing.setAttribute('height', String(height));
+    const box = drawing.getAttribute('viewBox').split(' ');
+    box[3] = String(height);
+    drawing.setAttribute('viewBox', box.join(' '));
   }
 
   function cellText(cell) {
     const d = cell.dataset;
-    return `${say('track')} ${d.track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · status 0x${hex2(Number(d.status))} · ` +
-      `${d.size} ${say('bytes')} · ${say('offset')} ${d.offset}`;
+    return `${say('track')} ${d.track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(d.kind)} · ${say('status')} 0x${hex2(Number(d.status))} · ` +
+      `${d.size} ${say('bytes')} · ${say('atOffset')} ${Number(d.offset) + (shown ? shown.shift : 0)}`;
   }
   function onCell(event) {
     const cell = event.target.closest('rect.sector');
-    if (cell) $('cell-info').textContent = cellText(cell);
+    if (cell) {
+      spoken = spoken.filter(([node]) => node !== $('cell-info'));
+      speak($('cell-info'), () => cellText(cell));
+    }
   }
   function onChoose(event) {
     const cell = event.target.closest('rect.sector');
@@ -320,67 +689,151 @@
     event.preventDefault();
     if (next) {
       cell.setAttribute('tabindex', '-1');
-      next.setAttribute('tabindex', '0');
+      makeStop(next);
       next.focus();
     }
   }
+
+  // The map's one Tab stop, named as it becomes it: naming every cell up front would cost
+  // as much as drawing them.
+  function makeStop(cell) {
+    const d = cell.dataset;
+    cell.setAttribute('tabindex', '0');
+    cell.setAttribute('role', 'button');
+    cell.setAttribute('aria-label', `${say('track')} ${d.track} ${say('sector')} ${d.r}: ${kindWord(d.kind)}`);
+  }
+
+  // The text column of a dump in Shift_JIS: a character is shown in the row its first byte
+  // lies in, also when its second byte starts the next row (which then shows a space in its
+  // place). Bytes that stand for no character shown (controls, 0x80, 0xA0, the lead bytes
+  // 0xF0 to 0xFC of user-defined characters, 0xFD to 0xFF) are dots; half-width katakana stay.
+  const isLead = (b) => (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xef);
+  const isTrail = (b) => b >= 0x40 && b <= 0xfc && b !== 0x7f;
+  function textColumns(bytes, perRow) {
+    const rows = [];
+    let row = '';
+    let i = 0;
+    const endRow = () => { rows.push(row); row = ''; };
+    while (i < bytes.length) {
+      if (i > 0 && i % perRow === 0 && rows.length < i / perRow) endRow();
+      const b = bytes[i];
+      if (isLead(b) && i + 1 < bytes.length && isTrail(bytes[i + 1])) {
+        const ch = sjis.decode(bytes.subarray(i, i + 2));
+        if (ch.length === 1 && ch !== '\ufffd') {
+          row += ch;
+          i += 2;
+          if (i % perRow === 1 && i < bytes.length) { endRow(); row = ' '; }
+          continue;
+        }
+      }
+      if ((b >= 0x20 && b < 0x7f) || (b >= 0xa1 && b <= 0xdf)) row += sjis.decode(bytes.subarray(i, i + 1));
+      else row += '.';
+      i += 1;
+    }
+    endRow();
+    return rows;
+  }
+
+  const narrow = () => window.matchMedia('(max-width: 40rem)').matches;
 
   // A hex dump of the record's bytes as the reader reads them, with their Shift_JIS text.
   function showDump(cell) {
     const k = Number(cell.closest('svg.disk-map').dataset.disk);
     const d = cell.dataset;
-    const bytes = call('varnopSector', ['string', 'number', 'number', 'number'],
-      [shown.name, k, Number(d.track), Number(d.index)]).out;
+    const bytes = sectorBytes(k, Number(d.track), Number(d.index));
+    const perRow = narrow() ? 8 : 16;
+    const text = textColumns(bytes, perRow);
     const rows = [];
-    for (let at = 0; at < bytes.length; at += 16) {
-      const part = bytes.subarray(at, at + 16);
-      const hex = Array.from(part, hex2).join(' ').padEnd(47, ' ');
-      const text = sjis.decode(part).replace(/[\u0000-\u001f\u007f\ufffd]/g, '.');
-      rows.push(`${at.toString(16).padStart(4, '0')}  ${hex}  ${text}`);
+    for (let at = 0, line = 0; at < bytes.length; at += perRow, ++line) {
+      const hex = Array.from(bytes.subarray(at, at + perRow), hex2).join(' ').padEnd(perRow * 3 - 1, ' ');
+      rows.push(`${at.toString(16).padStart(4, '0')}  ${hex}  ${text[line] || ''}`);
     }
-    $('dump-title').textContent = `${say('dumpOf')} ${say('disk')} ${k} · ${cellText(cell)}`;
+    spoken = spoken.filter(([node]) => node !== $('dump-title'));
+    speak($('dump-title'), () => `${say('dumpOf')} ${say('disk')} ${k} · ${cellText(cell)}`);
     $('dump').textContent = rows.join('\n');
     $('dump-box').hidden = false;
+    const stem = `${shown.base}-disk${k}-track${d.track}`;
+    const sectorLink = $('save-sector');
+    sectorLink.href = blobUrl(bytes, 'application/octet-stream');
+    sectorLink.download = `${stem}-r${d.r}.bin`;
+    const trackLink = $('save-track');
+    trackLink.href = '#';
+    trackLink.download = `${stem}.bin`;
+    shown.dumped = { k, track: Number(d.track), bytes };
+    // Beside the cell on a narrow screen; in view in the side column on a wide one.
+    if (narrow()) cell.closest('section.disk').querySelector('.map-scroll').after($('cell-section'));
+    else $('side-home').append($('cell-section'));
+    $('dump-box').scrollIntoView({ block: 'nearest' });
+  }
+
+  function sectorBytes(k, track, index) {
+    return call('varnopSector', ['string', 'number', 'number', 'number'], [shown.name, k, track, index]).out;
   }
 
   function showProblems(report) {
     const box = $('problems');
-    const group = (heading, list, onChoose) => {
+    // `heading` makes the group's heading: only groups with problems have one.
+    const group = (heading, list, track, onChoose, extra) => {
       if (list.length === 0) return;
       const part = el('div');
-      part.append(heading);
+      part.append(heading());
       const ul = el('ul');
       for (const p of list) {
         const li = el('li');
         li.dataset.code = p.code;
-        const button = el('button', `${p.code}: ${p.detail}`);
-        button.type = 'button';
-        button.className = 'problem';
-        if (onChoose) button.addEventListener('click', onChoose);
-        li.append(button);
+        // Only what does something looks like it can be chosen.
+        const choose = onChoose && onChoose(p);
+        const item = el(choose ? 'button' : 'span');
+        item.className = 'problem';
+        speak(item, () => `${p.code}: ${problemText(p, track)}`);
+        if (choose) {
+          item.type = 'button';
+          item.addEventListener('click', choose);
+        }
+        li.append(item);
+        if (extra) extra(p, li);
         ul.append(li);
       }
       part.append(ul);
       box.append(part);
     };
-    group(el('h3', undefined, 'fileProblems'), report.problems, null);
+    group(() => el('h3', undefined, 'fileProblems'), report.problems, -1, null, (p, li) => {
+      if (p.code !== 'misaligned-disk' || !shown) return;
+      const open = el('button', undefined, 'openShifted');
+      open.type = 'button';
+      open.className = 'open-shifted';
+      open.addEventListener('click', guarded(() => openShifted(p.values.fileOffset)));
+      li.append(' ', open);
+    });
     for (const disk of report.disks) {
-      const heading = (extra) => {
+      const heading = (extra) => () => {
         const h = el('h3');
         h.append(el('span', undefined, 'disk'), document.createTextNode(` ${disk.index}`));
-        if (extra) h.append(document.createTextNode(' · '), ...extra);
+        h.append(document.createTextNode(' · '), ...extra());
         return h;
       };
-      group(heading([el('span', undefined, 'diskProblems')]), disk.problems,
-        () => showTrack(disk.index, null));
+      group(heading(() => [el('span', undefined, 'diskProblems')]), disk.problems, -1,
+        () => () => showTrack(disk.index, null));
       for (const track of disk.tracks) {
-        const all = track.problems.concat(...track.sectors.map((s) => s.problems));
-        group(heading([el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), all,
-          () => showTrack(disk.index, track.track));
+        group(heading(() => [el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), track.problems, track.track,
+          () => () => showTrack(disk.index, track.track));
       }
     }
     if (!box.firstChild) box.append(el('p', undefined, 'noProblems'));
     $('problems-section').hidden = false;
+  }
+
+  // The file seen from `offset` on, as if it had been cut there: a view of the same bytes.
+  function openShifted(offset) {
+    const view = shown;
+    const shift = view.shift + offset;
+    const bytes = view.bytes.subarray(offset);
+    const fileName = view.fileName;
+    clearAll();
+    $('file-info').textContent = `${fileName} · ${grouped(view.bytes.length)} ${say('bytes')}`;
+    const name = `${storedName(fileName)}@${shift}`.slice(-200);
+    placeFile(`/image/${name}`, bytes);
+    showImage({ name, fileName, bytes, shift });
   }
 
   function showTrack(k, track) {
@@ -394,45 +847,379 @@
     (row || section).scrollIntoView({ block: 'center' });
   }
 
+  function showCutDisks(report) {
+    const select = $('cut-disk');
+    for (const disk of report.disks) {
+      const option = el('option');
+      option.value = String(disk.index);
+      speak(option, () => `${say('disk')} ${disk.index}: ${diskName(disk)}`);
+      select.append(option);
+    }
+    select.value = '0';
+    select.disabled = report.disks.length < 2;
+    const line = $('file-disks');
+    speak(line, () => say('fileDisks', report.disks.length, shown ? shown.cutDisk : 0));
+    line.hidden = false;
+  }
+
+  // The cut's account of the chosen disk, before any cut: what each file will hold.
+  function cutAccount(k) {
+    const run = call('varnopCutAccount', ['string', 'number'], [shown.name, k]);
+    return JSON.parse(utf8.decode(run.out));
+  }
+  const fileState = (f) => (f.held >= f.asked ? 'whole' : f.held > 0 ? 'partial' : 'absent');
+
+  function showVerdict() {
+    const k = shown.cutDisk;
+    const account = cutAccount(k);
+    shown.account = account;
+    const list = $('verdict');
+    list.replaceChildren();
+    for (const f of account.files) {
+      const item = el('li');
+      const state = fileState(f);
+      Object.assign(item.dataset, { file: f.name, state, bytes: String(f.held), marked: String(f.marked) });
+      item.append(el('span', f.name));
+      const what = speak(el('span'), () => {
+        // Why a file is not whole: where the run of its sectors stopped.
+        const why = (words[lang].stops || words.en.stops)[f.stop];
+        const what = state === 'whole' ? say('fileWhole') : state === 'absent' ? say('fileAbsent') : say('filePartial', grouped(f.held), grouped(f.asked));
+        const parts = [why && state !== 'whole' ? `${what} (${why})` : what];
+        if (f.marked > 0) parts.push(say('fileMarked', f.marked));
+        return parts.join(lang === 'ja' ? '、' : ', ');
+      });
+      what.className = 'state';
+      item.append(what);
+      list.append(item);
+    }
+    const counts = { whole: 0, partial: 0, absent: 0 };
+    let marked = 0;
+    for (const f of account.files) { counts[fileState(f)] += 1; marked += f.marked; }
+    const summary = $('verdict-summary');
+    summary.dataset.state = account.files.length === 0 ? 'no-disk'
+      : counts.whole === kFileCount && marked === 0 ? 'whole' : counts.absent === kFileCount ? 'absent' : 'partial';
+    spoken = spoken.filter(([node]) => node !== summary);
+    speak(summary, () => {
+      if (account.files.length === 0) return say('verdictNoDisk', k);
+      if (counts.whole === kFileCount && marked === 0) return say('verdictAllWhole');
+      if (counts.absent === kFileCount) return say('verdictNone');
+      return say('verdictSome', counts.whole, counts.partial, counts.absent, marked);
+    });
+    $('cut').hidden = account.files.length === 0;
+  }
+
+  function chooseCutDisk() {
+    if (!shown) return;
+    shown.cutDisk = Number($('cut-disk').value);
+    $('disks').dataset.cutDisk = String(shown.cutDisk);
+    $('cut-log').textContent = '';
+    $('cut-files').hidden = true;
+    $('cut-files').tBodies[0].replaceChildren();
+    $('download-zip').hidden = true;
+    showVerdict();
+    for (const [node, make] of spoken) if (node === $('file-disks')) node.textContent = make();
+  }
+
+  // The other dumps chosen, compared with the image shown as d88diff compares them, and
+  // merged with it as d88merge merges them; the map marks what differs and what the merge
+  // takes from another dump.
+  async function compareWith(files) {
+    if (!shown || files.length === 0) return;
+    const FS = module.FS;
+    for (const other of shown.others || []) if (FS.analyzePath(`/image/${other.name}`).exists) FS.unlink(`/image/${other.name}`);
+    shown.others = [];
+    shown.marks = [];
+    shown.merged = null;
+    for (const node of document.querySelectorAll('rect.sector.differs, rect.sector.repairs')) node.classList.remove('differs', 'repairs');
+    $('differences').replaceChildren();
+    $('compare-summary').textContent = '';
+    $('merge-summary').textContent = '';
+    $('merge').closest('p').hidden = true;
+    spoken = spoken.filter(([node]) => node.closest && !node.closest('#compare-section'));
+    for (const [i, file] of Array.from(files).entries()) {
+      const bytes = await readWithProgress(file);
+      let name = `compare-${i + 1}-${storedName(file.name)}`.slice(0, 200);
+      if (name === shown.name) name = `compare-${i + 1}`;
+      placeFile(`/image/${name}`, bytes);
+      shown.others.push({ name, fileName: file.name });
+    }
+    const summary = $('compare-summary');
+    const said = [];
+    for (const other of shown.others) {
+      const run = call('varnopDiff', ['string', 'string'], [shown.name, other.name]);
+      if (run.out.length === 0) {
+        said.push(() => lines(run.err).map((line) => line.replace(/^d88diff: /, '')).join('\n'));
+        continue;
+      }
+      const diff = JSON.parse(utf8.decode(run.out));
+      said.push(() => say('compared', other.fileName, diff.compared, diff.differing, diff.sameContent));
+      for (const d of diff.differences) {
+        const li = el('li', differenceLine(d));
+        li.dataset.code = d.code;
+        if (d.disk !== undefined) li.dataset.disk = d.disk;
+        if (d.track !== undefined) li.dataset.track = d.track;
+        $('differences').append(li);
+        if (d.sector) shown.marks.push({ kind: 'differs', disk: d.disk, track: d.track, ...d.sector });
+      }
+    }
+    speak(summary, () => said.map((make) => make()).join('\n'));
+    // The merge of them all, kept for its link and for a cut of it.
+    const out = '/cut/.merged.d88';
+    const run = call('varnopMerge', ['string', 'string'], [out, [shown.name, ...shown.others.map((o) => o.name)].join('\n')]);
+    if (run.status !== 1 && run.out.length > 0 && FS.analyzePath(out).exists) {
+      const merge = JSON.parse(utf8.decode(run.out));
+      shown.merged = FS.readFile(out);
+      FS.unlink(out);
+      for (const sector of merge.sectors) {
+        if (sector.code === 'taken') shown.marks.push({ kind: 'repairs', occurrence: 1, ...sector });
+      }
+      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.conflicts, merge.stillBad));
+      const link = $('merge');
+      link.href = blobUrl(shown.merged, 'application/octet-stream');
+      link.download = `${shown.base}-merged.d88`;
+      link.closest('p').hidden = false;
+    } else {
+      $('merge-summary').textContent = lines(run.err).map((line) => line.replace(/^d88merge: /, '')).join('\n');
+    }
+    $('compare-legend').hidden = shown.marks.length === 0;
+    for (const svg of document.querySelectorAll('svg.disk-map[data-disk]')) markCells(svg, Number(svg.dataset.disk));
+  }
+
+  // A difference as d88diff prints it.
+  function differenceLine(d) {
+    let place = d.disk === undefined ? 'file' : `disk ${d.disk}`;
+    if (d.track !== undefined) place += ` track ${d.track}`;
+    if (d.sector) {
+      const { c, h, r, n, occurrence } = d.sector;
+      place += ` sector ${c},${h},${r},${n}${occurrence > 1 ? `#${occurrence}` : ''}`;
+    }
+    return `${place} ${d.code}: ${d.detail}`;
+  }
+
+  function markCells(drawing, k) {
+    if (!shown || !shown.marks) return;
+    for (const m of shown.marks) {
+      if (m.disk !== k) continue;
+      const cells = drawing.querySelectorAll(
+        `rect.sector[data-track="${m.track}"][data-c="${m.c}"][data-h="${m.h}"][data-r="${m.r}"][data-n="${m.n}"]`);
+      const cell = cells[(m.occurrence || 1) - 1];
+      if (cell) cell.classList.add(m.kind);
+    }
+  }
+
+  function openMerged() {
+    if (!shown || !shown.merged) return;
+    const bytes = shown.merged;
+    const fileName = `${shown.base}-merged.d88`;
+    clearAll();
+    $('file-info').textContent = `${fileName} · ${grouped(bytes.length)} ${say('bytes')}`;
+    const name = storedName(fileName);
+    placeFile(`/image/${name}`, bytes);
+    showImage({ name, fileName, bytes, shift: 0 });
+  }
+
   function cutFiles() {
     if (!shown) return;
     const FS = module.FS;
-    for (const entry of FS.readdir('/cut')) if (entry !== '.' && entry !== '..') FS.unlink(`/cut/${entry}`);
-    const run = call('varnopCut', ['string'], [shown.name]);
-    const log = lines(run.all);
-    $('cut-log').textContent = log.join('\n');
-    // Which files the cut gave and their sizes, as data: its account, file by file.
-    const account = JSON.parse(utf8.decode(call('varnopCutAccount', ['string', 'number'], [shown.name, 0]).out));
+    emptyFolder('/cut');
+    const k = shown.cutDisk;
+    const run = call('varnopCutDisk', ['string', 'number'], [shown.name, k]);
+    $('cut-log').textContent = lines(run.all).join('\n');
+    const account = cutAccount(k);
     const body = $('cut-files').tBodies[0];
     body.replaceChildren();
     const files = {};
-    for (const file of account.files) {
-      const fileName = file.name;
-      const path = `/cut/${fileName}`;
+    for (const f of account.files) {
+      const path = `/cut/${f.name}`;
       // A read error leaves the file unwritten.
-      const written = file.stop !== 'read-error' && FS.analyzePath(path).exists;
+      const written = f.stop !== 'read-error' && FS.analyzePath(path).exists;
       const bytes = written ? FS.readFile(path) : null;
-      const warnings = log.filter((l) => l.startsWith(`varnop: ${fileName}: `)).map((l) => l.slice(`varnop: ${fileName}: `.length));
       const row = el('tr');
-      const link = el('a', fileName);
+      row.dataset.file = f.name;
+      const link = el('a', f.name);
       if (bytes) {
-        files[fileName] = bytes;
+        files[f.name] = bytes;
         link.href = blobUrl(bytes, 'application/octet-stream');
-        link.download = fileName;
+        link.download = f.name;
         link.className = 'file-link';
       }
       const nameCell = el('td');
       nameCell.append(link);
-      row.append(nameCell, el('td', bytes ? String(file.asked) : '-'), el('td', warnings.join('; ')));
+      const warning = speak(el('td'), () => {
+        const said = [];
+        if (f.held < f.asked) said.push(say('warnShort', grouped(f.held), grouped(f.asked)));
+        if (f.marked > 0) said.push(say('warnMarked', f.marked));
+        return said.join('; ');
+      });
+      row.append(nameCell, el('td', bytes ? String(bytes.length) : '-'), warning);
       body.append(row);
     }
     $('cut-files').hidden = false;
     const zip = fflate.zipSync(files, { level: 6, mtime: new Date(1980, 0, 1) });
     const link = $('download-zip');
     link.href = blobUrl(zip, 'application/zip');
-    link.download = `${shown.base}-files.zip`;
+    link.download = k === 0 ? `${shown.base}-files.zip` : `${shown.base}-disk${k}-files.zip`;
     link.hidden = false;
   }
+
+  // ---- The search ----------------------------------------------------------------------
+  // Text (as its Shift_JIS bytes) or hex bytes across the sector data of every disk, through
+  // the module's varnopFind (the search d88info --find-hex makes); the hits listed in
+  // #find-hits and their first sectors outlined on the maps, also on maps drawn later.
+  const kMaxListedHits = 1000;
+  Object.assign(words.en, {
+    findHeading: 'Find in the sectors', findLabel: 'Text (ASCII or Japanese) or hex bytes',
+    findButton: 'Find', findHex: 'hex bytes, as in 82 A0',
+    findHint: "Text is searched for as its Shift_JIS bytes. A hit may run on into the next sector of its track in sector-number order, as a file's bytes do.",
+    hits: 'hits', hit: 'hit', noHits: 'Not found.', firstListed: 'the first 1,000 listed',
+    inSector: 'byte in the sector', sectorsSpanned: 'sectors',
+    findEmpty: 'Type something to find.', findTooLong: 'Longer than 1,024 bytes: too long to search for.',
+    findNotHex: 'Not hex bytes: two hexadecimal digits a byte, spaces between bytes allowed (82 A0).',
+    findNotSjis: 'Has no Shift_JIS bytes:', findReadError: 'A read of the image failed; the search stopped there.',
+  });
+  Object.assign(words.ja, {
+    findHeading: 'セクタ内を検索', findLabel: 'テキスト (ASCII または日本語) または 16 進バイト列',
+    findButton: '検索', findHex: '16 進バイト列 (例: 82 A0)',
+    findHint: 'テキストは Shift_JIS のバイト列として検索します。ファイルのバイトと同じく、トラック内でセクタ番号が次のセクタへまたがるものも見つかります。',
+    hits: '件', hit: '件', noHits: '見つかりませんでした。', firstListed: '最初の 1,000 件を表示',
+    inSector: 'セクタ内のバイト位置', sectorsSpanned: 'セクタ',
+    findEmpty: '検索する文字を入力してください。', findTooLong: '1,024 バイトを超えるため検索できません。',
+    findNotHex: '16 進バイト列ではありません。1 バイトにつき 16 進 2 桁で、バイトの間には空白を入れられます (82 A0)。',
+    findNotSjis: 'Shift_JIS にない文字があります:', findReadError: 'イメージの読み込みに失敗したため、検索はそこで止まりました。',
+  });
+
+  // Each character's Shift_JIS bytes, as the browser's own decoder reads them back; built on
+  // first use. Where several byte pairs decode to one character, the encoder of the Encoding
+  // Standard is followed: the first pair in byte order, leaving out lead bytes 0xED to 0xEF
+  // (NEC's copy of IBM's extensions, whose characters also lie at 0xFA to 0xFC).
+  let shiftJisBytes = null;
+  function shiftJisTable() {
+    if (shiftJisBytes) return shiftJisBytes;
+    shiftJisBytes = new Map();
+    const note = (bytes) => {
+      const text = sjis.decode(Uint8Array.from(bytes));
+      if (text.length > 0 && !text.includes('\ufffd') && [...text].length === 1 && !shiftJisBytes.has(text)) {
+        shiftJisBytes.set(text, bytes);
+      }
+    };
+    for (let b = 0; b < 0x80; b++) note([b]);
+    for (let b = 0xa1; b <= 0xdf; b++) note([b]);
+    for (let lead = 0x81; lead <= 0xfc; lead++) {
+      if ((lead >= 0xa0 && lead < 0xe0) || (lead >= 0xed && lead <= 0xef)) continue;
+      for (let trail = 0x40; trail <= 0xfc; trail++) if (trail !== 0x7f) note([lead, trail]);
+    }
+    // What the Encoding Standard's encoder adds: the yen sign and overline as 0x5C and 0x7E,
+    // the minus sign as the full-width minus.
+    shiftJisBytes.set('\u00a5', [0x5c]);
+    shiftJisBytes.set('\u203e', [0x7e]);
+    shiftJisBytes.set('\u2212', [0x81, 0x7c]);
+    return shiftJisBytes;
+  }
+  // The text's Shift_JIS bytes as hex digits, or { missing } with the first character that
+  // has none.
+  function shiftJisHex(text) {
+    const table = shiftJisTable();
+    const hex = [];
+    for (const c of text) {
+      const bytes = table.get(c);
+      if (!bytes) return { missing: c };
+      hex.push(...bytes.map(hex2));
+    }
+    return { hex: hex.join('') };
+  }
+
+  // The hits of the last search, and the cells marked for them.
+  let found = [];
+  function resetFind() {
+    found = [];
+    $('find-section').hidden = true;
+    $('find-status').textContent = '';
+    $('find-hits').replaceChildren();
+  }
+
+  function findStatus(...parts) {
+    $('find-status').replaceChildren(...parts.map((p) => (typeof p === 'string' ? document.createTextNode(p) : p)));
+  }
+
+  function runFind() {
+    if (!shown) return;
+    for (const cell of document.querySelectorAll('rect.sector.find-hit, rect.sector.find-current')) {
+      cell.classList.remove('find-hit', 'find-current');
+    }
+    found = [];
+    $('find-hits').replaceChildren();
+    let hex = $('find').value;
+    if (!$('find-hex').checked) {
+      const encoded = shiftJisHex(hex);
+      if (encoded.missing !== undefined) {
+        findStatus(el('span', undefined, 'findNotSjis'), ` ${encoded.missing}`);
+        return;
+      }
+      hex = encoded.hex;
+    }
+    const run = call('varnopFind', ['string', 'string', 'number'], [shown.name, hex, kMaxListedHits]);
+    const answer = JSON.parse(utf8.decode(run.out));
+    const refused = { empty: 'findEmpty', 'too-long': 'findTooLong', 'not-hex': 'findNotHex' }[answer.error];
+    if (refused || answer.error === 'open') {
+      findStatus(el('span', undefined, refused || 'findReadError'));
+      return;
+    }
+    found = answer.hits;
+    const status = [];
+    if (answer.total === 0) status.push(el('span', undefined, 'noHits'));
+    else status.push(`${answer.total.toLocaleString('en')} `, el('span', undefined, answer.total === 1 ? 'hit' : 'hits'));
+    if (answer.total > found.length) status.push(' (', el('span', undefined, 'firstListed'), ')');
+    if (answer.error === 'read') status.push(' ', el('span', undefined, 'findReadError'));
+    findStatus(...status);
+    const list = $('find-hits');
+    for (const hit of found) {
+      // Offsets in the file chosen, also in a view of it that starts further on.
+      const offset = hit.offset + shown.shift;
+      const item = el('li');
+      item.dataset.disk = hit.disk;
+      item.dataset.track = hit.track;
+      item.dataset.r = hit.r;
+      item.dataset.offset = offset;
+      const button = el('button');
+      button.type = 'button';
+      button.append(el('span', undefined, 'disk'), ` ${hit.disk} · `, el('span', undefined, 'track'), ` ${hit.track} · `,
+        el('span', undefined, 'sector'), ` ${hit.c},${hit.h},${hit.r},${hit.n} · `, el('span', undefined, 'offset'),
+        ` ${offset} (`, el('span', undefined, 'inSector'), ` ${hit.dataOffset})`);
+      if (hit.sectors > 1) button.append(` · ${hit.sectors} `, el('span', undefined, 'sectorsSpanned'));
+      button.addEventListener('click', () => showHit(hit));
+      item.append(button);
+      list.append(item);
+    }
+    for (const k of shown.drawn) markHits(k);
+  }
+
+  // The map cell of the record a hit starts in; none when the map is not drawn or does not
+  // list the record.
+  function hitCell(hit) {
+    const map = mapOf(hit.disk);
+    return map && map.querySelector(`rect.sector[data-track="${hit.track}"][data-index="${hit.record}"]`);
+  }
+  function markHits(k) {
+    for (const hit of found) {
+      if (hit.disk !== k) continue;
+      const cell = hitCell(hit);
+      if (cell) cell.classList.add('find-hit');
+    }
+  }
+  function showHit(hit) {
+    showTrack(hit.disk, hit.track);
+    for (const cell of document.querySelectorAll('rect.sector.find-current')) cell.classList.remove('find-current');
+    const cell = hitCell(hit);
+    if (!cell) return;
+    cell.classList.add('find-current');
+    showDump(cell);
+  }
+
+  $('find-form').addEventListener('submit', (event) => {
+    event.preventDefault();
+    guarded(runFind)();
+  });
+  // ---- End of the search ---------------------------------------------------------------
 
   // Every handler reports what went wrong in #message rather than leaving it uncaught.
   const guarded = (work) => async (...args) => {
@@ -443,26 +1230,75 @@
     }
   };
 
+  // Hex of the dumped sector, 16 bytes a line, for the clipboard.
+  function copyHex() {
+    if (!shown || !shown.dumped) return;
+    const bytes = shown.dumped.bytes;
+    const rows = [];
+    for (let at = 0; at < bytes.length; at += 16) rows.push(Array.from(bytes.subarray(at, at + 16), hex2).join(' '));
+    const text = rows.join('\n');
+    const done = () => { $('copy-hex').dataset.copied = 'yes'; };
+    if (navigator.clipboard && navigator.clipboard.writeText) {
+      navigator.clipboard.writeText(text).then(done, () => copyByHand(text, done));
+    } else copyByHand(text, done);
+  }
+  function copyByHand(text, done) {
+    const area = el('textarea', text);
+    document.body.append(area);
+    area.select();
+    if (document.execCommand('copy')) done();
+    area.remove();
+  }
+
   $('image').addEventListener('change', guarded(async () => {
-    const file = $('image').files[0];
+    const input = $('image');
+    const file = input.files[0];
+    // Cleared, so that choosing the same file again is a change too.
+    input.value = '';
     if (file) await openImage(file);
   }));
+  // A file dropped anywhere on the page is taken.
   const drop = $('drop');
-  drop.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
-  drop.addEventListener('dragleave', () => drop.classList.remove('over'));
-  drop.addEventListener('drop', guarded(async (event) => {
+  document.addEventListener('dragover', (event) => { event.preventDefault(); drop.classList.add('over'); });
+  document.addEventListener('dragleave', (event) => { if (!event.relatedTarget) drop.classList.remove('over'); });
+  document.addEventListener('drop', guarded(async (event) => {
     event.preventDefault();
     drop.classList.remove('over');
-    const file = event.dataTransfer.files[0];
+    const file = event.dataTransfer && event.dataTransfer.files[0];
     if (file) await openImage(file);
   }));
   $('cut').addEventListener('click', guarded(cutFiles));
-  $('download-text').addEventListener('click', (event) => {
+  $('cut-disk').addEventListener('change', guarded(chooseCutDisk));
+  $('compare').addEventListener('change', guarded(async () => {
+    const input = $('compare');
+    const files = Array.from(input.files);
+    input.value = '';
+    await compareWith(files);
+  }));
+  $('open-merged').addEventListener('click', guarded(openMerged));
+  $('copy-hex').addEventListener('click', guarded(copyHex));
+  for (const [id, json, type] of [['download-text', 0, 'text/plain'], ['download-json', 1, 'application/json']]) {
+    $(id).addEventListener('click', (event) => {
+      const link = event.currentTarget;
+      if (!shown || link.href.startsWith('blob:')) return;
+      link.href = blobUrl(call('varnopReport', ['string', 'number'], [shown.name, json]).out, type);
+    });
+  }
+  $('save-track').addEventListener('click', (event) => {
     const link = event.currentTarget;
-    if (!shown || link.href.startsWith('blob:')) return;
-    link.href = blobUrl(call('varnopReport', ['string', 'number'], [shown.name, 0]).out, 'text/plain');
+    if (!shown || !shown.dumped || link.href.startsWith('blob:')) return;
+    const { k, track } = shown.dumped;
+    const disk = shown.report.disks[k];
+    const listed = disk.tracks.find((t) => t.track === track);
+    const parts = listed ? Array.from({ length: listed.records }, (_, i) => sectorBytes(k, track, i)) : [];
+    link.href = blobUrl(joined(parts.length ? parts : [new Uint8Array(0)]), 'application/octet-stream');
   });
   $('lang').addEventListener('change', () => { lang = $('lang').value === 'ja' ? 'ja' : 'en'; applyLanguage(); });
+  // Where the chosen cell's section goes back to in the side column.
+  const home = el('div');
+  home.id = 'side-home';
+  $('cell-section').before(home);
+  home.append($('cell-section'));
   applyLanguage();
   // Ready before the first image arrives.
   const starting = startModule();

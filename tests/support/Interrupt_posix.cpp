@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <functional>
 
-#include "driver/TemporaryFile.h"
+#include "d88/TemporaryFile.h"
 
 namespace testsupport {
 
@@ -43,9 +43,9 @@ Ending writeThenEnd(const ScratchDir& folder, int endingSignal, int ignored,
         const rlimit noCore{0, 0};
         if (setrlimit(RLIMIT_CORE, &noCore) != 0) _exit(126);
         if (ignored != 0) signal(ignored, SIG_IGN);
-        varnop::prepareSignals();
+        d88::prepareSignals();
         int error = 0;
-        std::FILE* file = varnop::createTemporary(kInterruptedTemporary, error);
+        std::FILE* file = d88::createTemporary(kInterruptedTemporary, error);
         if (file == nullptr) _exit(125);
         std::fputs("half a file", file);
         std::fflush(file);

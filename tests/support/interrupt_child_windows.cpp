@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "driver/TemporaryFile.h"
+#include "d88/TemporaryFile.h"
 #include "tests/support/Interrupt.h"
 
 int main(int argc, char** argv) {
@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
     const DWORD event = DWORD(std::strtoul(argv[1], nullptr, 10));
     // A new console starts with Ctrl-C ignored; a caller that does not ignore it enables it.
     SetConsoleCtrlHandler(nullptr, argv[2][0] == '1' ? TRUE : FALSE);
-    varnop::prepareSignals();
+    d88::prepareSignals();
     int error = 0;
-    std::FILE* file = varnop::createTemporary(testsupport::kInterruptedTemporary, error);
+    std::FILE* file = d88::createTemporary(testsupport::kInterruptedTemporary, error);
     if (file == nullptr) return 125;
     std::fputs("half a file", file);
     std::fflush(file);

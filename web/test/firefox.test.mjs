@@ -1,6 +1,6 @@
 // The page in Debian's firefox-esr, headless, driven through WebDriver BiDi (puppeteer-core),
-// opened from file://: the damaged fixture's map has exactly d88info's records, and a
-// screenshot of it is kept.
+// opened from file://: the damaged fixture's map has exactly d88info's records, the verdict
+// says which files it holds, and a screenshot of it is kept.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
@@ -27,6 +27,10 @@ test('firefox draws the map of a damaged image', async () => {
     const cells = await page.$$eval('section.disk[data-disk="0"] rect.sector',
       (rs) => rs.map((r) => [Number(r.dataset.track), Number(r.dataset.r), Number(r.dataset.status)]));
     assert.deepEqual(cells, report.disks[0].tracks.flatMap((t) => t.sectors.map((s) => [t.track, s.r, s.status])));
+    // The verdict, before any cut.
+    const verdict = await page.$$eval('#verdict [data-file]', (items) => items.map((i) => `${i.dataset.file}:${i.dataset.state}`));
+    assert.equal(verdict.length, 15);
+    assert.ok(verdict.includes('DRIVER:partial') && verdict.includes('MUS01:absent'), verdict.join(' '));
     await page.screenshot({ path: join(process.env.SHOTS, 'page-firefox.png') });
     assert.deepEqual(trouble, []);
   } finally {

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { copyFileSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -245,6 +245,9 @@ describe('the page', () => {
     const atLimit = join(scratch, 'limit.d88');
     writeFileSync(atLimit, '');
     truncateSync(atLimit, 536870912);
+    const zeros = join(scratch, 'zeros.d88');
+    writeFileSync(zeros, '');
+    truncateSync(zeros, 500 * 1000 * 1000);
     const cases = [
       [fixture('empty.d88'), 'empty.d88: no disk image found'],
       [fixture('short.d88'), 'short.d88: no disk image found'],
@@ -254,18 +257,33 @@ describe('the page', () => {
       [fixture('quarter-wrong.d88'), ''],
       [fixture('over-quarter-wrong.d88'), 'over-quarter-wrong.d88: not a D88 image'],
       [fixture('hostile-name.d88'), ''],
+      [zeros, 'zeros.d88: holds only zero bytes; not a D88 image'],
     ];
     const { page, trouble, context } = await openPage();
+    // A large file shows how far it has been read.
+    await page.evaluate(() => {
+      window.progressSeen = [];
+      new MutationObserver(() => window.progressSeen.push(Number(document.querySelector('#progress').value)))
+        .observe(document.querySelector('#progress'), { attributes: true });
+    });
     for (const [path, message] of cases) {
       await choose(page, path);
       await page.waitForFunction(() => document.querySelector('#file-info').textContent !== '');
       await page.waitForFunction((m) => document.querySelector('#message').textContent === m || m === '', message);
       if (message === '') await page.waitForSelector('svg.disk-map g.track');
       assert.equal(await page.textContent('#message'), message, path);
+      if (message !== '') {
+        // The message alone: nothing of a disk, no map, nothing to cut.
+        assert.equal(await page.locator('section.disk').count(), 0, path);
+        assert.equal(await page.locator('svg.disk-map').count(), 0, path);
+        assert.equal(await page.locator('button#cut').isVisible(), false, path);
+      }
       await choose(page, env('SAMPLE'));
       await page.waitForSelector('svg.disk-map rect.sector');
       assert.equal(await page.textContent('#message'), '');
     }
+    const seen = await page.evaluate(() => window.progressSeen);
+    assert.ok(seen.some((v) => v > 0 && v < 500 * 1000 * 1000), `progress shown while reading (${seen.length} steps)`);
     // An all-zero table is an unformatted D88 disk: every row drawn absent, no cells.
     await choose(page, fixture('unformatted.d88'));
     await page.waitForSelector('svg.disk-map g.track.absent');
@@ -301,6 +319,402 @@ describe('the page', () => {
     assert.equal(await page.textContent('button#cut'), '切り出す');
     await page.selectOption('select#lang', 'en');
     assert.equal(await page.textContent('button#cut'), 'Cut the files');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
+// What varnop itself says of each file of disk 0: the bytes it found and the sectors it warns
+// of as marked.
+function varnopFiles(image) {
+  const said = varnopLines(image);
+  const names = said.filter((l) => l.startsWith('cutting ... ')).map((l) => l.slice('cutting ... '.length));
+  return names.map((name) => {
+    const only = said.map((l) => new RegExp(`^varnop: ${name}: only (\\d+) of (\\d+) bytes`).exec(l)).find(Boolean);
+    const marked = said.filter((l) => l.startsWith(`varnop: ${name}: track `) && l.includes(' is marked in the image as ')).length;
+    return { name, only, marked };
+  });
+}
+async function verdict(page) {
+  return page.$$eval('#verdict [data-file]', (items) => items.map((i) => ({ ...i.dataset })));
+}
+const fileBytes = (image, offset, length) => readFileSync(image).subarray(offset, offset + length);
+const hexOf = (bytes) => Array.from(bytes, (b) => b.toString(16).toUpperCase().padStart(2, '0'));
+
+describe('the verdict and the disk to cut', () => {
+  test('says before any cut what each file will hold, as varnop finds it', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    const sizes = { DRIVER: 8192, MUS00: 4096, MUS01: 8192, MUS02: 4096, MUS03: 4096, MUS04: 8192 };
+    const cases = [
+      [env('SAMPLE'), 'All fifteen files whole.'],
+      [fixture('damaged.d88'), '13 of 15 files whole, 1 partial, 1 absent; 4 sectors the image marks as damaged.'],
+      [fixture('2hd.d88'), 'No file found: this disk does not hold them.'],
+    ];
+    for (const [image, summary] of cases) {
+      await choose(page, image);
+      await page.waitForSelector('#verdict [data-file]');
+      assert.equal(await page.textContent('#verdict-summary'), summary, image);
+      const shown = await verdict(page);
+      const native = varnopFiles(image);
+      assert.deepEqual(shown.map((f) => f.file), native.map((f) => f.name));
+      for (const [i, f] of native.entries()) {
+        const asked = f.only ? Number(f.only[2]) : Number(shown[i].bytes);
+        const held = f.only ? Number(f.only[1]) : asked;
+        if (!f.only && sizes[f.name]) assert.equal(held, sizes[f.name], f.name);
+        const state = held === asked ? 'whole' : held === 0 ? 'absent' : 'partial';
+        assert.deepEqual(shown[i], { file: f.name, state, bytes: String(held), marked: String(f.marked) }, `${image} ${f.name}`);
+      }
+      // Above the fold: the summary and the first file in view before anything is scrolled.
+      for (const selector of ['#verdict-summary', '#verdict [data-file="DRIVER"]']) {
+        const box = await page.locator(selector).boundingBox();
+        assert.ok(box.y + box.height <= 800, `${selector} in view for ${image}`);
+      }
+    }
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('cuts the disk chosen, and says how many disks the file holds', async () => {
+    const { page, trouble, context } = await openPage();
+    const image = fixture('damaged.d88');
+    await choose(page, image);
+    await page.waitForSelector('#verdict [data-file]');
+    assert.equal(await page.textContent('#file-disks'), 'This file holds 2 disks; the cut takes disk 0. Choose another under “From disk”.');
+    assert.deepEqual(await page.$$eval('select#cut-disk option', (os) => os.map((o) => o.textContent)), ['Disk 0: DAMAGED', 'Disk 1: テスト']);
+    // A collapsed disk says its size, tracks and problems.
+    assert.equal(await page.textContent('section.disk[data-disk="1"] summary .disk-summary'), '18,096 bytes · 4 tracks · no problems');
+    assert.equal(await page.textContent('section.disk[data-disk="0"] .disk-summary'), '252,776 bytes · 58 tracks · 7 problems');
+    assert.equal(await page.locator('section.disk[data-disk="0"] g.file[data-file="DRIVER"]').isVisible(), true);
+    await page.selectOption('select#cut-disk', '1');
+    assert.match(await page.textContent('#file-disks'), /the cut takes disk 1\./);
+    // Disk 0's outlines of the files are not those of disk 1's cut.
+    assert.equal(await page.locator('section.disk[data-disk="0"] g.file[data-file="DRIVER"]').isVisible(), false);
+    assert.equal(await page.textContent('#verdict-summary'), 'No file found: this disk does not hold them.');
+    assert.equal(await page.locator('#verdict [data-state="absent"]').count(), 15);
+    await page.click('button#cut');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    assert.equal(await page.getAttribute('a#download-zip', 'download'), 'damaged-disk1-files.zip');
+    const log = (await page.textContent('#cut-log')).split('\n');
+    assert.ok(log.includes('varnop: DRIVER: only 0 of 8192 bytes found in the image'), log.join('\n'));
+    assert.equal(await page.textContent('#cut-files tr[data-file="DRIVER"] td:last-child'), 'only 0 of 8,192 bytes found in the image');
+    // Back to disk 0: the cut is varnop's own, line for line.
+    await page.selectOption('select#cut-disk', '0');
+    assert.equal(await page.locator('#cut-log').textContent(), '');
+    await cutAndCompare(page, image);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('opens a disk found a few bytes off as if the file started there', async () => {
+    const { page, trouble, context } = await openPage();
+    const image = fixture('shifted.d88');
+    await choose(page, image);
+    await page.waitForSelector('#problems li[data-code="misaligned-disk"]');
+    // A file's problem is text; only the button beside it does something.
+    assert.equal(await page.locator('#problems li[data-code="misaligned-disk"] button.problem').count(), 0);
+    await page.click('#problems li[data-code="misaligned-disk"] button.open-shifted');
+    await page.waitForSelector('section.disk[data-disk="0"] svg.disk-map rect.sector');
+    assert.equal(await page.textContent('section.disk[data-disk="0"] .disk-name'), 'SHIFTED');
+    assert.equal(await page.textContent('#file-info'), 'shifted.d88, read as if it started at file offset 18101.');
+    assert.equal(await page.textContent('#verdict-summary'), 'All fifteen files whole.');
+    // Offsets are the file's: the bytes shown are those at that offset of the file chosen.
+    const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
+    await cell.click();
+    const offset = Number((/ offset (\d+)$/.exec(await page.textContent('#cell-info')))[1]);
+    assert.equal(offset, 18101 + Number(await cell.getAttribute('data-offset')));
+    const first = (await page.textContent('#dump')).split('\n')[0];
+    assert.ok(first.startsWith(`0000  ${hexOf(fileBytes(image, offset, 16)).join(' ')}`), first);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('shows a size field of 0x80000000 or more unsigned, in hexadecimal', async () => {
+    const { page, trouble, context } = await openPage();
+    await choose(page, fixture('huge-size.d88'));
+    await page.waitForSelector('section.disk');
+    const size = await page.$$eval('section.disk dl.facts dt', (dts) => dts.find((dt) => dt.textContent === 'Size').nextElementSibling.textContent);
+    assert.equal(size, '2,704,947,743 (0xA13A3A1F): the reader takes it as below the header');
+    assert.match(await page.textContent('section.disk .disk-summary'), /^2,704,947,743 bytes/);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
+describe('the words', () => {
+  test('words every problem from its values: English as d88info, Japanese throughout', async () => {
+    const { page, trouble, context } = await openPage();
+    for (const name of ['many-problems.d88', 'damaged.d88', 'shifted.d88', 'huge-size.d88']) {
+      const image = fixture(name);
+      const report = d88infoJson(image);
+      const native = [...report.problems, ...report.disks.flatMap((d) => [
+        ...d.problems, ...d.tracks.flatMap((t) => [...t.problems, ...t.sectors.flatMap((s) => s.problems)])])]
+        .map((p) => `${p.code}: ${p.detail}`);
+      await page.selectOption('select#lang', 'en');
+      await choose(page, image);
+      await page.waitForSelector('#problems [data-code]');
+      const english = await page.$$eval('#problems .problem', (ps) => ps.map((p) => p.textContent));
+      assert.deepEqual(english, native, name);
+      await page.selectOption('select#lang', 'ja');
+      const japanese = await page.$$eval('#problems .problem', (ps) => ps.map((p) => p.textContent));
+      for (const [i, text] of japanese.entries()) {
+        assert.notEqual(text, english[i]);
+        assert.match(text, /[\u3040-\u30ff\u4e00-\u9fff]/, text);
+      }
+    }
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('speaks Japanese in messages, the verdict, the map and its cells', async () => {
+    const { page, trouble, context } = await openPage({ locale: 'ja-JP', viewport: { width: 1280, height: 800 } });
+    const messages = [
+      [fixture('random.bin'), 'random.bin: D88 イメージではありません'],
+      [fixture('empty.d88'), 'empty.d88: ディスクイメージが見つかりません'],
+    ];
+    for (const [image, message] of messages) {
+      await choose(page, image);
+      await page.waitForFunction((m) => document.querySelector('#message').textContent === m, message);
+    }
+    await choose(page, fixture('damaged.d88'));
+    await page.waitForSelector('#verdict [data-file]');
+    assert.equal(await page.textContent('#verdict-summary'), '15 個中 13 個が完全、1 個が一部のみ、1 個がなし。イメージが損傷の印を付けたセクタ 4 個。');
+    assert.equal(await page.textContent('#verdict [data-file="MUS01"] .state'), 'なし (セクタがありません)');
+    assert.equal(await page.textContent('#verdict [data-file="DRIVER"] .state'), '8,192 バイト中 4,608 バイト (セクタがありません)、損傷の印が付いたセクタ 4 個');
+    assert.equal(await page.textContent('section.disk[data-disk="0"] svg text.disk-title'), 'ディスク 0 "DAMAGED"');
+    await page.click('section.disk[data-disk="1"] summary');
+    await page.waitForSelector('section.disk[data-disk="1"] svg.disk-map rect.sector');
+    // The map's title decodes the name as the heading does.
+    assert.equal(await page.textContent('section.disk[data-disk="1"] svg text.disk-title'), 'ディスク 1 "テスト"');
+    await page.hover('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
+    assert.match(await page.textContent('#cell-info'), /^トラック 4 · C 2 H 0 R 10 N 1 · データ CRC エラー · ステータス 0xB0 · 256 バイト · オフセット \d+$/);
+    await page.click('button#cut');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    assert.equal(await page.textContent('#cut-files tr[data-file="MUS01"] td:last-child'), 'イメージには 8,192 バイト中 0 バイトしかありません');
+    // The log stays varnop's own.
+    assert.deepEqual((await page.textContent('#cut-log')).split('\n'), varnopLines(fixture('damaged.d88')));
+    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.screenshot({ path: join(env('SHOTS'), 'page-ja-1280.png') });
+    await page.setViewportSize({ width: 390, height: 844 });
+    await page.screenshot({ path: join(env('SHOTS'), 'page-ja-390.png') });
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('shows Shift_JIS text across row ends, with dots for what is no character', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    await choose(page, fixture('sjis.d88'));
+    await page.click('section.disk[data-disk="0"] rect.sector[data-track="0"][data-r="1"]');
+    const rows = (await page.textContent('#dump')).split('\n');
+    const text = (row) => row.slice(6 + 16 * 3 + 1);
+    assert.equal(text(rows[0]), 'ABCDEFGHIJKLMNOあ');
+    assert.equal(text(rows[1]), ' x.y.@ｱｲｳテスト.');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
+describe('a phone, a keyboard and big files', () => {
+  test('fits a phone: the bytes open by the cell tapped, nothing wider than the screen', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 390, height: 844 }, hasTouch: true, isMobile: true });
+    await choose(page, fixture('damaged.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    await page.screenshot({ path: join(env('SHOTS'), 'page-390-top.png') });
+    const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="40"][data-index="3"]');
+    await cell.scrollIntoViewIfNeeded();
+    await cell.tap();
+    await page.waitForSelector('#dump-box:not([hidden])');
+    const box = await page.locator('#dump').boundingBox();
+    assert.ok(box.y >= 0 && box.y < 844, `the bytes start in view (${box.y})`);
+    const wide = await page.evaluate(() => Array.from(document.querySelectorAll('body *'))
+      .filter((e) => e.getBoundingClientRect().right > 390.5 && e.getClientRects().length > 0)
+      .map((e) => `${e.tagName}#${e.id}.${e.getAttribute('class')}`));
+    assert.deepEqual(wide, []);
+    assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390);
+    assert.equal(await page.evaluate(() => document.querySelector('#dump').scrollWidth <= document.querySelector('#dump').clientWidth), true);
+    await page.screenshot({ path: join(env('SHOTS'), 'page-390-bytes.png') });
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('takes the map as one Tab stop with named cells, a drop anywhere, and dark mode', async () => {
+    const { page, trouble, context } = await openPage({ colorScheme: 'dark' });
+    assert.equal(await page.evaluate(() => getComputedStyle(document.documentElement).backgroundColor), 'rgb(22, 24, 27)');
+    const bytes = Array.from(readFileSync(fixture('sjis.d88')));
+    const dataTransfer = await page.evaluateHandle((b) => {
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([new Uint8Array(b)], 'dropped.d88'));
+      return transfer;
+    }, bytes);
+    await page.dispatchEvent('footer', 'drop', { dataTransfer });
+    await page.waitForSelector('svg.disk-map rect.sector');
+    assert.match(await page.textContent('#file-info'), /^dropped\.d88/);
+    // The cell that is the map's stop has a name, and so has the next it moves to.
+    const stop = page.locator('svg.disk-map rect.sector[tabindex="0"]');
+    assert.equal(await stop.count(), 1);
+    assert.equal(await stop.getAttribute('aria-label'), 'track 0 sector 1: sound');
+    await stop.focus();
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'track 1 sector 1: sound');
+    // Tab reaches the map once, at one cell, and goes on past it.
+    await page.focus('#cut-disk');
+    const stops = [];
+    for (let i = 0; i < 40; ++i) {
+      await page.keyboard.press('Tab');
+      stops.push(await page.evaluate(() => (document.activeElement.closest('svg.disk-map') ? 'map' : document.activeElement.tagName)));
+    }
+    const first = stops.indexOf('map');
+    assert.ok(first >= 0, stops.join(' '));
+    assert.notEqual(stops[first + 1], 'map', stops.join(' '));
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('frees the last file, takes the same file again, and opens 64 disks one at a time', async () => {
+    const { page, trouble, context } = await openPage();
+    await choose(page, fixture('disks64.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    const size = readFileSync(fixture('disks64.d88')).length;
+    assert.equal(await page.isVisible('#reading'), false);
+    assert.equal(await page.textContent('#file-disks'), 'This file holds 64 disks; the cut takes disk 0. Choose another under “From disk”.');
+    assert.equal(await page.locator('select#cut-disk option').count(), 64);
+    for (let k = 1; k < 64; ++k) {
+      await page.click(`section.disk[data-disk="${k}"] summary`);
+      await page.waitForSelector(`section.disk[data-disk="${k}"] svg.disk-map rect.sector`);
+    }
+    assert.equal(await page.locator('svg.disk-map:has(rect.sector)').count(), 64);
+    // The next file chosen, the last one's bytes are gone: the module's in-memory file too.
+    const cdp = await context.newCDPSession(page);
+    const held = async () => {
+      await cdp.send('HeapProfiler.collectGarbage');
+      return (await cdp.send('Runtime.getHeapUsage')).backingStorageSize;
+    };
+    assert.ok(await held() > size, 'the 64 disks are held while shown');
+    await choose(page, fixture('damaged.d88'));
+    await page.waitForFunction(() => document.querySelector('#file-info').textContent.startsWith('damaged.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    const after = await held();
+    assert.ok(after < size / 4, `${after} bytes held after the next file`);
+    // The same file again is a new choice: the page starts over.
+    await choose(page, env('SAMPLE'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    await page.click('button#cut');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    await choose(page, env('SAMPLE'));
+    await page.waitForFunction(() => document.querySelector('#cut-log').textContent === '');
+    await page.waitForSelector('svg.disk-map rect.sector');
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('exports a sector, a track and the bytes as hex', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write']);
+    const image = fixture('damaged.d88');
+    await choose(page, image);
+    // A cell's details name its kind as the legend does.
+    await page.hover('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
+    assert.match(await page.textContent('#cell-info'), / · data CRC error · status 0xB0 · /);
+    const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="6"][data-index="2"]');
+    await cell.click();
+    const offset = Number(await cell.getAttribute('data-offset'));
+    const size = Number(await cell.getAttribute('data-size'));
+    const saved = async (selector, name) => {
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
+      assert.equal(download.suggestedFilename(), name);
+      const path = join(scratch, name);
+      await download.saveAs(path);
+      return readFileSync(path);
+    };
+    const r = await cell.getAttribute('data-r');
+    assert.deepEqual(await saved('#save-sector', `damaged-disk0-track6-r${r}.bin`), fileBytes(image, offset, size));
+    const track = d88infoJson(image).disks[0].tracks.find((t) => t.track === 6);
+    const whole = Buffer.concat(track.sectors.map((s) => fileBytes(image, s.dataOffset, s.dataSize)));
+    assert.deepEqual(await saved('#save-track', 'damaged-disk0-track6.bin'), whole);
+    await page.click('#copy-hex');
+    await page.waitForSelector('#copy-hex[data-copied]');
+    const hex = await page.evaluate(() => navigator.clipboard.readText());
+    assert.equal(hex.split('\n')[0], hexOf(fileBytes(image, offset, 16)).join(' '));
+    assert.equal(hex.split('\n').length, size / 16);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+});
+
+// The dump programs beside d88info in the native build, where they are built.
+const nativeProgram = (folder, name) => join(env('D88INFO'), '..', '..', folder, name);
+
+describe('other dumps of one disk', () => {
+  test('compares, marks the map, merges as d88merge and cuts the merged image', async (t) => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    const dumps = ['dump1.d88', 'dump2.d88', 'dump3.d88'].map(fixture);
+    if (!dumps.every((path) => existsSync(path))) {
+      t.skip('no dumps of one disk among the fixtures');
+      await context.close();
+      return;
+    }
+    await choose(page, dumps[0]);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    if (!(await page.isVisible('#compare-section'))) {
+      t.skip('the module has no entry point for d88diff');
+      await context.close();
+      return;
+    }
+    await page.setInputFiles('input#compare', dumps.slice(1));
+    await page.waitForSelector('#merge-summary:not(:empty)');
+    // The differences as d88diff prints them, the first dump against each other in turn.
+    const work = mkdtempSync(join(scratch, 'dumps-'));
+    const native = (program, args) => spawnSync(program, args, { cwd: work, maxBuffer: 1 << 28 });
+    const expected = dumps.slice(1).flatMap((other) => native(nativeProgram('diff', 'd88diff'), [dumps[0], other])
+      .stdout.toString().split('\n').filter((l) => l !== '').slice(0, -1));
+    assert.deepEqual(await page.$$eval('#differences li', (ls) => ls.map((l) => l.textContent)), expected);
+    // The merged image is d88merge's, byte for byte, and its account too.
+    const mergedPath = join(work, 'merged.d88');
+    const run = native(nativeProgram('merge', 'd88merge'), ['--json', '-o', mergedPath, ...dumps]);
+    const merge = JSON.parse(run.stdout.toString());
+    assert.equal(await page.textContent('#merge-summary'),
+      `Merged ${merge.merged} sectors: ${merge.repaired} repaired, ${merge.conflicts} in conflict, ${merge.stillBad} still bad.`);
+    // Marked where the first dump holds the sector: one it lacks has no cell.
+    const held = new Set(d88infoJson(dumps[0]).disks[0].tracks.flatMap((tr) => tr.sectors.map((s) => `${tr.track}:${s.c},${s.h},${s.r},${s.n}`)));
+    const taken = merge.sectors.filter((s) => s.code === 'taken' && s.disk === 0 && held.has(`${s.track}:${s.c},${s.h},${s.r},${s.n}`)).length;
+    assert.ok(taken > 0 && taken < merge.repaired, `${taken} of ${merge.repaired}`);
+    assert.equal(await page.locator('section.disk[data-disk="0"] rect.sector.repairs').count(), taken);
+    assert.ok(await page.locator('rect.sector.differs').count() > 0);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('a#merge')]);
+    assert.equal(download.suggestedFilename(), 'dump1-merged.d88');
+    const saved = join(work, 'page-merged.d88');
+    await download.saveAs(saved);
+    assert.deepEqual(readFileSync(saved), readFileSync(mergedPath));
+    await page.screenshot({ path: join(env('SHOTS'), 'page-compare-1280.png') });
+    // The fifteen files cut from the merged image are varnop's of it.
+    await page.click('button#open-merged');
+    await page.waitForFunction(() => document.querySelector('#file-info').textContent.startsWith('dump1-merged.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    assert.equal(await page.textContent('#verdict-summary'), 'All fifteen files whole.');
+    await cutAndCompare(page, mergedPath);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('downloads one disk of a file as d88split writes it', async (t) => {
+    const { page, trouble, context } = await openPage();
+    const image = fixture('damaged.d88');
+    await choose(page, image);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    if (await page.locator('a.download-disk').count() === 0) {
+      t.skip('the module has no entry point for d88split');
+      await context.close();
+      return;
+    }
+    await page.click('section.disk[data-disk="1"] summary');
+    const link = page.locator('section.disk[data-disk="1"] a.download-disk');
+    const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+    assert.equal(download.suggestedFilename(), 'damaged.1.d88');
+    const work = mkdtempSync(join(scratch, 'split-'));
+    const saved = join(work, 'page.d88');
+    await download.saveAs(saved);
+    copyFileSync(image, join(work, 'damaged.d88'));
+    spawnSync(nativeProgram('split', 'd88split'), ['damaged.d88'], { cwd: work });
+    assert.deepEqual(readFileSync(saved), readFileSync(join(work, 'damaged.1.d88')));
     assert.deepEqual(trouble, []);
     await context.close();
   });

@@ -1,4 +1,4 @@
-#include "driver/TemporaryFile.h"
+#include "d88/TemporaryFile.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace varnop {
+namespace d88 {
 
 namespace {
 
@@ -147,10 +147,15 @@ int replaceRefusal(const char* name) {
     return 0;
 }
 
+const char* baseName(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
 void discardTemporary(const char* path) {
     InterruptionsHeld held;
     ::unlink(path);
     pathIsPending = 0;
 }
 
-}  // namespace varnop
+}  // namespace d88

@@ -1,4 +1,4 @@
-#include "driver/TemporaryFile.h"
+#include "d88/TemporaryFile.h"
 
 #include <windows.h>
 
@@ -7,17 +7,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cwchar>
 
-// Output and temporary names are ASCII, which the ANSI forms of the calls take as they are in
-// every code page.
+// Names arrive in UTF-8 and go to the system in UTF-16, so that a name may hold any character
+// whatever the system's code page (a Japanese disk's name on a Western system).
 
-namespace varnop {
+namespace d88 {
 
 namespace {
 
 // The temporary that an interruption removes, and the lock that keeps its name and its
 // existence in step: Windows runs the console's interruption handler on a thread of its own.
-char pendingPath[kMaxTemporaryPath];
+wchar_t pendingPath[kMaxTemporaryPath];
 bool pathIsPending = false;
 SRWLOCK pendingLock = SRWLOCK_INIT;
 
@@ -35,7 +36,7 @@ constexpr UINT kInterruptedStatus = 0xC000013AU;  // STATUS_CONTROL_C_EXIT
 BOOL WINAPI onInterruption(DWORD) {
     // The lock stays taken, so the program cannot start another temporary before it ends.
     AcquireSRWLockExclusive(&pendingLock);
-    if (pathIsPending) DeleteFileA(pendingPath);
+    if (pathIsPending) DeleteFileW(pendingPath);
     // Ended at once, as the default handler would end it, without the C runtime's clean-up,
     // which could wait for a stream the interrupted thread holds.
     TerminateProcess(GetCurrentProcess(), kInterruptedStatus);
@@ -69,8 +70,19 @@ int errnoOf(DWORD error) {
     }
 }
 
-bool isFolder(const char* path) {
-    const DWORD attributes = GetFileAttributesA(path);
+// `path` in UTF-16, in `wide` (kMaxTemporaryPath units, which a UTF-8 path shorter than
+// kMaxTemporaryPath bytes never exceeds); false, with `error` set, when it is not UTF-8 or
+// does not fit.
+bool widePath(const char* path, wchar_t (&wide)[kMaxTemporaryPath], int& error) {
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxTemporaryPath) != 0) {
+        return true;
+    }
+    error = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ENAMETOOLONG : EILSEQ;
+    return false;
+}
+
+bool isFolder(const wchar_t* path) {
+    const DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -84,16 +96,18 @@ void prepareSignals() {
 }
 
 std::FILE* createTemporary(const char* path, int& error) {
-    if (std::strlen(path) >= sizeof pendingPath) {
+    if (std::strlen(path) >= std::size_t(kMaxTemporaryPath)) {
         error = ENAMETOOLONG;
         return nullptr;
     }
+    wchar_t wide[kMaxTemporaryPath];
+    if (!widePath(path, wide, error)) return nullptr;
     PendingLocked locked;
     // CREATE_NEW refuses a name that is taken, and with FILE_FLAG_OPEN_REPARSE_POINT a
     // symbolic link there is not followed. FILE_SHARE_DELETE lets an interruption remove the
     // file while it is still open.
     const HANDLE handle =
-        CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+        CreateFileW(wide, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = errnoOf(GetLastError());
@@ -108,21 +122,25 @@ std::FILE* createTemporary(const char* path, int& error) {
         } else {
             _close(fd);
         }
-        DeleteFileA(path);
+        DeleteFileW(wide);
         return nullptr;
     }
-    std::strcpy(pendingPath, path);
+    std::wcscpy(pendingPath, wide);
     pathIsPending = true;
     return file;
 }
 
 int commitTemporary(const char* path, const char* name) {
+    wchar_t widePathName[kMaxTemporaryPath];
+    wchar_t wideName[kMaxTemporaryPath];
+    int unnamed = 0;
+    if (!widePath(path, widePathName, unnamed) || !widePath(name, wideName, unnamed)) return unnamed;
     PendingLocked locked;
     // Unlike rename(), MoveFileEx replaces a file that is there, in one step on one volume.
-    if (!MoveFileExA(path, name, MOVEFILE_REPLACE_EXISTING)) {
+    if (!MoveFileExW(widePathName, wideName, MOVEFILE_REPLACE_EXISTING)) {
         const DWORD error = GetLastError();
         // A folder in the way comes back as "access denied".
-        if (error == ERROR_ACCESS_DENIED && isFolder(name)) return EISDIR;
+        if (error == ERROR_ACCESS_DENIED && isFolder(wideName)) return EISDIR;
         return errnoOf(error);
     }
     pathIsPending = false;
@@ -130,16 +148,31 @@ int commitTemporary(const char* path, const char* name) {
 }
 
 int replaceRefusal(const char* name) {
-    const DWORD attributes = GetFileAttributesA(name);
+    wchar_t wide[kMaxTemporaryPath];
+    int error = 0;
+    if (!widePath(name, wide, error)) return error;
+    const DWORD attributes = GetFileAttributesW(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
     if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) return 0;
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
 }
 
+const char* baseName(const char* path) {
+    const char* base = path;
+    for (const char* p = path; *p != '\0'; ++p) {
+        if (*p == '/' || *p == '\\' || *p == ':') base = p + 1;
+    }
+    return base;
+}
+
 void discardTemporary(const char* path) {
+    wchar_t wide[kMaxTemporaryPath];
+    int error = 0;
+    const bool named = widePath(path, wide, error);
     PendingLocked locked;
-    DeleteFileA(path);
+    // A name createTemporary took converts again.
+    if (named) DeleteFileW(wide);
     pathIsPending = false;
 }
 
-}  // namespace varnop
+}  // namespace d88

@@ -5,10 +5,14 @@
 
 #include <cstdio>
 
-namespace varnop {
+namespace d88 {
 
 // Longest temporary path that createTemporary takes, terminator included.
-constexpr int kMaxTemporaryPath = 256;
+constexpr int kMaxTemporaryPath = 4096;
+
+// The last part of `path`, after its last folder separator ('/', and on Windows also '\\' and
+// a drive's ':'); `path` itself when it has none.
+const char* baseName(const char* path);
 
 // Sets the process up for writing files, once, before the first temporary: a write into a
 // closed pipe or over a file-size limit fails and is reported instead of ending the process
@@ -44,4 +48,4 @@ int commitTemporary(const char* path, const char* name);
 // Removes the temporary `path` after a failure.
 void discardTemporary(const char* path);
 
-}  // namespace varnop
+}  // namespace d88

@@ -1,0 +1,90 @@
+// D88Writer: writes D88 image files, one disk after another, streaming: each disk's header,
+// then its tracks' records and data in the order given. The header's size and track table are
+// worked out as the tracks are written and put in place when the disk ends.
+//
+// The file is written through a ReplacementFile (d88/ReplaceFile.h): it takes the place of its
+// name only once it is whole, never over an image being read, and a failure leaves whatever was
+// there.
+#pragma once
+
+#include <cstdint>
+
+#include "d88/D88Image.h"
+#include "d88/Layout.h"
+#include "d88/ReplaceFile.h"
+
+namespace d88 {
+
+// A failure of the writer's own, beside those of ReplacementFile: what it was given cannot be
+// written as a D88 image (a track given twice or outside the table, a track with other than the
+// records it announced, data longer than a record's data size can say, a disk past 2 GiB - 1).
+constexpr int kNotWritable = -3;
+
+// What a disk's header says of it besides its size and track table.
+struct DiskLabel {
+    unsigned char name[kDiskNameSize];  // as stored, zero-padded
+    int writeProtect;                   // the byte at 0x1A
+    int mediaType;                      // the byte at 0x1B
+};
+
+// The label of the disk `image` has selected, as its header holds it.
+DiskLabel labelOf(const DiskFacts& facts);
+
+class D88Writer {
+public:
+    // Starts the file that is to take the place of `path`, never one of the `imageCount` files of `images`. 0, or why not (ReplacementFile::create).
+    int begin(const char* path, const FileIdentity* images, int imageCount);
+
+    // Starts a disk: its header follows what was written before. Every disk must be ended.
+    void beginDisk(const DiskLabel& label);
+    // Starts track `track` (0 to kTrackCount - 1) of the disk, which will hold `recordCount`
+    // records, at least 1. A track never begun is absent: its table entry is 0.
+    void beginTrack(int track, int recordCount);
+    // Writes one record of the track begun: its 16 bytes as given, but for the sector count,
+    // which is the track's record count, and the data size, which is `dataSize`; then the
+    // `dataSize` bytes of `data`.
+    void writeSector(const SectorRecord& record, const unsigned char* data, int dataSize);
+    // Ends the disk: its size is the bytes written since its header began.
+    void endDisk();
+
+    // Renames the file over its name when all of it was written. 0, or the first failure:
+    // kNotWritable, or the errno value of a write, of the close or of the rename. On failure the
+    // name is left as it was.
+    int finish();
+    // Drops the file being written; the name is left as it was.
+    void abandon() { file_.abandon(); }
+
+private:
+    void put(const unsigned char* bytes, std::int64_t count);
+    void fail(int error) { file_.noteError(error); }
+
+    ReplacementFile file_;
+    // The stream's buffer: stdio's own, of 4 KiB here, hands a 2D disk (346 KB) to the system
+    // in 88 writes, this one in 8, which takes d88merge of three 2D dumps from 1.9 to 1.6
+    // times cat's wall time of the three (bench/budget.sh, median of 61 interleaved runs).
+    static constexpr int kBufferSize = 64 * 1024;
+    char buffer_[kBufferSize];
+    std::int64_t position_ = 0;   // bytes written to the file so far
+    std::int64_t diskStart_ = 0;  // where the disk being written starts
+    bool inDisk_ = false;
+    int recordsLeft_ = 0;         // of the track begun
+    int trackRecords_ = 0;
+    DiskHeader header_ = {};
+};
+
+// How copyDisk ended.
+enum class CopyResult {
+    kCopied,
+    kNoDisk,          // disk k cannot be selected: there is none, or its header no longer reads
+    kTooManyRecords,  // a track holds more than kMaxTrackRecords records
+    kReadError,       // a read of the image failed; image.readError() tells which
+};
+
+// Writes disk `k` of `image` through `writer`: its label, then every present track in track
+// order with the sectors it holds, each with the data bytes the disk holds of it (fewer than
+// its data size when the disk's or the file's end cuts it). A record whose sector count is 0
+// marks the track's end and is no sector; a track without a sector is written absent. Unless
+// the disk was copied, the writer holds part of a disk and is to be abandoned.
+CopyResult copyDisk(D88Image& image, int k, D88Writer& writer);
+
+}  // namespace d88

@@ -1,0 +1,133 @@
+// SectorSearch: finds a run of bytes in the sector data of a disk, as the reader finds the
+// sectors: every present track walked in stored order, every record's data searched.
+//
+// What is searched, and what a hit is:
+//
+// - A record's data is the data size its record gives, counted only up to the disk's end and
+//   the file's end. A record whose sector count is 0 holds no data: it ends its track, and no
+//   lookup ever reads past it.
+// - A hit starts inside one record's data and is reported there. It may run on past the end of
+//   that data into the data of the record a run read takes next on the same track: the first
+//   stored record of the track whose ID is the same cylinder, head and size code with the
+//   sector number one higher (R + 1). Records are looked up as the lookup finds them, wherever
+//   they are stored, so sectors stored out of order still join in sector-number order. A hit
+//   runs on only from data that is whole (not cut by the disk's or the file's end), only to
+//   R + 1 (a missing sector, or one without data, ends the run), and never onto another
+//   track. It may run on through several sectors when the pattern is longer than a sector.
+// - Every start is a hit, so hits may overlap ("AA" in "AAA" is found twice).
+// - Hits come in order of track, then of the record's stored position, then of offset. A
+//   track whose table entry repeats another's holds the same records, and shows them again.
+//
+// Storage is fixed and held by the object, which is large (a track may hold up to 65,535
+// records): a program keeps one in static storage.
+#pragma once
+
+#include <cstdint>
+
+#include "d88/D88Image.h"
+#include "d88/Layout.h"
+
+namespace d88 {
+
+// The longest pattern searched for.
+constexpr int kMaxSearchPattern = 1024;
+// The most records a walk of one track passes: the record at position sector count - 1 ends
+// it, and the count is 16 bits, so positions run from 0 to 65,534.
+constexpr int kMaxTrackRecords = 65535;
+// The most data bytes one record holds: its data size is 16 bits.
+constexpr int kMaxSectorData = 65535;
+
+struct SearchPattern {
+    unsigned char bytes[kMaxSearchPattern];
+    int size;
+};
+
+enum class PatternError {
+    kNone,
+    kEmpty,
+    kTooLong,   // more than kMaxSearchPattern bytes
+    kNotHex,    // not pairs of hexadecimal digits
+};
+
+// The bytes of a zero-terminated text as they are, whatever its encoding.
+PatternError patternFromText(const char* text, SearchPattern& pattern);
+// Bytes written as hexadecimal digits, two a byte, upper or lower case, as in "82A0" or
+// "82 a0": spaces and tabs may stand between bytes, not inside one.
+PatternError patternFromHex(const char* text, SearchPattern& pattern);
+
+struct SearchHit {
+    int disk;
+    int track;
+    int record;               // the record's position in the track, in stored order
+    SectorId id;              // of the sector the hit starts in
+    std::int64_t fileOffset;  // of the hit's first byte
+    int sectorOffset;         // of the hit's first byte within the sector's data
+    int sectors;              // sectors its bytes lie in: 1, more when it runs on
+};
+
+// Takes each hit as it is found.
+class SearchHits {
+public:
+    virtual void found(const SearchHit& hit) = 0;
+
+protected:
+    ~SearchHits() = default;
+};
+
+struct DiskSearch {
+    bool selected;  // false when the disk could not be selected: nothing was searched
+    int readError;  // errno value of a read that failed; the search stopped there
+    std::int64_t hits;
+};
+
+class SectorSearch {
+public:
+    // Selects disk `k` of `image` and hands every hit of `pattern` in its sector data to
+    // `hits`. The disk stays selected.
+    DiskSearch searchDisk(D88Image& image, int k, const SearchPattern& pattern,
+                          SearchHits& hits);
+
+private:
+    // Searches `track` and hands over its hits, keeping them for a later track of the same
+    // table entry while there is room (`keep`).
+    void searchTrack(D88Image& image, int disk, int track, const SearchPattern& pattern,
+                     SearchHits& hits, DiskSearch& result, bool keep);
+    // Bytes of record i's data that count; 0 for a record of count 0.
+    std::int64_t countedData(int i) const;
+    // The record a run read takes after record i on this track, or -1.
+    int nextInTrack(int i) const;
+
+    // Tracks whose table entries are the same are the same records walked from the same
+    // place, so they hold the same hits. Each entry's track is searched once and its hits
+    // handed over again for every later track of that entry, as long as they were kept: a
+    // disk whose 164 entries point at one track of 61 MB was otherwise read 164 times over:
+    // 1.9 s, where its report takes 8 ms; read once, 17 ms. A track of more hits than are
+    // kept is searched again.
+    static constexpr int kMaxKeptHits = 4096;
+    struct SearchedEntry {
+        std::int32_t entry;
+        bool kept;      // its hits are keptHits_[firstHit] on, hitCount of them
+        int firstHit;
+        int hitCount;
+    };
+    const SearchedEntry* searchedBefore(std::int32_t entry) const;
+
+    SearchedEntry searched_[kTrackCount];
+    int searchedCount_ = 0;
+    SearchHit keptHits_[kMaxKeptHits];
+    int keptCount_ = 0;
+    bool keptAll_ = false;  // every hit of the track being searched was kept
+
+    std::int64_t diskEnd_ = 0;
+    std::int64_t fileSize_ = 0;
+    int recordCount_ = 0;
+    int keyCount_ = 0;
+    SectorDetails records_[kMaxTrackRecords];
+    // (ID << 32 | position) of every record a lookup can find, in ascending order: the first
+    // of an ID's keys is the first stored record that carries it.
+    std::uint64_t keys_[kMaxTrackRecords];
+    // One record's data, and as much of the sectors after it as a hit starting in it can reach.
+    unsigned char data_[kMaxSectorData + kMaxSearchPattern];
+};
+
+}  // namespace d88

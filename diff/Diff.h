@@ -1,0 +1,12 @@
+// d88diff: compares two D88 files disk by disk, track by track and sector by sector, and says
+// every difference in one line with a stable code.
+#pragma once
+
+namespace d88diff {
+
+// Runs d88diff on its command line: d88diff [--json] [--] A B. Returns its exit status, as
+// cmp's: 0 when the two hold the same content (their disks' names and write-protect bytes
+// aside), 1 when they differ, 2 on trouble: a usage error or an image that cannot be read.
+int run(int argc, char** argv);
+
+}  // namespace d88diff

@@ -1,0 +1,24 @@
+#include "cli/ProgramMain.h"
+#include "cli/StandardOptions.h"
+#include "cli/StandardStreams.h"
+#include "diff/Diff.h"
+
+namespace {
+
+constexpr char kHelpStart[] =
+    "usage: d88diff [--json] A B\n"
+    "Compares the D88 files A and B disk by disk and sector by sector, sectors matched\n"
+    "by their ID, and prints one line per difference, then a summary. Exit status 0\n"
+    "when they hold the same content (disk names and write protect aside), 1 when they\n"
+    "differ, 2 on trouble.\n";
+
+}  // namespace
+
+int programMain(int argc, char** argv) {
+    cli::reserveStandardStreams();
+    cli::failWritesOverFileSizeLimit();
+    if (cli::answerStandardOption(argc, argv, {"d88diff", DUMPS_VERSION, kHelpStart, nullptr})) {
+        return 0;
+    }
+    return d88diff::run(argc, argv);
+}

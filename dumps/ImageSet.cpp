@@ -1,0 +1,91 @@
+#include "dumps/ImageSet.h"
+
+#include "dumps/Messages.h"
+
+namespace dumps {
+
+bool ImageSet::open(const char* const* paths, int count) {
+    close();
+    for (int i = 0; i < count && i < capacity_ && i < kMaxImages; ++i) {
+        paths_[i] = paths[i];
+        ++count_;
+        if (!openImage(program_, images_[i], paths[i])) return false;
+    }
+    return true;
+}
+
+void ImageSet::close() {
+    for (int i = 0; i < count_; ++i) {
+        images_[i].close();
+        holdsDisk_[i] = false;
+        tracks_[i].count = 0;
+    }
+    count_ = 0;
+}
+
+bool ImageSet::selectDisk(int disk) {
+    for (int i = 0; i < count_; ++i) {
+        tracks_[i].count = 0;
+        holdsDisk_[i] = disk < images_[i].diskCount();
+        if (holdsDisk_[i] && !images_[i].selectDisk(disk)) {
+            reportProblemf(program_, paths_[i], "disk %d: header no longer readable", disk);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ImageSet::loadTrack(int disk, int track) {
+    for (int i = 0; i < count_; ++i) {
+        tracks_[i].count = 0;
+        if (!holdsDisk_[i]) continue;
+        d88::loadTrackSectors(images_[i], track, tracks_[i]);
+        if (tracks_[i].tooMany) {
+            reportProblemf(program_, paths_[i], "disk %d track %d: more than %d records", disk,
+                           track, d88::kMaxTrackRecords);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ImageSet::noReadError() {
+    for (int i = 0; i < count_; ++i) {
+        if (images_[i].readError() != 0) {
+            reportReadError(program_, paths_[i], images_[i].readError());
+            return false;
+        }
+    }
+    return true;
+}
+
+int ImageSet::identities(d88::FileIdentity* out) const {
+    int known = 0;
+    for (int i = 0; i < count_; ++i) {
+        if (images_[i].fileIdentity(out[known]) == 0) ++known;
+    }
+    return known;
+}
+
+void writeIdText(d88info::Output& out, const d88::SectorId& id) {
+    out.byteDecimal(id.c);
+    out.put(',');
+    out.byteDecimal(id.h);
+    out.put(',');
+    out.byteDecimal(id.r);
+    out.put(',');
+    out.byteDecimal(id.n);
+}
+
+void writeIdJson(d88info::Output& out, const d88::SectorId& id) {
+    out.literal("\"c\":");
+    out.byteDecimal(id.c);
+    out.literal(",\"h\":");
+    out.byteDecimal(id.h);
+    out.literal(",\"r\":");
+    out.byteDecimal(id.r);
+    out.literal(",\"n\":");
+    out.byteDecimal(id.n);
+}
+
+}  // namespace dumps

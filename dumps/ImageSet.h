@@ -1,0 +1,64 @@
+// The images a program for dumps reads side by side: disk k of each selected in turn, track t
+// of each loaded in turn, and every failure on the way said on the program's behalf.
+#pragma once
+
+#include "d88/D88Image.h"
+#include "d88/SectorMatch.h"
+#include "inspect/Output.h"
+
+namespace dumps {
+
+// Most images a program reads side by side.
+constexpr int kMaxImages = 16;
+
+class ImageSet {
+public:
+    // The images and their tracks' storage are the program's, `capacity` (at most kMaxImages)
+    // of each: each image holds a window of its file, and a program keeps only as many as it
+    // reads.
+    ImageSet(const char* program, d88::D88Image* images, d88::TrackSectors* tracks, int capacity)
+        : program_(program), images_(images), tracks_(tracks), capacity_(capacity) {}
+    ImageSet(const ImageSet&) = delete;
+    ImageSet& operator=(const ImageSet&) = delete;
+
+    // Opens the `count` images of `paths` (at most the capacity), which must stay valid until
+    // close(); false after reporting the first that cannot be opened.
+    bool open(const char* const* paths, int count);
+    void close();
+
+    int count() const { return count_; }
+    const char* path(int i) const { return paths_[i]; }
+    d88::D88Image& image(int i) { return images_[i]; }
+    // Whether image i holds the disk last selected.
+    bool holdsDisk(int i) const { return holdsDisk_[i]; }
+    // The sectors of the track last loaded in image i; none when it does not hold the disk.
+    const d88::TrackSectors& track(int i) const { return tracks_[i]; }
+
+    // Selects disk `disk` in every image that holds one; false after reporting one whose header
+    // can no longer be read (the file shrank).
+    bool selectDisk(int disk);
+    // Loads track `track` of the selected disk of every image that holds it; false after
+    // reporting one whose track holds more than kMaxTrackRecords records.
+    bool loadTrack(int disk, int track);
+    // False after reporting the first read error of any image since it was opened.
+    bool noReadError();
+    // Which files the images are, for a writer that must write over none of them; returns
+    // how many it could tell.
+    int identities(d88::FileIdentity* out) const;
+
+private:
+    const char* program_;
+    d88::D88Image* images_;
+    d88::TrackSectors* tracks_;
+    int capacity_;
+    int count_ = 0;
+    const char* paths_[kMaxImages] = {};
+    bool holdsDisk_[kMaxImages] = {};
+};
+
+// A sector's ID as the programs' lines show it, "C,H,R,N" in decimal, and as the fields of a
+// JSON object, "c":C,"h":H,"r":R,"n":N.
+void writeIdText(d88info::Output& out, const d88::SectorId& id);
+void writeIdJson(d88info::Output& out, const d88::SectorId& id);
+
+}  // namespace dumps

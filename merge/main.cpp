@@ -1,0 +1,28 @@
+#include "cli/ProgramMain.h"
+#include "cli/StandardOptions.h"
+#include "cli/StandardStreams.h"
+#include "d88/TemporaryFile.h"
+#include "merge/Merge.h"
+
+namespace {
+
+constexpr char kHelpStart[] =
+    "usage: d88merge [--json] -o OUT IN1 IN2 [IN...]\n"
+    "Merges two to sixteen dumps of one disk into the D88 image OUT: for every sector,\n"
+    "a copy the dumps mark as sound, and of sound copies that differ, the data most\n"
+    "agree on. One line per sector taken from another input than IN1, per conflict and\n"
+    "per sector still bad, then a summary. Exit status 0 when every sector is sound and\n"
+    "none in conflict, 2 when OUT was written with some that are not, 1 on an error.\n";
+
+}  // namespace
+
+int programMain(int argc, char** argv) {
+    cli::reserveStandardStreams();
+    if (cli::answerStandardOption(argc, argv, {"d88merge", DUMPS_VERSION, kHelpStart, nullptr})) {
+        return 0;
+    }
+    // A closed standard output or a file-size limit makes a write fail instead of ending the
+    // process, and an interruption takes the temporary being written with it.
+    d88::prepareSignals();
+    return d88merge::run(argc, argv);
+}
