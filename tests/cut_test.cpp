@@ -28,7 +28,7 @@ private:
     std::filesystem::path previous_;
 };
 
-TEST(CutFile, BytesSkippedAreReadAndDroppedAndTheirSectorsDoNotWarn) {
+TEST(CutFile, OnlySectorsWhoseBytesAreInTheFileWarn) {
     d88test::Disk disk = d88test::standardDisk(6, 16, 1, 0);
     for (d88test::Sector& sector : disk.tracks[4].sectors) {
         if (sector.id.r == 1) sector.status = d88::kStatusDataCrcError;
@@ -68,6 +68,27 @@ TEST(CutFile, BytesSkippedAreReadAndDroppedAndTheirSectorsDoNotWarn) {
         EXPECT_EQ(testsupport::readFile(folder.file("OUT")),
                   std::string(run.begin() + c.skip, run.begin() + c.skip + c.length));
     }
+
+    // A marked sector that holds less than a whole one ends the run: none of its bytes is in
+    // the file, and it does not warn.
+    for (d88test::Sector& sector : disk.tracks[4].sectors) {
+        if (sector.id.r == 3) {
+            sector.status = d88::kStatusNoDataMark;
+            sector.data.resize(100);
+        }
+    }
+    testsupport::OpenedImage shortRun(d88test::buildImage(disk), 0);
+    shortRun.image.setSectorRange(1, 16);
+    testsupport::ScratchDir folder;
+    ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
+    {
+        InFolder in(folder.path());
+        EXPECT_TRUE(varnop::cutFile(shortRun.image, "OUT", 4, 0, 0, 1024));
+    }
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              sector1 + sector2 + "varnop: OUT: only 512 of 1024 bytes found in the image\n");
 }
 
 }  // namespace
