@@ -135,16 +135,29 @@ int commitTemporary(const char* path, const char* name) {
     wchar_t wideName[kMaxTemporaryPath];
     int unnamed = 0;
     if (!widePath(path, widePathName, unnamed) || !widePath(name, wideName, unnamed)) return unnamed;
-    PendingLocked locked;
-    // Unlike rename(), MoveFileEx replaces a file that is there, in one step on one volume.
-    if (!MoveFileExW(widePathName, wideName, MOVEFILE_REPLACE_EXISTING)) {
-        const DWORD error = GetLastError();
-        // A folder in the way comes back as "access denied".
+    // Unlike rename(), MoveFileEx replaces a file that is there, in one step on one volume. While
+    // another process replaces or looks at the same name (a second run in the same folder, a
+    // virus scanner), the name is briefly held and the move comes back as "access denied" or a
+    // sharing violation; it is tried again a few times before that counts as the answer. The
+    // lock is not held while waiting, so that an interruption is not kept waiting too.
+    constexpr int kMoveTries = 20;
+    constexpr DWORD kMoveWaitMilliseconds = 25;
+    for (int attempt = 1;; ++attempt) {
+        DWORD error = 0;
+        {
+            PendingLocked locked;
+            if (MoveFileExW(widePathName, wideName, MOVEFILE_REPLACE_EXISTING)) {
+                pathIsPending = false;
+                return 0;
+            }
+            error = GetLastError();
+        }
+        // A folder in the way comes back as "access denied" too, and stays in the way.
         if (error == ERROR_ACCESS_DENIED && isFolder(wideName)) return EISDIR;
-        return errnoOf(error);
+        const bool held = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
+        if (!held || attempt == kMoveTries) return errnoOf(error);
+        Sleep(kMoveWaitMilliseconds);
     }
-    pathIsPending = false;
-    return 0;
 }
 
 int replaceRefusal(const char* name) {
