@@ -62,7 +62,7 @@ bool ImageSet::noReadError() {
 int ImageSet::identities(d88::FileIdentity* out) const {
     int known = 0;
     for (int i = 0; i < count_; ++i) {
-        if (images_[i].fileIdentity(out[known])) ++known;
+        if (images_[i].fileIdentity(out[known]) == 0) ++known;
     }
     return known;
 }

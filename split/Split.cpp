@@ -26,7 +26,7 @@ d88::D88Writer writer;
 // Writes disk `k` to `name`; false after an error, which is reported.
 bool writeDisk(const char* path, int k, const char* name) {
     d88::FileIdentity identity;
-    const bool known = image.fileIdentity(identity);
+    const bool known = image.fileIdentity(identity) == 0;
     if (const int error = writer.begin(name, &identity, known ? 1 : 0)) {
         dumps::reportNotWritten(kProgram, name, error);
         return false;

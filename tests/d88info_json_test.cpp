@@ -180,6 +180,46 @@ TEST(D88infoJson, IsValidUtf8WhateverTheNameAndPathHold) {
         << file;
 }
 
+TEST(D88infoJson, TakesEachWellFormedUtf8SequenceOfAPathAndReplacesEveryOtherByte) {
+    if (const char* reason = testsupport::rawBytePathsUnsupported()) GTEST_SKIP() << reason;
+    const std::string bad = "\xEF\xBF\xBD";  // U+FFFD, for each byte of a sequence refused
+    struct Case {
+        const char* bytes;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // The first and last code points of each length, and those around the surrogates.
+        {"\xC2\x80", "\xC2\x80"},
+        {"\xDF\xBF", "\xDF\xBF"},
+        {"\xE0\xA0\x80", "\xE0\xA0\x80"},
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"\xEE\x80\x80", "\xEE\x80\x80"},
+        {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        // Overlong forms, a surrogate, beyond U+10FFFF, leads that start no sequence.
+        {"\xC1\xBF", bad + bad},
+        {"\xE0\x9F\xBF", bad + bad + bad},
+        {"\xF0\x8F\xBF\xBF", bad + bad + bad + bad},
+        {"\xED\xA0\x80", bad + bad + bad},
+        {"\xED\xBF\xBF", bad + bad + bad},
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad},
+        {"\x80\x90\x80\x80", bad + bad + bad + bad},
+        {"\xF8\x90\x80\x80", bad + bad + bad + bad},
+        {"\xC3(", bad + "("},
+        // A sequence that the path's end cuts short.
+        {"\xE3\x81", bad + bad},
+    };
+    std::string path = "image";
+    std::string shown = "image";
+    for (const Case& c : cases) {
+        path += std::string("-") + c.bytes;
+        shown += "-" + c.shown;
+    }
+    const JsonRun run = runJson(d88test::buildImage(d88test::standardDisk(1, 1, 0, 0, 0)), path);
+    const std::string file = run.document.at("file");
+    EXPECT_EQ(file.substr(file.size() - shown.size()), shown);
+}
+
 }  // namespace
 
 namespace {
