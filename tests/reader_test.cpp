@@ -4,11 +4,14 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/D88Image.h"
@@ -702,6 +705,26 @@ TEST(ReaderRun, AccountsForARunPastTheTableAndForSizeCodesWithoutSectors) {
     EXPECT_STREQ(d88::runStopName(d88::RunStop::kNoDisk), "no-disk");
 }
 
+// An object made in storage full of garbage, as on the stack or the heap: state read before
+// it is written then shows at once, where storage that happens to be zero would hide it.
+template <typename T>
+class InDirtyStorage {
+public:
+    template <typename... Args>
+    explicit InDirtyStorage(Args&&... args) {
+        std::memset(storage_, 0xA5, sizeof storage_);
+        object_ = new (storage_) T(std::forward<Args>(args)...);
+    }
+    ~InDirtyStorage() { object_->~T(); }
+    InDirtyStorage(const InDirtyStorage&) = delete;
+    InDirtyStorage& operator=(const InDirtyStorage&) = delete;
+    T& operator*() { return *object_; }
+
+private:
+    alignas(T) unsigned char storage_[sizeof(T)];
+    T* object_;
+};
+
 TEST(ReaderRun, PlannedRunsDeliverAndAccountExactlyAsEachAlone) {
     // Runs over shared, shuffled, short, missing and cut tracks, read planned and alone.
     Disk disk = d88test::standardDisk(12, 4, 1, 0xFACE, 0);
@@ -722,10 +745,12 @@ TEST(ReaderRun, PlannedRunsDeliverAndAccountExactlyAsEachAlone) {
         {10, 5, 0, 2, 1, 8 * 256}, {1, 0, 1, 2, 1, 3 * 256 + 10}, {0, 0, 0, 1, 0, 512},
         {0, 0, 0, 1, 1, 0},
     };
-    // On the heap: a reader's window and plan are large for a stack.
-    const auto plannedImage = std::make_unique<OpenedImage>(bytes, 0);
+    // On the heap: a reader's window and plan are large for a stack. The planned one in
+    // storage full of garbage, as a library user's reader may be: a plan that counted on from
+    // what the storage held before would read out of bounds.
+    const auto plannedImage = std::make_unique<InDirtyStorage<OpenedImage>>(bytes, 0);
     const auto aloneImage = std::make_unique<OpenedImage>(bytes, 0);
-    OpenedImage& planned = *plannedImage;
+    OpenedImage& planned = **plannedImage;
     OpenedImage& alone = *aloneImage;
     planned.image.setSectorRange(1, 4);
     alone.image.setSectorRange(1, 4);
