@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -337,3 +338,55 @@ TEST(D88infoJson, RecordsNotListedAreCounted) {
     EXPECT_EQ(tracks[33].at("sectors"), json::array());
     EXPECT_EQ(tracks[33].at("sectorsNotListed"), 10);
 }
+
+namespace {
+
+// The first problem of each code in `node` and below it, by code.
+void firstOfEachCode(const json& node, std::map<std::string, json>& found) {
+    if (node.is_object()) {
+        if (node.contains("code") && node.contains("values")) {
+            found.emplace(node["code"].get<std::string>(), node["values"]);
+        }
+        for (const auto& item : node.items()) firstOfEachCode(item.value(), found);
+    } else if (node.is_array()) {
+        for (const json& item : node) firstOfEachCode(item, found);
+    }
+}
+
+TEST(D88infoJson, EveryProblemCarriesItsValuesByName) {
+    // The damaged disk, table entries in the header and past the disk's end, one on top of
+    // track 0, and the file cut short inside its last track.
+    Disk disk = d88test::damagedDisk();
+    disk.trackEntryOverrides[100] = 0x100;
+    disk.trackEntryOverrides[101] = 0x7FFFFFF0;
+    disk.trackEntryOverrides[102] = 0x2B0;
+    Bytes image = d88test::buildImage(disk);
+    image.resize(image.size() - 100);
+    const JsonRun run = runJson(image);
+    std::map<std::string, json> found;
+    firstOfEachCode(run.document, found);
+    const std::int64_t fileSize = std::int64_t(image.size());
+    const std::pair<const char*, json> expected[] = {
+        {"past-file-end", {{"bytesBeyond", 100}, {"fileSize", fileSize}}},
+        {"entry-in-header", {{"track", 100}, {"entry", 256}}},
+        {"entry-past-disk-end", {{"track", 101}, {"entry", 0x7FFFFFF0}, {"diskSize", fileSize + 100}}},
+        {"tracks-overlap", {{"track", 0}, {"next", 102}, {"bytes", 4352}}},
+        {"cut-short", {{"form", "inside-track"}, {"fileEnd", fileSize}}},
+        {"id-mismatch", {{"mismatched", 16}, {"records", 16}, {"c", 0}, {"h", 0}, {"r", 6}, {"n", 1}}},
+        {"missing-sector", {{"first", 3}, {"last", 3}}},
+        {"size-mismatch", {{"r", 9}, {"dataSize", 200}, {"n", 1}}},
+        {"id-crc-error", {{"r", 5}, {"status", 0xA0}}},
+        {"data-crc-error", {{"r", 10}, {"status", 0xB0}}},
+        {"no-address-mark", {{"r", 1}, {"status", 0xE0}}},
+        {"no-data-mark", {{"r", 14}, {"status", 0xF0}}},
+        {"unknown-status", {{"r", 12}, {"status", 0x30}}},
+    };
+    for (const auto& [code, values] : expected) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(found.count(code), 1u);
+        // The page words each problem from these names and numbers.
+        EXPECT_EQ(found[code].dump(), values.dump());
+    }
+}
+
+}  // namespace
