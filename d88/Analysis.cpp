@@ -115,7 +115,6 @@ private:
         const int head = track_.track & 1;
         int kept = this->kept();
         const SectorDetails* records = report_.sectors + track_.firstRecord;
-        const int count = kept > 0 ? records[0].sectorCount() : 0;
         int countDisagrees = -1;
         int sectors = 0;
         int mismatched = 0;
@@ -150,7 +149,10 @@ private:
             const SectorDetails& r = records[i];
             if (!isSector(r)) continue;
             ++sectors;
-            if (countDisagrees < 0 && r.sectorCount() != count) countDisagrees = i;
+            // The first record's count is the track's: only a later record can disagree.
+            if (countDisagrees < 0 && r.sectorCount() != records[0].sectorCount()) {
+                countDisagrees = i;
+            }
             if (r.id().c != cylinder || r.id().h != head) {
                 if (firstMismatch < 0) firstMismatch = i;
                 ++mismatched;

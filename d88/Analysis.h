@@ -25,6 +25,12 @@ struct TrailingBytes {
     static constexpr ProblemScope kScope = ProblemScope::kFile;
     std::int64_t bytes;
     std::int64_t fileOffset;  // where they start
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("bytes", bytes);
+        values("fileOffset", fileOffset);
+    }
 };
 
 // A whole header follows the last disk that can be shown.
@@ -32,6 +38,11 @@ struct MoreDisks {
     static constexpr const char* kName = "more-disks";
     static constexpr ProblemScope kScope = ProblemScope::kFile;
     std::int64_t fileOffset;  // of that header
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("fileOffset", fileOffset);
+    }
 };
 
 // A sound disk header lies a few bytes after where a disk that cannot be read was expected.
@@ -41,6 +52,13 @@ struct MisalignedDisk {
     std::int64_t fileOffset;  // of the sound header
     std::int64_t shift;       // bytes after where the disk was expected
     int disk;                 // the disk expected there
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("fileOffset", fileOffset);
+        values("shift", shift);
+        values("disk", disk);
+    }
 };
 
 // The disk-size field is below the header; no track can be read.
@@ -48,6 +66,11 @@ struct SizeBelowHeader {
     static constexpr const char* kName = "size-below-header";
     static constexpr ProblemScope kScope = ProblemScope::kDisk;
     std::int32_t size;
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("size", size);
+    }
 };
 
 struct PastFileEnd {
@@ -55,6 +78,12 @@ struct PastFileEnd {
     static constexpr ProblemScope kScope = ProblemScope::kDisk;
     std::int64_t bytesBeyond;  // between the file's end and the disk's
     std::int64_t fileSize;
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("bytesBeyond", bytesBeyond);
+        values("fileSize", fileSize);
+    }
 };
 
 struct EntryInHeader {
@@ -62,6 +91,12 @@ struct EntryInHeader {
     static constexpr ProblemScope kScope = ProblemScope::kDisk;
     int track;
     std::int32_t entry;
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("track", track);
+        values("entry", entry);
+    }
 };
 
 struct EntryPastDiskEnd {
@@ -70,6 +105,13 @@ struct EntryPastDiskEnd {
     int track;
     std::int64_t entry;  // read as an unsigned offset
     std::int32_t diskSize;
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("track", track);
+        values("entry", entry);
+        values("diskSize", diskSize);
+    }
 };
 
 // Tracks in order of where they start: `track`'s records run into `next`'s, or both start at
@@ -80,6 +122,13 @@ struct TracksOverlap {
     int track;
     int next;
     std::int64_t bytes;  // of overlap; 0 when both start at one offset and neither has extent
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("track", track);
+        values("next", next);
+        values("bytes", bytes);
+    }
 };
 
 // The record that ends the track says it holds 0 sectors.
@@ -88,6 +137,12 @@ struct CountZero {
     static constexpr ProblemScope kScope = ProblemScope::kTrack;
     int position;  // of the record in the track
     int r;
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("position", position);
+        values("r", r);
+    }
 };
 
 struct CountMismatch {
@@ -103,6 +158,15 @@ struct CountMismatch {
     int count;
     int records;
     int firstCount;  // the sector count of the track's first record
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("form", form);
+        values("r", r);
+        values("count", count);
+        values("records", records);
+        values("firstCount", firstCount);
+    }
 };
 
 struct CutShort {
@@ -114,6 +178,12 @@ struct CutShort {
     };
     Form form;
     std::int64_t fileEnd;  // the file offset where it ends: the file size
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("form", form);
+        values("fileEnd", fileEnd);
+    }
 };
 
 struct PastDiskEnd {
@@ -130,6 +200,15 @@ struct PastDiskEnd {
     int position;  // of the record whose data crosses, in the track
     std::int64_t bytesBeyond;
     std::int32_t diskSize;  // the disk offset of the disk's end
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("form", form);
+        values("r", r);
+        values("position", position);
+        values("bytesBeyond", bytesBeyond);
+        values("diskSize", diskSize);
+    }
 };
 
 // More than one record carries `id`.
@@ -138,6 +217,12 @@ struct DuplicateId {
     static constexpr ProblemScope kScope = ProblemScope::kTrack;
     SectorId id;
     int records;
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values.id(id);
+        values("records", records);
+    }
 };
 
 // `mismatched` of the `records` sectors of `track` carry another cylinder or head than the
@@ -149,6 +234,13 @@ struct IdMismatch {
     int mismatched;
     int records;
     SectorId first;
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("mismatched", mismatched);
+        values("records", records);
+        values.id(first);
+    }
 };
 
 // Sector numbers `first` to `last`, between the track's lowest and highest, that no record
@@ -158,6 +250,12 @@ struct MissingSector {
     static constexpr ProblemScope kScope = ProblemScope::kTrack;
     int first;
     int last;
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("first", first);
+        values("last", last);
+    }
 };
 
 struct SizeMismatch {
@@ -166,6 +264,13 @@ struct SizeMismatch {
     int r;
     int dataSize;
     int n;
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("r", r);
+        values("dataSize", dataSize);
+        values("n", n);
+    }
 };
 
 // The status byte of sector r's record, where it stands for a problem (statusProblem).
@@ -173,6 +278,12 @@ struct MarkedStatus {
     static constexpr ProblemScope kScope = ProblemScope::kSector;
     int r;
     int status;
+    // Hands `values` each value that a report shows, by name, in order.
+    template <typename Values>
+    void eachValue(Values& values) const {
+        values("r", r);
+        values("status", status);
+    }
 };
 struct IdCrcError : MarkedStatus {
     static constexpr const char* kName = "id-crc-error";
@@ -194,8 +305,9 @@ struct UnknownStatus : MarkedStatus {
 }  // namespace problem
 
 // Every code, each the struct of its values, in the order of their stable codes: a problem's
-// code is the index of its struct here, and the struct gives its name. A new code is its
-// struct, its entry here, its words in the programs and its line in the manual.
+// code is the index of its struct here, and the struct gives its name and hands its values
+// over by name (eachValue). A new code is its struct, its entry here, its words in the
+// programs and its line in the manual.
 using ProblemValues = std::variant<
     // The file.
     problem::TrailingBytes, problem::MoreDisks, problem::MisalignedDisk,

@@ -377,6 +377,9 @@ bool D88Image::planRuns(const RunRequest* runs, int count) {
             }
             if (k == plan_.searchCount) {
                 if (k == kTrackCount) return refuse();
+                // Afresh: the plan's storage holds what an earlier plan left, or whatever was
+                // there when the reader was made (on the stack, on the heap).
+                plan_.searches[k] = TrackSearch{};
                 beginSearch(sector.track, sector.start, run.n, plan_.cursors[k], plan_.searches[k]);
                 ++plan_.searchCount;
             }

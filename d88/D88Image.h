@@ -158,9 +158,10 @@ public:
 
     // Opens the file at `path` for reading and scans it for disk images. False if it cannot be
     // opened, is not a regular file (the reader goes back and forth in the file, so a pipe or
-    // a device would be misread), or a read of the scan fails (the disks after it would go
-    // unseen); true otherwise, also when no whole disk header is found. A stream already open
-    // is closed first. A null path closes, like close().
+    // a device would be misread), its size cannot be told or a read of the scan fails (the
+    // disks after it would go unseen: both are read errors); true otherwise, also when no
+    // whole disk header is found. A stream already open is closed first. A null path closes,
+    // like close().
     bool open(const char* path);
     // Why the last open failed: an errno value, or kNotRegularFile (d88/ImageFile.h) for a
     // pipe, FIFO, socket, terminal or device; 0 after an open that succeeded.
@@ -174,9 +175,10 @@ public:
     int readError() const { return stream_.readError(); }
     void clearReadError() { stream_.clearReadError(); }
 
-    // Which file is open, for a caller that must not write over the image it reads; false
-    // when none is open or that cannot be told.
-    bool fileIdentity(FileIdentity& identity) const { return stream_.identity(identity); }
+    // Sets `identity` to which file is open, as it was when it was opened, for a caller that
+    // must not write over the image it reads (isSameFile tells a name of it). 0, or why that
+    // cannot be told: an errno value, EBADF when none is open.
+    int fileIdentity(FileIdentity& identity) const { return stream_.identity(identity); }
 
     // Closes the image stream and forgets the scan and the selection. Always true.
     bool close();

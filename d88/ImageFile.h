@@ -14,15 +14,29 @@ namespace d88 {
 constexpr int kNotRegularFile = -1;
 
 // Which file a name or an open stream stands for, whatever name it was reached by: device and
-// inode number; on Windows the volume's serial number and the file index.
+// inode number (on Windows the volume's serial number and the file index), with the file's
+// size and times for telling it when another mount shows it on a device of its own.
 struct FileIdentity {
     std::uint64_t volume = 0;
     std::uint64_t file = 0;
-
-    bool operator==(const FileIdentity& other) const {
-        return volume == other.volume && file == other.file;
-    }
+    std::int64_t size = 0;
+    // Nanoseconds since the epoch of the last change to the bytes and to the file's status;
+    // on Windows 100-nanosecond ticks of the last write and of the creation, as Windows keeps
+    // no status change in the record it gives with the file index.
+    std::int64_t modified = 0;
+    std::int64_t changed = 0;
 };
+
+// Whether `a` and `b` are one file: the same file of the same volume; or the same file number,
+// size and times on another volume, which is how an overlay shows a file of one of its layers
+// (the merged folder shows it on the overlay's device, the layer's own folder on the layer's).
+// A file elsewhere that matches all of these is taken for the same one too: for a file not to
+// be overwritten that costs nothing.
+inline bool isSameFile(const FileIdentity& a, const FileIdentity& b) {
+    if (a.file != b.file) return false;
+    if (a.volume == b.volume) return true;
+    return a.size == b.size && a.modified == b.modified && a.changed == b.changed;
+}
 
 // Opens the regular file at `path` (followed through symbolic links; UTF-8 on Windows) for
 // binary reading. On failure returns nullptr and sets `error` to the errno value of the
@@ -32,14 +46,16 @@ std::FILE* openImageFile(const char* path, int& error);
 // Positions `file` at `offset` bytes from its start; false when that cannot be done.
 bool seekImageFile(std::FILE* file, std::int64_t offset);
 
-// The bytes in `file` now; -1 when that cannot be told.
-std::int64_t imageFileSize(std::FILE* file);
+// Sets `size` to the bytes in `file` now. 0, or the errno value of why that cannot be told.
+int imageFileSize(std::FILE* file, std::int64_t& size);
 
-// Which file `file` is; false when that cannot be told.
-bool imageFileIdentity(std::FILE* file, FileIdentity& identity);
+// Sets `identity` to which file `file` is. 0, or the errno value of why that cannot be told.
+int imageFileIdentity(std::FILE* file, FileIdentity& identity);
 
-// Which file the entry `path` is, a symbolic link not followed (a link is a file of its own);
-// false when there is none or that cannot be told.
-bool entryIdentity(const char* path, FileIdentity& identity);
+// Sets `identity` to which file the entry `path` is, a symbolic link not followed (a link is a
+// file of its own). 0, or the errno value of why that cannot be told: ENOENT when there is no
+// such entry, or on Windows none that a file open for reading could be (one being deleted or
+// replaced, or one that denies a look).
+int entryIdentity(const char* path, FileIdentity& identity);
 
 }  // namespace d88

@@ -9,6 +9,12 @@
 
 namespace d88 {
 
+namespace {
+
+int errnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
+}  // namespace
+
 std::FILE* openImageFile(const char* path, int& error) {
     // Without O_NONBLOCK, opening a FIFO would wait for a writer; the check below refuses it.
     const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -35,32 +41,43 @@ std::FILE* openImageFile(const char* path, int& error) {
     return file;
 }
 
-std::int64_t imageFileSize(std::FILE* file) {
+int imageFileSize(std::FILE* file, std::int64_t& size) {
     struct stat status {};
-    if (::fstat(::fileno(file), &status) != 0) return -1;
-    return std::int64_t(status.st_size);
+    if (::fstat(::fileno(file), &status) != 0) return errnoOr(EIO);
+    size = std::int64_t(status.st_size);
+    return 0;
 }
 
 namespace {
 
+std::int64_t nanoseconds(const struct timespec& time) {
+    return std::int64_t(time.tv_sec) * 1000000000 + std::int64_t(time.tv_nsec);
+}
+
 FileIdentity identityOf(const struct stat& status) {
-    return FileIdentity{std::uint64_t(status.st_dev), std::uint64_t(status.st_ino)};
+    FileIdentity identity;
+    identity.volume = std::uint64_t(status.st_dev);
+    identity.file = std::uint64_t(status.st_ino);
+    identity.size = std::int64_t(status.st_size);
+    identity.modified = nanoseconds(status.st_mtim);
+    identity.changed = nanoseconds(status.st_ctim);
+    return identity;
 }
 
 }  // namespace
 
-bool imageFileIdentity(std::FILE* file, FileIdentity& identity) {
+int imageFileIdentity(std::FILE* file, FileIdentity& identity) {
     struct stat status {};
-    if (::fstat(::fileno(file), &status) != 0) return false;
+    if (::fstat(::fileno(file), &status) != 0) return errnoOr(EIO);
     identity = identityOf(status);
-    return true;
+    return 0;
 }
 
-bool entryIdentity(const char* path, FileIdentity& identity) {
+int entryIdentity(const char* path, FileIdentity& identity) {
     struct stat status {};
-    if (::lstat(path, &status) != 0) return false;
+    if (::lstat(path, &status) != 0) return errnoOr(EIO);
     identity = identityOf(status);
-    return true;
+    return 0;
 }
 
 bool seekImageFile(std::FILE* file, std::int64_t offset) {

@@ -15,16 +15,23 @@ namespace {
 // The longest path Windows takes, in UTF-16 code units, terminator included.
 constexpr int kMaxWidePath = 32768;
 
+// Writes the UTF-16 form of the UTF-8 `path` into `wide`. 0, or the errno value of why it
+// has none.
+int widePathOf(const char* path, wchar_t (&wide)[kMaxWidePath]) {
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide, kMaxWidePath) != 0) {
+        return 0;
+    }
+    return GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ENAMETOOLONG : EILSEQ;
+}
+
 }  // namespace
 
 std::FILE* openImageFile(const char* path, int& error) {
     // The path is UTF-8; opened by its UTF-16 name, it may hold any character whatever the
     // system's code page.
     wchar_t widePath[kMaxWidePath];
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, widePath, kMaxWidePath) == 0) {
-        error = GetLastError() == ERROR_INSUFFICIENT_BUFFER ? ENAMETOOLONG : EILSEQ;
-        return nullptr;
-    }
+    error = widePathOf(path, widePath);
+    if (error != 0) return nullptr;
     wchar_t longPath[kMaxWidePath];
     const wchar_t* openPath = extendedLengthPath(widePath, longPath, kMaxWidePath);
     errno = 0;
@@ -46,43 +53,73 @@ std::FILE* openImageFile(const char* path, int& error) {
     return file;
 }
 
-std::int64_t imageFileSize(std::FILE* file) {
-    const __int64 size = _filelengthi64(_fileno(file));
-    return size >= 0 ? std::int64_t(size) : -1;
+int imageFileSize(std::FILE* file, std::int64_t& size) {
+    errno = 0;
+    const __int64 length = _filelengthi64(_fileno(file));
+    if (length < 0) return errno != 0 ? errno : EIO;
+    size = std::int64_t(length);
+    return 0;
 }
 
 namespace {
 
-// Which file `handle` is open on: the volume's serial number and the file index.
-bool handleIdentity(HANDLE handle, FileIdentity& identity) {
+// The errno value closest to the Win32 error of why a file's record could not be had.
+int errnoOf(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+            return ENOENT;
+        case ERROR_ACCESS_DENIED:
+            return EACCES;
+        default:
+            return EIO;
+    }
+}
+
+std::int64_t ticks(const FILETIME& time) {
+    return std::int64_t((std::uint64_t(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+// Which file `handle` is open on: the volume's serial number and the file index. 0, or the
+// errno value of the failure.
+int handleIdentity(HANDLE handle, FileIdentity& identity) {
     BY_HANDLE_FILE_INFORMATION information;
-    if (!GetFileInformationByHandle(handle, &information)) return false;
+    if (!GetFileInformationByHandle(handle, &information)) return errnoOf(GetLastError());
     identity.volume = information.dwVolumeSerialNumber;
     identity.file = (std::uint64_t(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    return true;
+    identity.size =
+        std::int64_t((std::uint64_t(information.nFileSizeHigh) << 32) | information.nFileSizeLow);
+    identity.modified = ticks(information.ftLastWriteTime);
+    identity.changed = ticks(information.ftCreationTime);
+    return 0;
 }
 
 }  // namespace
 
-bool imageFileIdentity(std::FILE* file, FileIdentity& identity) {
+int imageFileIdentity(std::FILE* file, FileIdentity& identity) {
     return handleIdentity(HANDLE(_get_osfhandle(_fileno(file))), identity);
 }
 
-bool entryIdentity(const char* path, FileIdentity& identity) {
+int entryIdentity(const char* path, FileIdentity& identity) {
     wchar_t widePath[kMaxWidePath];
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, widePath, kMaxWidePath) == 0) {
-        return false;
-    }
+    if (const int error = widePathOf(path, widePath)) return error;
     // A symbolic link is opened as itself, not followed; a folder opens only with backup
     // semantics.
     const HANDLE handle =
         CreateFileW(widePath, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                     nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool known = handleIdentity(handle, identity);
+    if (handle == INVALID_HANDLE_VALUE) {
+        // "Access denied" comes for a file being deleted or replaced, which refuses every open
+        // until its last handle closes, and for one that denies even a look: neither can be a
+        // file this process holds open for reading (held without FILE_SHARE_DELETE, it can be
+        // neither deleted nor replaced), so for telling one from that there is none.
+        const DWORD error = GetLastError();
+        return error == ERROR_ACCESS_DENIED ? ENOENT : errnoOf(error);
+    }
+    const int error = handleIdentity(handle, identity);
     CloseHandle(handle);
-    return known;
+    return error;
 }
 
 bool seekImageFile(std::FILE* file, std::int64_t offset) {

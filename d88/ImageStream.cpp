@@ -14,7 +14,7 @@ bool ImageStream::open(const char* path) {
     file_ = openImageFile(path, openError_);
     if (file_ == nullptr) return false;
     // Asked of every output name before it is replaced; the open file stays the same file.
-    identityKnown_ = imageFileIdentity(file_, identity_);
+    identityError_ = imageFileIdentity(file_, identity_);
     // The window is the buffer: a second one in the stream would only add a copy and, at every
     // refill, a system call to top it up.
     std::setvbuf(file_, nullptr, _IONBF, 0);
@@ -33,16 +33,16 @@ bool ImageStream::open(const char* path) {
     return true;
 }
 
-bool ImageStream::identity(FileIdentity& identity) const {
-    if (file_ == nullptr || !identityKnown_) return false;
-    identity = identity_;
-    return true;
+int ImageStream::identity(FileIdentity& identity) const {
+    if (file_ == nullptr) return EBADF;
+    if (identityError_ == 0) identity = identity_;
+    return identityError_;
 }
 
 void ImageStream::close() {
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
-    identityKnown_ = false;
+    identityError_ = EBADF;
     position_ = 0;
     filePosition_ = 0;
     windowStart_ = 0;
@@ -141,7 +141,11 @@ int ImageStream::hold(std::int64_t offset, int count, int fillSize) {
 
 std::int64_t ImageStream::size() {
     if (file_ == nullptr) return 0;
-    const std::int64_t size = imageFileSize(file_);
+    std::int64_t size = 0;
+    if (const int error = imageFileSize(file_, size)) {
+        if (readError_ == 0) readError_ = error;
+        return 0;
+    }
     return size > 0 ? size : 0;
 }
 

@@ -7,6 +7,7 @@
 // and the scan of a file's disks asks for each header alone.
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,12 +43,14 @@ public:
     // that the caller of a failed open can still ask.
     int readError() const { return readError_; }
     void clearReadError() { readError_ = 0; }
-    // Which file is open, for telling it from other names; false when none is or that cannot
-    // be told.
-    bool identity(FileIdentity& identity) const;
+    // Sets `identity` to which file is open, as it was when it was opened, for telling it from
+    // other names. 0, or why it cannot be told: the errno value of the failure at open, EBADF
+    // when no file is open.
+    int identity(FileIdentity& identity) const;
     void close();
     bool isOpen() const { return file_ != nullptr; }
-    // Bytes in the file now; 0 when none is open or its size cannot be told.
+    // Bytes in the file now; 0 when none is open. When the size cannot be told, 0, and that is
+    // a read error (readError() tells it): taken for an empty file, the file would be misread.
     std::int64_t size();
 
     // Positioning never fails; a position outside the file makes the next read come up short.
@@ -120,7 +123,7 @@ private:
     int openError_ = 0;
     int readError_ = 0;
     FileIdentity identity_;
-    bool identityKnown_ = false;
+    int identityError_ = EBADF;
     std::int64_t position_ = 0;
     std::int64_t filePosition_ = 0;  // where the file itself stands; -1 when not known
     std::int64_t windowStart_ = 0;

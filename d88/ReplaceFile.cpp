@@ -25,11 +25,12 @@ int ReplacementFile::create(const char* name, const FileIdentity* images, int im
     // Renamed over, an image would be gone; this comes before anything else looks at it.
     // A symbolic link is not followed: replacing it leaves the image it may point at alone.
     FileIdentity existing;
-    if (imageCount > 0 && entryIdentity(name, existing)) {
-        for (int i = 0; i < imageCount; ++i) {
-            if (existing == images[i]) return kIsTheImage;
-        }
+    const int lookError = entryIdentity(name, existing);
+    for (int i = 0; lookError == 0 && i < imageCount; ++i) {
+        if (isSameFile(existing, images[i])) return kIsTheImage;
     }
+    // What cannot be looked at may be an image.
+    if (lookError != 0 && lookError != ENOENT) return lookError;
     if (const int refused = replaceRefusal(name)) return refused;
     if (std::strlen(name) >= sizeof name_) return ENAMETOOLONG;
 

@@ -17,18 +17,20 @@ const char* baseName(const char* path);
 // Sets the process up for writing files, once, before the first temporary: a write into a
 // closed pipe or over a file-size limit fails and is reported instead of ending the process
 // (SIGPIPE and SIGXFSZ are ignored); an interruption removes the temporary being written and
-// then ends the process as that interruption would have. Interruptions are every signal sent
-// from outside whose default ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM,
-// SIGUSR1, SIGXCPU, the real-time signals, ...; on Windows Ctrl-C, Ctrl-Break and closing the
-// console); one that was ignored when the program started stays ignored. The program's own
-// faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS) keep their default, since
-// nothing can be trusted after one: the temporary stays, and later runs pass over it.
+// then ends the process as that interruption would have. Interruptions are every signal that
+// a program may catch whose default ends the process (SIGINT, SIGTERM, SIGHUP, SIGQUIT,
+// SIGALRM, SIGUSR1, SIGXCPU, SIGSEGV, SIGBUS, SIGABRT, SIGRTMIN to SIGRTMAX, ...; on Windows
+// Ctrl-C, Ctrl-Break and closing the console), so that a fault of the program's own, too,
+// leaves no temporary and still dumps core where it would; one that was ignored when the
+// program started stays ignored. The C library keeps the real-time signals below SIGRTMIN for
+// itself: they, SIGKILL, and on Windows a crash, can leave a temporary, which later runs pass
+// over.
 void prepareSignals();
 
 // 0 when the entry `name` may be replaced as a plain create would replace it: there is none,
 // it is a symbolic link (replaced as a link, whatever it points at) or not a plain file, or
 // the user may write it (root may write any, on POSIX). Otherwise the errno value: EACCES for
-// a file the user may not write.
+// a file the user may not write; on POSIX also why the entry could not be looked at.
 int replaceRefusal(const char* name);
 
 // Creates the file `path` for binary writing, only if no entry of that name exists (a stale

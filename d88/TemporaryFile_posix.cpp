@@ -14,12 +14,16 @@ namespace d88 {
 
 namespace {
 
-// The signals sent from outside whose default action ends the process, as far as the system
-// has them; the real-time signals follow. Left out: SIGPIPE and SIGXFSZ, ignored so that
-// their writes fail and are reported; SIGKILL and SIGSTOP, which cannot be caught; and the
-// program's own faults (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS).
+// The signals whose default action ends the process, as far as the system has them; the
+// real-time signals follow. Those of a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
+// SIGTRAP, SIGSYS) are among them: sent from outside they are interruptions like any other,
+// and after a real fault the handler only removes a name set beforehand and then lets the
+// signal's default action (a core dump) happen where the fault did. Left out: SIGPIPE and
+// SIGXFSZ, ignored so that their writes fail and are reported; SIGKILL and SIGSTOP, which
+// cannot be caught.
 constexpr int kInterruptions[] = {
-    SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+    SIGHUP, SIGINT,  SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU,
+    SIGSEGV, SIGBUS, SIGILL,  SIGFPE,  SIGABRT, SIGTRAP, SIGSYS,
 #ifdef SIGPOLL
     SIGPOLL,
 #endif
@@ -42,7 +46,8 @@ template <typename Visit>
 void forEachInterruption(Visit visit) {
     for (const int signal : kInterruptions) visit(signal);
 #ifdef SIGRTMIN
-    // Only those the C library leaves to programs: it keeps the lowest ones for itself.
+    // Only those the C library leaves to programs: it keeps the lowest ones for itself (glibc
+    // signals 32 and 33), and refuses a handler for them.
     for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) visit(signal);
 #endif
 }
@@ -55,7 +60,9 @@ volatile std::sig_atomic_t pathIsPending = 0;
 
 extern "C" void onInterruption(int signal) {
     // Only async-signal-safe calls: unlink, and the signal's default action on return (the
-    // handler was installed with SA_RESETHAND, so raising it again ends the process).
+    // handler was installed with SA_RESETHAND, so raising it again ends the process; the
+    // signal is held while the handler runs, so it comes as the handler returns, and after a
+    // real fault before the faulting instruction runs again, which a core dump then shows).
     if (pathIsPending) ::unlink(pendingPath);
     ::raise(signal);
 }
@@ -133,7 +140,8 @@ int commitTemporary(const char* path, const char* name) {
 
 int replaceRefusal(const char* name) {
     struct stat status {};
-    if (::lstat(name, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+    if (::lstat(name, &status) != 0) return errno == ENOENT ? 0 : errno != 0 ? errno : EIO;
+    if (!S_ISREG(status.st_mode)) return 0;
     // What open for writing would be told, by the effective IDs: root may write any file.
     if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return errno != 0 ? errno : EACCES;
     return 0;

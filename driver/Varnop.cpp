@@ -57,14 +57,18 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     const CutEntry entry = {name, track, sectorIndex, skip, length};
     const int wanted = skip + length;
     const int got = readRow(image, entry, cutBuffer, cutAccount);
+    int readError = cutAccount.stop == d88::RunStop::kReadError ? cutAccount.readError : 0;
+    // Without knowing which file the image is, no output name can be told from it, and the
+    // image could be replaced by its own cut.
+    d88::FileIdentity imageFile;
+    if (readError == 0) readError = image.fileIdentity(imageFile);
 
     // Flushed at once: a log of a run that is cut off still shows how far it came.
     std::printf("cutting ... %s\n", name);
     std::fflush(stdout);
-    if (cutAccount.stop == d88::RunStop::kReadError) {
+    if (readError != 0) {
         // What did arrive says nothing of the image: neither warnings nor a file from it.
-        printProblem("varnop: %s: cannot read the image: %s\n", name,
-                     std::strerror(cutAccount.readError));
+        printProblem("varnop: %s: cannot read the image: %s\n", name, std::strerror(readError));
         return false;
     }
     // What the run did not deliver is zeros, never bytes of an earlier file.
@@ -78,10 +82,7 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     if (held < length) {
         printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
     }
-    d88::FileIdentity imageFile;
-    const bool known = image.fileIdentity(imageFile);
-    const int error =
-        d88::replaceFile(name, cutBuffer + skip, size_t(length), known ? &imageFile : nullptr);
+    const int error = d88::replaceFile(name, cutBuffer + skip, size_t(length), &imageFile);
     if (error != 0) {
         reportNotReplaced(name, error);
         return false;

@@ -21,8 +21,9 @@ int cutDisk(const char* path, int disk);
 // at sector sectorIndex + 1 of `track`, and writes `length` of them, from `skip` on, to the
 // file `name`. Bytes the image does not hold are written as zeros and reported. A read error
 // leaves the file as it was: one that `image` already holds (selectDisk could not read the
-// header) fails every row, one that this row's run meets fails this row, and is cleared so
-// that the next row tries again. The run goes through the driver's one cut buffer
+// header) fails every row, as does an image whose identity could not be told when it was
+// opened (no output name could then be told from it); one that this row's run meets fails
+// this row, and is cleared so that the next row tries again. The run goes through the driver's one cut buffer
 // (cutBuffer, of static storage, shared by all rows), so calls must not overlap. False when
 // the file was not written.
 bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex, int skip,

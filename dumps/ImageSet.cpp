@@ -59,12 +59,14 @@ bool ImageSet::noReadError() {
     return true;
 }
 
-int ImageSet::identities(d88::FileIdentity* out) const {
-    int known = 0;
+bool ImageSet::identities(d88::FileIdentity* out) const {
     for (int i = 0; i < count_; ++i) {
-        if (images_[i].fileIdentity(out[known])) ++known;
+        if (const int error = images_[i].fileIdentity(out[i])) {
+            reportReadError(program_, paths_[i], error);
+            return false;
+        }
     }
-    return known;
+    return true;
 }
 
 void writeIdText(d88info::Output& out, const d88::SectorId& id) {

@@ -42,9 +42,10 @@ public:
     bool loadTrack(int disk, int track);
     // False after reporting the first read error of any image since it was opened.
     bool noReadError();
-    // Which files the images are, for a writer that must write over none of them; returns
-    // how many it could tell.
-    int identities(d88::FileIdentity* out) const;
+    // Every image's identity, into `out` (one a path), for a writer that must not write over
+    // any of them. False, after saying so as a read error of that image, when one's cannot be
+    // told: nothing may be written then, since the output could be that image.
+    bool identities(d88::FileIdentity* out) const;
 
 private:
     const char* program_;

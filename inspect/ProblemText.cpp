@@ -310,96 +310,25 @@ const char* formName(d88::problem::PastDiskEnd::Form form) {
     return "";
 }
 
-// The values of each code as JSON fields, by name, one overload a struct like the words above.
+// The JSON fields of a problem's values, as each struct hands them over by name; a form by
+// its name, an ID as its four numbers.
 struct Fields {
     Output& out;
     bool first;
     void operator()(const char* name, std::int64_t value) { field(out, first, name, value); }
-    void form(const char* name) { formField(out, first, name); }
+    template <typename Form, typename = std::enable_if_t<std::is_enum_v<Form>>>
+    void operator()(const char*, Form form) {
+        formField(out, first, formName(form));
+    }
     void id(const d88::SectorId& id) { idFields(out, first, id); }
 };
-
-void values(Fields& f, const d88::problem::TrailingBytes& v) {
-    f("bytes", v.bytes);
-    f("fileOffset", v.fileOffset);
-}
-void values(Fields& f, const d88::problem::MoreDisks& v) { f("fileOffset", v.fileOffset); }
-void values(Fields& f, const d88::problem::MisalignedDisk& v) {
-    f("fileOffset", v.fileOffset);
-    f("shift", v.shift);
-    f("disk", v.disk);
-}
-void values(Fields& f, const d88::problem::SizeBelowHeader& v) { f("size", v.size); }
-void values(Fields& f, const d88::problem::PastFileEnd& v) {
-    f("bytesBeyond", v.bytesBeyond);
-    f("fileSize", v.fileSize);
-}
-void values(Fields& f, const d88::problem::EntryInHeader& v) {
-    f("track", v.track);
-    f("entry", v.entry);
-}
-void values(Fields& f, const d88::problem::EntryPastDiskEnd& v) {
-    f("track", v.track);
-    f("entry", v.entry);
-    f("diskSize", v.diskSize);
-}
-void values(Fields& f, const d88::problem::TracksOverlap& v) {
-    f("track", v.track);
-    f("next", v.next);
-    f("bytes", v.bytes);
-}
-void values(Fields& f, const d88::problem::CountZero& v) {
-    f("position", v.position);
-    f("r", v.r);
-}
-void values(Fields& f, const d88::problem::CountMismatch& v) {
-    f.form(formName(v.form));
-    f("r", v.r);
-    f("count", v.count);
-    f("records", v.records);
-    f("firstCount", v.firstCount);
-}
-void values(Fields& f, const d88::problem::CutShort& v) {
-    f.form(formName(v.form));
-    f("fileEnd", v.fileEnd);
-}
-void values(Fields& f, const d88::problem::PastDiskEnd& v) {
-    f.form(formName(v.form));
-    f("r", v.r);
-    f("position", v.position);
-    f("bytesBeyond", v.bytesBeyond);
-    f("diskSize", v.diskSize);
-}
-void values(Fields& f, const d88::problem::DuplicateId& v) {
-    f.id(v.id);
-    f("records", v.records);
-}
-void values(Fields& f, const d88::problem::IdMismatch& v) {
-    f("mismatched", v.mismatched);
-    f("records", v.records);
-    f.id(v.first);
-}
-void values(Fields& f, const d88::problem::MissingSector& v) {
-    f("first", v.first);
-    f("last", v.last);
-}
-void values(Fields& f, const d88::problem::SizeMismatch& v) {
-    f("r", v.r);
-    f("dataSize", v.dataSize);
-    f("n", v.n);
-}
-// The five status codes share their values.
-void values(Fields& f, const d88::problem::MarkedStatus& v) {
-    f("r", v.r);
-    f("status", v.status);
-}
 
 }  // namespace
 
 void writeValues(Output& out, const d88::Problem& p) {
     Fields fields{out, true};
     out.put('{');
-    std::visit([&fields](const auto& v) { values(fields, v); }, p.values);
+    std::visit([&fields](const auto& v) { v.eachValue(fields); }, p.values);
     out.put('}');
 }
 

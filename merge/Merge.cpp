@@ -360,8 +360,8 @@ int merge(const char* out, const char* const* paths, int count) {
     if (!sameDisk()) return 1;
 
     d88::FileIdentity identities[kMaxInputs];
-    const int known = inputs.identities(identities);
-    if (const int error = writer.begin(out, identities, known)) {
+    if (!inputs.identities(identities)) return 1;
+    if (const int error = writer.begin(out, identities, inputs.count())) {
         dumps::reportNotWritten(kProgram, out, error);
         return 1;
     }

@@ -25,9 +25,14 @@ d88::D88Writer writer;
 
 // Writes disk `k` to `name`; false after an error, which is reported.
 bool writeDisk(const char* path, int k, const char* name) {
+    // An image whose identity cannot be told could be the file of that name: nothing is
+    // written over it then.
     d88::FileIdentity identity;
-    const bool known = image.fileIdentity(identity);
-    if (const int error = writer.begin(name, &identity, known ? 1 : 0)) {
+    if (const int error = image.fileIdentity(identity)) {
+        dumps::reportReadError(kProgram, path, error);
+        return false;
+    }
+    if (const int error = writer.begin(name, &identity, 1)) {
         dumps::reportNotWritten(kProgram, name, error);
         return false;
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -170,6 +171,17 @@ std::vector<Row> rows() {
                         concat(d88test::buildImage(before), d88test::buildImage(standard(4, 1))),
                         found});
     }
+    // A disk of its header alone is a disk: bytes after it trail it, a disk after it is
+    // looked at.
+    Disk headerOnly = d88test::standardDisk(0, 0, 0, 0, 0);
+    headerOnly.trailingBytes = Bytes(100, 0xFF);
+    rows.push_back({"a disk that is only its header, then bytes", d88test::buildImage(headerOnly),
+                    {"file trailing-bytes"}});
+    Disk afterHeaderOnly = standard(4, 1);
+    afterHeaderOnly.tracks[0].sectors[0].status = d88::kStatusDataCrcError;
+    rows.push_back({"a disk that is only its header, then another",
+                    d88test::buildImage({d88test::standardDisk(0, 0, 0, 0, 0), afterHeaderOnly}),
+                    {"disk 1 track 0 sector 1 data-crc-error"}});
     // Where the last disk runs past the file's end but nothing sound follows, nothing is
     // pointed out.
     Bytes cutJoined = concat(d88test::buildImage(standard()), d88test::buildImage(standard(4, 1)));
@@ -249,19 +261,23 @@ std::vector<Row> rows() {
     rows.push_back({"count-0 records with a data size, the last one 16 bytes before the end",
                     d88test::buildImage(zeroData),
                     {"disk 0 track 0 count-zero", "disk 0 track 1 count-zero"}});
-    // 257 records that say 300, then one of count 0: 256 are listed, and the checks see those.
-    Disk beyondListing;
-    Track manyRecords;
-    for (int i = 0; i < 258; ++i) {
-        Sector s;
-        s.id = d88::SectorId{0, 0, static_cast<unsigned char>(i), 0};
-        s.data = Bytes(128, 0xE5);
-        s.sectorCount = i < 257 ? 300 : 0;
-        manyRecords.sectors.push_back(s);
+    // 256 or 257 records that say 300, then one of count 0: 256 are listed, and the checks see
+    // those; the count-0 record right after the last listed is beyond them too.
+    for (int before : {257, 256}) {
+        Disk beyondListing;
+        Track manyRecords;
+        for (int i = 0; i <= before; ++i) {
+            Sector s;
+            s.id = d88::SectorId{0, 0, static_cast<unsigned char>(i), 0};
+            s.data = Bytes(128, 0xE5);
+            s.sectorCount = i < before ? 300 : 0;
+            manyRecords.sectors.push_back(s);
+        }
+        beyondListing.tracks[0] = manyRecords;
+        rows.push_back({before == 257 ? "a count-0 record beyond the records listed"
+                                      : "a count-0 record just after the last one listed",
+                        d88test::buildImage(beyondListing), {}});
     }
-    beyondListing.tracks[0] = manyRecords;
-    rows.push_back({"a count-0 record beyond the records listed", d88test::buildImage(beyondListing),
-                    {}});
     Disk disagree = standard();
     disagree.tracks[0].sectors[1].sectorCount = 3;
     rows.push_back({"records disagree on the count", d88test::buildImage(disagree),
@@ -275,6 +291,38 @@ std::vector<Row> rows() {
                     {"disk 0 track 0 duplicate-id", "disk 0 track 0 missing-sector",
                      "disk 0 track 1 id-mismatch", "disk 0 track 2 missing-sector",
                      "disk 0 track 2 missing-sector"}});
+
+    // Disks analysed one after the other into one report: nothing of the first shows in the
+    // second, not even the records stored beyond the second's.
+    Disk firstMarked = standard(4, 0);
+    firstMarked.tracks[1].sectors[0].status = d88::kStatusDataCrcError;
+    Disk secondMarked = standard(4, 1);
+    secondMarked.tracks[0].sectors[1].status = d88::kStatusIdCrcError;
+    rows.push_back({"two disks with marked sectors", d88test::buildImage({firstMarked, secondMarked}),
+                    {"disk 0 track 1 sector 1 data-crc-error", "disk 1 track 0 sector 2 id-crc-error"}});
+
+    // Records of a disk before stand beyond the last of a track of fewer, alike in all but R.
+    Disk moreRecords = d88test::standardDisk(1, 6, 1, 0, 0);
+    moreRecords.tracks[0].sectors[4].id.r = 9;
+    moreRecords.tracks[0].sectors[5].id.r = 10;
+    Disk fewerRecords = d88test::standardDisk(1, 4, 1, 0, 1);
+    for (Sector& sector : fewerRecords.tracks[0].sectors) sector.sectorCount = 6;
+    rows.push_back({"a disk of fewer records after one of more",
+                    d88test::buildImage({moreRecords, fewerRecords}),
+                    {"disk 0 track 0 missing-sector", "disk 1 track 0 count-mismatch"}});
+    // Tracks stored in the reverse of their order, each where its entry says: none overlaps.
+    Disk reversed = standard();
+    const std::int32_t trackBytes = 4 * (16 + 256);
+    for (int t = 0; t < 2; ++t) std::swap(reversed.tracks[t], reversed.tracks[3 - t]);
+    for (int t = 0; t < 4; ++t) {
+        reversed.trackEntryOverrides[t] = d88::kDiskHeaderSize + (3 - t) * trackBytes;
+    }
+    rows.push_back({"tracks stored in reverse order", d88test::buildImage(reversed), {}});
+    // Every record of a track carries another cylinder, all alike.
+    Disk foreign = standard();
+    for (Sector& sector : foreign.tracks[2].sectors) sector.id.c = 7;
+    rows.push_back({"a track of records all of another cylinder", d88test::buildImage(foreign),
+                    {"disk 0 track 2 id-mismatch"}});
 
     // Sectors.
     Disk statuses = standard();
@@ -422,33 +470,140 @@ bool writeSparse(const std::string& path, const std::vector<std::pair<std::int64
 
 }  // namespace
 
+TEST(Analysis, DataPastTheDisksEndIsNamedByItsRecordListedOrNot) {
+    // A track of N records whose last one's data the disk's end cuts 50 bytes short: the
+    // first 256 are listed, and the one beyond them is named by its position alone.
+    using Form = d88::problem::PastDiskEnd::Form;
+    struct Case {
+        int records;
+        Form form;
+    };
+    for (const Case& c : {Case{256, Form::kDataCrosses}, Case{257, Form::kUnlistedDataCrosses},
+                          Case{300, Form::kUnlistedDataCrosses}}) {
+        SCOPED_TRACE(c.records);
+        Disk disk;
+        Track track;
+        for (int i = 0; i < c.records; ++i) {
+            Sector s;
+            s.id = d88::SectorId{0, 0, static_cast<unsigned char>(i + 1), 0};
+            s.data = Bytes(128, 0xE5);
+            track.sectors.push_back(s);
+        }
+        disk.tracks[0] = track;
+        disk.diskSize = std::int32_t(sizeOf(disk)) - 50;
+        disk.trailingBytes = Bytes(50, 0);
+        OpenedImage opened(d88test::buildImage(disk));
+        auto report = std::make_unique<d88::DiskReport>();
+        ASSERT_TRUE(d88::analyzeDisk(opened.image, 0, *report));
+        ASSERT_EQ(report->trackCount, 1);
+        const d88::TrackReport& walked = report->tracks[0];
+        const d88::Problem* problems = report->problemsOf(walked);
+        int found = 0;
+        for (int i = 0; i < walked.problemCount; ++i) {
+            const auto* past = std::get_if<d88::problem::PastDiskEnd>(&problems[i].values);
+            if (past == nullptr) continue;
+            ++found;
+            const auto& v = *past;
+            EXPECT_EQ(v.form, c.form);
+            EXPECT_EQ(v.position, c.records - 1);
+            EXPECT_EQ(v.bytesBeyond, 50);
+            if (c.form == Form::kDataCrosses) {
+                EXPECT_EQ(v.r, c.records % 256) << "R is a byte: the 256th record's is 0";
+            }
+        }
+        EXPECT_EQ(found, 1);
+    }
+}
+
+TEST(Analysis, AFileThatEndsInATracksFirstRecordEndsInsideIt) {
+    // Cut 9 bytes into track 0's first record: inside track 0, before tracks 1 to 3.
+    Bytes bytes = d88test::buildImage(standard());
+    bytes.resize(d88::kDiskHeaderSize + 9);
+    OpenedImage opened(bytes);
+    auto report = std::make_unique<d88::DiskReport>();
+    ASSERT_TRUE(d88::analyzeDisk(opened.image, 0, *report));
+    ASSERT_EQ(report->trackCount, 4);
+    for (int t = 0; t < 4; ++t) {
+        SCOPED_TRACE(t);
+        const d88::TrackReport& track = report->tracks[t];
+        ASSERT_EQ(track.problemCount, 1);
+        const auto* cut = std::get_if<d88::problem::CutShort>(&report->problemsOf(track)[0].values);
+        ASSERT_NE(cut, nullptr);
+        EXPECT_EQ(cut->form, t == 0 ? d88::problem::CutShort::Form::kInsideTrack
+                                    : d88::problem::CutShort::Form::kBeforeTrack);
+        EXPECT_EQ(cut->fileEnd, std::int64_t(bytes.size()));
+    }
+}
+
+TEST(Analysis, AShiftedHeaderIsSoundWithEitherTableAndUpToTheFilesEnd) {
+    // Entries 160 to 163 of the older table are the first record's bytes: here ID (16, 0, 0,
+    // 0), which would read as an entry of 16.
+    Disk older = standard(4, 1);
+    older.shortTrackTable = true;
+    older.tracks[0].sectors[0].id = d88::SectorId{16, 0, 0, 0};
+    Disk atSize = standard(4, 1);
+    atSize.trackEntryOverrides[10] = std::int32_t(sizeOf(atSize));
+    struct Case {
+        const char* what;
+        Disk second;
+    };
+    const Case cases[] = {
+        {"the 164-entry table", standard(4, 1)},
+        {"the older 160-entry table, whose first track starts at 0x2A0", older},
+        {"a disk of its header alone that ends the file", d88test::standardDisk(0, 0, 0, 0, 1)},
+        {"an entry equal to the disk size, which stands for no track", atSize},
+    };
+    Disk first = standard();
+    first.trailingBytes = Bytes{0x00};
+    const std::int64_t shifted = std::int64_t(sizeOf(first));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenedImage opened(concat(d88test::buildImage(first), d88test::buildImage(c.second)));
+        d88::FileReport file;
+        d88::analyzeFile(opened.image, file);
+        ASSERT_EQ(file.problemCount, 1);
+        const auto* misaligned =
+            std::get_if<d88::problem::MisalignedDisk>(&file.problems[0].values);
+        ASSERT_NE(misaligned, nullptr);
+        EXPECT_EQ(misaligned->fileOffset, shifted);
+        EXPECT_EQ(misaligned->shift, 1);
+    }
+}
+
 // No disk starts past 2 GiB - 1, so no misaligned disk is looked for there either: disk 0
 // ends at 0x7FFFF000, where zeros read as a disk of size 0, and a sound header follows 4095
-// or 4096 bytes later.
+// or 4096 bytes later; or disk 0 ends at 0x7FFFFFFE, and the header one byte on starts at the
+// last offset a disk can start at.
 TEST(Analysis, LooksForAMisalignedDiskUpTo2GiBLess1) {
-    Disk huge;
-    huge.diskSize = 0x7FFFF000;
     const Bytes sound = d88test::buildImage(d88test::standardDisk(1, 1, 0, 0, 1));
-    for (const std::int64_t header : {std::int64_t(0x7FFFFFFF), std::int64_t(0x80000000)}) {
-        SCOPED_TRACE(header);
+    struct Case {
+        std::int32_t diskEnd;
+        std::int64_t header;
+    };
+    const Case cases[] = {{0x7FFFF000, 0x7FFFFFFF}, {0x7FFFF000, 0x80000000},
+                          {0x7FFFFFFE, 0x7FFFFFFF}, {0x7FFFFFFF, 0x80000000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.diskEnd) + ", " + std::to_string(c.header));
+        Disk huge;
+        huge.diskSize = c.diskEnd;
         testsupport::ScratchDir dir;
         const std::string path = dir.file("image.d88");
         ASSERT_TRUE(writeSparse(path, {{0, d88test::buildImage(huge)},
-                                       {0x7FFFF000, Bytes(d88::kDiskHeaderSize, 0)},
-                                       {header, sound}}));
+                                       {c.diskEnd, Bytes(d88::kDiskHeaderSize, 0)},
+                                       {c.header, sound}}));
         d88::D88Image image;
         ASSERT_TRUE(image.open(path.c_str()));
         d88::FileReport file;
         d88::analyzeFile(image, file);
         EXPECT_EQ(file.diskCount, 2);
-        const bool found = header <= d88::kMaxDiskOffset;
+        const bool found = c.header <= d88::kMaxDiskOffset;
         ASSERT_EQ(file.problemCount, found ? 1 : 0);
         if (found) {
             const auto* misaligned =
                 std::get_if<d88::problem::MisalignedDisk>(&file.problems[0].values);
             ASSERT_NE(misaligned, nullptr);
-            EXPECT_EQ(misaligned->fileOffset, header);
-            EXPECT_EQ(misaligned->shift, 0xFFF);
+            EXPECT_EQ(misaligned->fileOffset, c.header);
+            EXPECT_EQ(misaligned->shift, c.header - c.diskEnd);
         }
     }
 }

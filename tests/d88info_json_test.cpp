@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,46 @@ TEST(D88infoJson, IsValidUtf8WhateverTheNameAndPathHold) {
         << file;
 }
 
+TEST(D88infoJson, TakesEachWellFormedUtf8SequenceOfAPathAndReplacesEveryOtherByte) {
+    if (const char* reason = testsupport::rawBytePathsUnsupported()) GTEST_SKIP() << reason;
+    const std::string bad = "\xEF\xBF\xBD";  // U+FFFD, for each byte of a sequence refused
+    struct Case {
+        const char* bytes;
+        std::string shown;
+    };
+    const Case cases[] = {
+        // The first and last code points of each length, and those around the surrogates.
+        {"\xC2\x80", "\xC2\x80"},
+        {"\xDF\xBF", "\xDF\xBF"},
+        {"\xE0\xA0\x80", "\xE0\xA0\x80"},
+        {"\xED\x9F\xBF", "\xED\x9F\xBF"},
+        {"\xEE\x80\x80", "\xEE\x80\x80"},
+        {"\xF0\x90\x80\x80", "\xF0\x90\x80\x80"},
+        {"\xF4\x8F\xBF\xBF", "\xF4\x8F\xBF\xBF"},
+        // Overlong forms, a surrogate, beyond U+10FFFF, leads that start no sequence.
+        {"\xC1\xBF", bad + bad},
+        {"\xE0\x9F\xBF", bad + bad + bad},
+        {"\xF0\x8F\xBF\xBF", bad + bad + bad + bad},
+        {"\xED\xA0\x80", bad + bad + bad},
+        {"\xED\xBF\xBF", bad + bad + bad},
+        {"\xF4\x90\x80\x80", bad + bad + bad + bad},
+        {"\x80\x90\x80\x80", bad + bad + bad + bad},
+        {"\xF8\x90\x80\x80", bad + bad + bad + bad},
+        {"\xC3(", bad + "("},
+        // A sequence that the path's end cuts short.
+        {"\xE3\x81", bad + bad},
+    };
+    std::string path = "image";
+    std::string shown = "image";
+    for (const Case& c : cases) {
+        path += std::string("-") + c.bytes;
+        shown += "-" + c.shown;
+    }
+    const JsonRun run = runJson(d88test::buildImage(d88test::standardDisk(1, 1, 0, 0, 0)), path);
+    const std::string file = run.document.at("file");
+    EXPECT_EQ(file.substr(file.size() - shown.size()), shown);
+}
+
 }  // namespace
 
 namespace {
@@ -297,3 +338,55 @@ TEST(D88infoJson, RecordsNotListedAreCounted) {
     EXPECT_EQ(tracks[33].at("sectors"), json::array());
     EXPECT_EQ(tracks[33].at("sectorsNotListed"), 10);
 }
+
+namespace {
+
+// The first problem of each code in `node` and below it, by code.
+void firstOfEachCode(const json& node, std::map<std::string, json>& found) {
+    if (node.is_object()) {
+        if (node.contains("code") && node.contains("values")) {
+            found.emplace(node["code"].get<std::string>(), node["values"]);
+        }
+        for (const auto& item : node.items()) firstOfEachCode(item.value(), found);
+    } else if (node.is_array()) {
+        for (const json& item : node) firstOfEachCode(item, found);
+    }
+}
+
+TEST(D88infoJson, EveryProblemCarriesItsValuesByName) {
+    // The damaged disk, table entries in the header and past the disk's end, one on top of
+    // track 0, and the file cut short inside its last track.
+    Disk disk = d88test::damagedDisk();
+    disk.trackEntryOverrides[100] = 0x100;
+    disk.trackEntryOverrides[101] = 0x7FFFFFF0;
+    disk.trackEntryOverrides[102] = 0x2B0;
+    Bytes image = d88test::buildImage(disk);
+    image.resize(image.size() - 100);
+    const JsonRun run = runJson(image);
+    std::map<std::string, json> found;
+    firstOfEachCode(run.document, found);
+    const std::int64_t fileSize = std::int64_t(image.size());
+    const std::pair<const char*, json> expected[] = {
+        {"past-file-end", {{"bytesBeyond", 100}, {"fileSize", fileSize}}},
+        {"entry-in-header", {{"track", 100}, {"entry", 256}}},
+        {"entry-past-disk-end", {{"track", 101}, {"entry", 0x7FFFFFF0}, {"diskSize", fileSize + 100}}},
+        {"tracks-overlap", {{"track", 0}, {"next", 102}, {"bytes", 4352}}},
+        {"cut-short", {{"form", "inside-track"}, {"fileEnd", fileSize}}},
+        {"id-mismatch", {{"mismatched", 16}, {"records", 16}, {"c", 0}, {"h", 0}, {"r", 6}, {"n", 1}}},
+        {"missing-sector", {{"first", 3}, {"last", 3}}},
+        {"size-mismatch", {{"r", 9}, {"dataSize", 200}, {"n", 1}}},
+        {"id-crc-error", {{"r", 5}, {"status", 0xA0}}},
+        {"data-crc-error", {{"r", 10}, {"status", 0xB0}}},
+        {"no-address-mark", {{"r", 1}, {"status", 0xE0}}},
+        {"no-data-mark", {{"r", 14}, {"status", 0xF0}}},
+        {"unknown-status", {{"r", 12}, {"status", 0x30}}},
+    };
+    for (const auto& [code, values] : expected) {
+        SCOPED_TRACE(code);
+        ASSERT_EQ(found.count(code), 1u);
+        // The page words each problem from these names and numbers.
+        EXPECT_EQ(found[code].dump(), values.dump());
+    }
+}
+
+}  // namespace

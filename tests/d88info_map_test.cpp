@@ -1,13 +1,16 @@
-// d88info --map: the drawing's records against the JSON report of the same image, the cut's
-// outlines on disk 0, names from the image escaped, and the options' usage errors.
+// d88info --map: the drawing's records against the JSON report of the same image, the
+// document read as XML and its rows, cells and outlines laid out as the report says, the
+// cut's outlines on disk 0, names from the image escaped, and the options' usage errors.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "d88/D88Image.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Run.h"
+#include "tests/support/Xml.h"
 
 namespace {
 
@@ -123,6 +127,194 @@ TEST(D88infoMap, DrawsExactlyTheRecordsOfTheJsonReport) {
     EXPECT_NE(runs.map.out.find("<g class=\"track absent\" data-track=\"163\">"),
               std::string::npos);
     EXPECT_NE(runs.map.out.find("<text class=\"track-label problem\""), std::string::npos);
+}
+
+using testsupport::XmlElement;
+
+int number(const XmlElement& element, const std::string& key) {
+    const std::string& value = element.attribute(key);
+    EXPECT_FALSE(value.empty()) << "<" << element.name << "> has no " << key;
+    return value.empty() ? -1 : std::stoi(value);
+}
+
+// Character data stands only where SVG shows text: anywhere else a stray character (one
+// written after a tag, say) is drawn as nothing, and tells of markup gone wrong.
+void expectTextOnlyInText(const XmlElement& element) {
+    if (element.name != "text" && element.name != "title") {
+        EXPECT_EQ(element.text.find_first_not_of(" \n"), std::string::npos)
+            << "text \"" << element.text << "\" in <" << element.name << " class=\""
+            << element.attribute("class") << "\">";
+    }
+    for (const XmlElement& child : element.children) expectTextOnlyInText(child);
+}
+
+// A disk whose first present track is the cut's first, so that outlines start on the map's
+// first row; a marked sector, wide rows of 20 and of 60 records, an entry in the header and two
+// tracks at one offset (problems of the disk that name tracks), and a name with a byte that is
+// not ASCII. Then a disk with the older 160-entry table.
+std::vector<Disk> layoutImage() {
+    Disk first = d88test::standardDisk(60, 16, 1, 0x5EEDu);
+    for (int t = 0; t < 4; ++t) first.tracks.erase(t);
+    first.name = "MAP\x80 <&>";
+    first.tracks[6].sectors[3].status = d88::kStatusDataCrcError;
+    std::vector<int> twenty, sixty;
+    for (int r = 1; r <= 60; ++r) {
+        if (r <= 20) twenty.push_back(r);
+        sixty.push_back(r);
+    }
+    first.tracks[8] = d88test::trackOf(8, twenty, 0, 16);
+    first.tracks[9] = d88test::trackOf(9, sixty, 0, 16);
+    first.trackEntryOverrides[100] = 0x100;
+    const Bytes built = d88test::buildImage(first);
+    first.trackEntryOverrides[58] = std::int32_t(d88::readLe32(built.data() + 0x20 + 4 * 57));
+    Disk second = d88test::standardDisk(4, 4, 1, 0, 1);
+    second.shortTrackTable = true;
+    return {first, second};
+}
+
+TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
+    const Runs runs = runBoth(d88test::buildImage(layoutImage()));
+    XmlElement root;
+    std::string error;
+    ASSERT_TRUE(testsupport::parseXml(runs.map.out, root, error)) << error;
+    expectTextOnlyInText(root);
+    ASSERT_EQ(root.name, "svg");
+    EXPECT_TRUE(root.hasClass("d88-map"));
+    const int width = number(root, "width");
+    const int height = number(root, "height");
+    EXPECT_EQ(root.attribute("viewBox"),
+              "0 0 " + std::to_string(width) + " " + std::to_string(height));
+
+    // The legend, then each disk, one below the other, the last one ending the root.
+    const auto legends = root.childrenOf("svg", "legend");
+    const auto maps = root.childrenOf("svg", "disk-map");
+    ASSERT_EQ(legends.size(), 1u);
+    ASSERT_EQ(maps.size(), runs.report["disks"].size());
+    int below = 0;
+    for (const XmlElement& part : root.children) {
+        EXPECT_GE(number(part, "y"), below);
+        EXPECT_EQ(number(part, "width"), width);
+        below = number(part, "y") + number(part, "height");
+    }
+    EXPECT_EQ(below, height);
+    std::map<std::string, int> legendKinds;
+    for (const XmlElement* item : legends[0]->childrenOf("g", "legend-item")) {
+        ++legendKinds[item->attribute("data-kind")];
+        EXPECT_EQ(item->childrenOf("rect", "swatch").size(), 1u);
+        ASSERT_EQ(item->childrenOf("text").size(), 2u);
+        EXPECT_LE(item->childrenOf("text")[0]->text.size(), 1u) << "the cell's letter, or none";
+        EXPECT_GT(item->childrenOf("text")[1]->text.size(), 1u) << "a label";
+    }
+    EXPECT_EQ(legendKinds.size(), 9u);
+
+    // The tracks that problems of disk 0 name: entry-in-header and tracks-overlap.
+    const std::vector<int> namedByDisk = {57, 58, 100};
+    for (std::size_t k = 0; k < maps.size(); ++k) {
+        SCOPED_TRACE("disk " + std::to_string(k));
+        const XmlElement& map = *maps[k];
+        const json& disk = runs.report["disks"][k];
+        EXPECT_EQ(number(map, "data-disk"), int(k));
+        std::map<int, const json*> present;
+        for (const json& track : disk["tracks"]) present[track["track"].get<int>()] = &track;
+        const auto rows = map.childrenOf("g", "track");
+        ASSERT_EQ(rows.size(), k == 0 ? 164u : 160u);
+        int rowTop = 0;
+        for (std::size_t t = 0; t < rows.size(); ++t) {
+            SCOPED_TRACE("track " + std::to_string(t));
+            const XmlElement& row = *rows[t];
+            EXPECT_EQ(number(row, "data-track"), int(t));
+            const auto found = present.find(int(t));
+            const bool isPresent = found != present.end();
+            EXPECT_EQ(row.hasClass("absent"), !isPresent);
+            const auto cells = row.childrenOf("rect", "sector");
+            EXPECT_EQ(row.childrenOf("rect", "absent-row").size(), isPresent ? 0u : 1u);
+            const XmlElement& first = isPresent ? *cells.at(0) : *row.childrenOf("rect").at(0);
+            const int top = number(first, "y");
+            EXPECT_GE(top, rowTop) << "rows overlap";
+            rowTop = top + number(first, "height");
+            EXPECT_LE(rowTop, number(map, "height"));
+            // Cells in stored order, side by side, none over the next, all in the drawing.
+            EXPECT_EQ(cells.size(), isPresent ? (*found->second)["sectors"].size() : 0u);
+            int right = 0;
+            for (std::size_t i = 0; i < cells.size(); ++i) {
+                const XmlElement& cell = *cells[i];
+                EXPECT_EQ(number(cell, "data-index"), int(i));
+                EXPECT_EQ(number(cell, "y"), top);
+                EXPECT_GE(number(cell, "x"), right) << "cell " << i;
+                EXPECT_GE(number(cell, "width"), 1);
+                right = number(cell, "x") + number(cell, "width");
+                EXPECT_EQ(legendKinds.count(cell.attribute("data-kind")), 1u);
+            }
+            EXPECT_LE(right, width);
+            for (const XmlElement* letter : row.childrenOf("text")) {
+                if (!letter->hasClass("track-label")) {
+                    EXPECT_EQ(letter->text.size(), 1u);
+                }
+            }
+            // A track is marked when it has problems of its own, or one of the disk names it;
+            // a present one then lists its own problems, one line each.
+            const auto labels = row.childrenOf("text", "track-label");
+            ASSERT_EQ(labels.size(), 1u);
+            // The track's own problems, then its sectors', as the JSON report places them.
+            std::vector<std::string> codes;
+            if (isPresent) {
+                const json& track = *found->second;
+                for (const json& p : track["problems"]) codes.push_back(p["code"]);
+                for (const json& sector : track["sectors"]) {
+                    for (const json& p : sector["problems"]) codes.push_back(p["code"]);
+                }
+            }
+            const std::size_t ownProblems = codes.size();
+            const bool named =
+                k == 0 && std::count(namedByDisk.begin(), namedByDisk.end(), int(t)) != 0;
+            const bool marked = ownProblems > 0 || named;
+            EXPECT_EQ(labels[0]->hasClass("problem"), marked);
+            EXPECT_EQ(labels[0]->text, (marked ? "! " : "") + std::to_string(t));
+            const auto titles = labels[0]->childrenOf("title");
+            EXPECT_EQ(titles.size(), isPresent && marked ? 1u : 0u);
+            if (!titles.empty()) {
+                std::vector<std::string> shown;
+                std::istringstream lines(titles[0]->text);
+                for (std::string line; std::getline(lines, line);) {
+                    shown.push_back(line.substr(0, line.find(": ")));
+                }
+                EXPECT_EQ(shown, codes);
+            }
+        }
+        const auto titles = map.childrenOf("text", "disk-title");
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_EQ(titles[0]->text, k == 0 ? "disk 0 \"MAP\\x80 <&>\"" : "disk 1 \"DISK1\"");
+
+        // Disk 0 outlines the sectors each file is cut from: every one of them, here.
+        const auto files = map.childrenOf("g", "file");
+        ASSERT_EQ(files.size(), k == 0 ? 15u : 0u);
+        for (const XmlElement* file : files) {
+            SCOPED_TRACE(file->attribute("data-file"));
+            int covered = 0;
+            for (const XmlElement* outline : file->childrenOf("rect", "file-outline")) {
+                const int x = number(*outline, "x");
+                const int right = x + number(*outline, "width");
+                for (const XmlElement* row : rows) {
+                    for (const XmlElement* cell : row->childrenOf("rect", "sector")) {
+                        const int cellX = number(*cell, "x");
+                        covered += number(*cell, "y") == number(*outline, "y") + 1 &&
+                                   cellX >= x && cellX + number(*cell, "width") <= right;
+                    }
+                }
+            }
+            const bool longFile = file->attribute("data-file") == "DRIVER" ||
+                                  file->attribute("data-file") == "MUS01" ||
+                                  file->attribute("data-file") == "MUS04" ||
+                                  file->attribute("data-file") >= "PCM05" ||
+                                  file->attribute("data-file") == "PCM03";
+            EXPECT_EQ(covered, longFile ? 32 : 16);
+        }
+        const auto names = map.childrenOf("text", "file-name");
+        ASSERT_EQ(names.size(), files.size());
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(names[i]->text, files[i]->attribute("data-file"));
+        }
+    }
 }
 
 TEST(D88infoMap, OutlinesTheRecordsEachCutReadsOnDiskZero) {

@@ -527,12 +527,16 @@ TEST(D88info, AReadErrorIsReportedAndNothingIsDrawnFromIt) {
         const char* what;
         testsupport::ReadFault fault;
         std::string textShown;  // what the text report shows before the error
+        int fstatOfImage = 0;   // this fstat of the image fails instead of a read
     };
     const Case cases[] = {
         // The scan's first read; disk 0's header again, in selectDisk; the tracks of disk 1.
         {"the scan", {0, 1}, ""},
         {"a header", {0, 2}, ""},
         {"a track", {secondDisk + 160000, 1}, firstDiskLines},
+        // The third fstat at open tells the file's size; taken for 0, every disk lay past
+        // the file's end.
+        {"the file's size", {}, "", 3},
     };
     const std::string message =
         "d88info: " + dir.file("image.d88") + ": read error: " + std::strerror(EIO) + "\n";
@@ -541,7 +545,12 @@ TEST(D88info, AReadErrorIsReportedAndNothingIsDrawnFromIt) {
         for (const bool json : {false, true}) {
             SCOPED_TRACE(std::string(c.what) + (json ? ", JSON" : ", text"));
             testsupport::RunOptions options;
-            if (notHere.note(c.what, addReadFault(options, c.fault, dir.file("fired")))) break;
+            const std::string fired = dir.file("fired");
+            if (notHere.note(c.what, c.fstatOfImage != 0
+                                         ? addFstatFault(options, "image.d88", c.fstatOfImage, fired)
+                                         : addReadFault(options, c.fault, fired))) {
+                break;
+            }
             std::vector<std::string> args = {dir.file("image.d88")};
             if (json) args.insert(args.begin(), "--json");
             const testsupport::RunResult result = runProgram(D88INFO_PROGRAM, args, options);

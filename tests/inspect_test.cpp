@@ -83,6 +83,7 @@ TEST(InspectList, ListsIdsInStoredOrderAsFarAsTheBufferAndTheTrackGo) {
         {"whole track, larger buffer", 0, 200, idsOf(scrambled, 16)},
         {"buffer too small for the track", 0, 20, idsOf(scrambled, 5)},
         {"len not a multiple of 4", 0, 22, idsOf(scrambled, 5)},
+        {"len of one entry", 0, 4, idsOf(scrambled, 1)},
         {"len below one entry", 0, 3, {}},
         {"len 0", 0, 0, {}},
         {"negative len", 0, -4, {}},

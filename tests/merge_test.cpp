@@ -338,24 +338,29 @@ TEST(Merge, AFailedReadOrWriteLeavesWhatWasThere) {
     write(dir, "two.d88", d88test::twoDDump(2));
     ASSERT_TRUE(d88test::writeFile(dir.file("merged.d88"), {'o', 'l', 'd'}));
     const std::string eio = std::strerror(EIO);
+    enum class Fault { kRead, kIdentity, kClose };
     struct Case {
         const char* what;
-        bool readFault;
+        Fault fault;
         std::string err;
     };
     const Case cases[] = {
         // Past the first window of either file: a read of the first input's tracks.
-        {"a read of an input", true, "d88merge: one.d88: read error: " + eio + "\n"},
-        {"the close of the merged image", false, "d88merge: merged.d88: " + eio + "\n"},
+        {"a read of an input", Fault::kRead, "d88merge: one.d88: read error: " + eio + "\n"},
+        // The second fstat at open tells which file it is: not knowing, the output could be it.
+        {"an input's identity", Fault::kIdentity, "d88merge: two.d88: read error: " + eio + "\n"},
+        {"the close of the merged image", Fault::kClose, "d88merge: merged.d88: " + eio + "\n"},
     };
     testsupport::CasesNotHere notHere;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::RunOptions options;
         options.workDir = dir.path();
-        const char* reason = c.readFault
-                                 ? addReadFault(options, {200000, 1}, dir.file("fired"))
-                                 : addCloseFault(options, "merged.d88", dir.file("fired"));
+        const std::string fired = dir.file("fired");
+        const char* reason =
+            c.fault == Fault::kRead       ? addReadFault(options, {200000, 1}, fired)
+            : c.fault == Fault::kIdentity ? testsupport::addFstatFault(options, "two.d88", 2, fired)
+                                          : addCloseFault(options, "merged.d88", fired);
         if (notHere.note(c.what, reason)) continue;
         const RunResult result = testsupport::runProgram(
             D88MERGE_PROGRAM, {"-o", "merged.d88", "one.d88", "two.d88"}, options);

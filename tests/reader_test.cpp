@@ -2,11 +2,16 @@
 // sector reads and run reads, on sound and on damaged images.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "d88/D88Image.h"
@@ -77,6 +82,32 @@ TEST(ReaderScan, TwoDisksBackToBackAreFoundAndReadRelativeToTheirBase) {
     EXPECT_EQ(image.mediaType(), -1);
 }
 
+TEST(ReaderScan, TheLastDiskThatCanBeFoundStartsAt2GiBMinus1) {
+    // Disk 0 is INT32_MAX bytes long, so disk 1 starts at 0x7FFFFFFF; a disk after it would
+    // start beyond any 32-bit offset, and is not looked for. The file is sparse where it can be.
+    Disk big = d88test::standardDisk(1, 1, 0, 0, 0);
+    big.diskSize = INT32_MAX;
+    const Bytes header = d88test::buildImage(d88test::standardDisk(0, 0, 0, 0, 1));
+    ASSERT_EQ(header.size(), std::size_t(d88::kDiskHeaderSize));
+    ImageFile file(d88test::buildImage(big));
+    std::filesystem::resize_file(std::filesystem::u8path(file.path()),
+                                 std::uintmax_t(INT32_MAX) + 2 * header.size());
+    {
+        std::fstream out(std::filesystem::u8path(file.path()),
+                         std::ios::in | std::ios::out | std::ios::binary);
+        for (const std::int64_t at : {std::int64_t(INT32_MAX),
+                                      std::int64_t(INT32_MAX) + d88::kDiskHeaderSize}) {
+            out.seekp(std::streamoff(at));
+            out.write(reinterpret_cast<const char*>(header.data()), std::streamsize(header.size()));
+        }
+        ASSERT_TRUE(out.good());
+    }
+    D88Image image;
+    ASSERT_TRUE(image.open(file.path()));
+    EXPECT_EQ(image.diskCount(), 2);
+    EXPECT_EQ(image.diskOffset(1), INT32_MAX);
+}
+
 TEST(ReaderScan, ReadsEachDiskHeaderAloneNotAWindowAtEach) {
     // Disks larger than a window: a scan that took one at each header read most of the file.
     constexpr int kDisks = 16;
@@ -122,6 +153,54 @@ TEST(ReaderOpen, FailsOnMissingPathsAndFoldersAndReplacesAnEarlierStream) {
     EXPECT_EQ(image.diskCount(), 0);
     EXPECT_FALSE(image.selectDisk(0));
     EXPECT_EQ(image.readSector(1, 0, 1, 1, 1, sector, kSectorSize), 0);
+}
+
+TEST(FileIdentityRule, OneFileOnTwoVolumesIsTheSameFileAndAnyDifferenceIsAnother) {
+    const d88::FileIdentity image{1, 7, 4096, 1000, 2000};
+    struct Case {
+        const char* what;
+        d88::FileIdentity other;
+        bool same;
+    };
+    const Case cases[] = {
+        {"one volume, one file, changed since", {1, 7, 8192, 1001, 2001}, true},
+        {"another volume showing the file", {2, 7, 4096, 1000, 2000}, true},
+        {"another volume, another size", {2, 7, 4095, 1000, 2000}, false},
+        {"another volume, modified at another time", {2, 7, 4096, 1001, 2000}, false},
+        {"another volume, changed at another time", {2, 7, 4096, 1000, 1999}, false},
+        {"one volume, another file", {1, 8, 4096, 1000, 2000}, false},
+        {"another volume, another file", {2, 8, 4096, 1000, 2000}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(d88::isSameFile(image, c.other), c.same);
+        EXPECT_EQ(d88::isSameFile(c.other, image), c.same);
+    }
+}
+
+TEST(FileIdentityRule, TheOpenImageIsKnownByItsNamesAndNotByACopy) {
+    const Bytes bytes = d88test::buildImage(d88test::standardDisk(2, 16, 1, 0, 0));
+    ImageFile file(bytes);
+    D88Image image;
+    d88::FileIdentity opened;
+    EXPECT_EQ(image.fileIdentity(opened), EBADF) << "nothing is open";
+    ASSERT_TRUE(image.open(file.path()));
+    ASSERT_EQ(image.fileIdentity(opened), 0);
+
+    testsupport::ScratchDir dir;
+    const std::string link = dir.file("hard link");
+    std::filesystem::create_hard_link(std::filesystem::u8path(file.path()),
+                                      std::filesystem::u8path(link));
+    ASSERT_TRUE(d88test::writeFile(dir.file("copy"), bytes));
+    d88::FileIdentity entry;
+    for (const std::string& name : {std::string(file.path()), link}) {
+        ASSERT_EQ(d88::entryIdentity(name.c_str(), entry), 0) << name;
+        EXPECT_TRUE(d88::isSameFile(entry, opened)) << name;
+        EXPECT_EQ(entry.size, std::int64_t(bytes.size())) << name;
+    }
+    ASSERT_EQ(d88::entryIdentity(dir.file("copy").c_str(), entry), 0);
+    EXPECT_FALSE(d88::isSameFile(entry, opened));
+    EXPECT_EQ(d88::entryIdentity(dir.file("missing").c_str(), entry), ENOENT);
 }
 
 TEST(ReaderSelect, AHeaderThatComesUpShortFailsTheSelection) {
@@ -384,8 +463,9 @@ TEST(ReaderRun, DeliversWhatLookupsOfEachSectorInTurnDeliver) {
         std::string what;
         Disk disk;
         int track, r, total;
-        int lastSector = 4;  // sectors 1 to lastSector on every track
+        int lastSector = 4;  // sectors firstSector to lastSector on every track
         int n = 1;
+        int firstSector = 1;
     };
     std::vector<Case> cases;
 
@@ -451,12 +531,16 @@ TEST(ReaderRun, DeliversWhatLookupsOfEachSectorInTurnDeliver) {
     cases.push_back({"into track 164", d88test::standardDisk(164, 2, 1, 9, 0), 162, 1, 8 * 256,
                      2});
     cases.push_back({"size code 0", d88test::standardDisk(3, 4, 0, 11, 0), 0, 1, 10 * 128, 4, 0});
+    cases.push_back({"sectors numbered from 0",
+                     diskWith({{0, trackOf(0, {2, 0, 3, 1}, 1, kSectorSize)},
+                               {1, trackOf(1, {1, 0, 3, 2}, 1, kSectorSize)}}),
+                     0, 0, 8 * 256, 3, 1, 0});
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenedImage selected(d88test::buildImage(markedSectors(c.disk)), 0);
         D88Image& image = selected.image;
-        image.setSectorRange(1, c.lastSector);
+        image.setSectorRange(c.firstSector, c.lastSector);
         const int size = 128 << c.n;
         const std::size_t room = std::size_t(c.total) + 1;
         Bytes expected(room, 0xEE);
@@ -621,6 +705,26 @@ TEST(ReaderRun, AccountsForARunPastTheTableAndForSizeCodesWithoutSectors) {
     EXPECT_STREQ(d88::runStopName(d88::RunStop::kNoDisk), "no-disk");
 }
 
+// An object made in storage full of garbage, as on the stack or the heap: state read before
+// it is written then shows at once, where storage that happens to be zero would hide it.
+template <typename T>
+class InDirtyStorage {
+public:
+    template <typename... Args>
+    explicit InDirtyStorage(Args&&... args) {
+        std::memset(storage_, 0xA5, sizeof storage_);
+        object_ = new (storage_) T(std::forward<Args>(args)...);
+    }
+    ~InDirtyStorage() { object_->~T(); }
+    InDirtyStorage(const InDirtyStorage&) = delete;
+    InDirtyStorage& operator=(const InDirtyStorage&) = delete;
+    T& operator*() { return *object_; }
+
+private:
+    alignas(T) unsigned char storage_[sizeof(T)];
+    T* object_;
+};
+
 TEST(ReaderRun, PlannedRunsDeliverAndAccountExactlyAsEachAlone) {
     // Runs over shared, shuffled, short, missing and cut tracks, read planned and alone.
     Disk disk = d88test::standardDisk(12, 4, 1, 0xFACE, 0);
@@ -641,10 +745,12 @@ TEST(ReaderRun, PlannedRunsDeliverAndAccountExactlyAsEachAlone) {
         {10, 5, 0, 2, 1, 8 * 256}, {1, 0, 1, 2, 1, 3 * 256 + 10}, {0, 0, 0, 1, 0, 512},
         {0, 0, 0, 1, 1, 0},
     };
-    // On the heap: a reader's window and plan are large for a stack.
-    const auto plannedImage = std::make_unique<OpenedImage>(bytes, 0);
+    // On the heap: a reader's window and plan are large for a stack. The planned one in
+    // storage full of garbage, as a library user's reader may be: a plan that counted on from
+    // what the storage held before would read out of bounds.
+    const auto plannedImage = std::make_unique<InDirtyStorage<OpenedImage>>(bytes, 0);
     const auto aloneImage = std::make_unique<OpenedImage>(bytes, 0);
-    OpenedImage& planned = *plannedImage;
+    OpenedImage& planned = **plannedImage;
     OpenedImage& alone = *aloneImage;
     planned.image.setSectorRange(1, 4);
     alone.image.setSectorRange(1, 4);

@@ -1,6 +1,6 @@
 // Temporary output files and interruptions: a child process creates a temporary through the
-// driver's own code and is interrupted while it writes (tests/support/Interrupt.h); the parent
-// checks how the child ended and what is left in the folder.
+// driver's own code and is interrupted, or crashes, while it writes (tests/support/Interrupt.h);
+// the parent checks how the child ended and what is left in the folder.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "d88/ReplaceFile.h"
 #include "d88/TemporaryFile.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Interrupt.h"
@@ -35,6 +36,18 @@ TEST(TemporaryFile, AnInterruptionRemovesTheTemporaryAndEndsTheProcessAsItWould)
     if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
+TEST(TemporaryFile, ACrashRemovesTheTemporaryAndEndsTheProcessAsItWould) {
+    if (testsupport::crashes().empty()) GTEST_SKIP() << "a crash on Windows is no signal";
+    for (const testsupport::Crash& crash : testsupport::crashes()) {
+        SCOPED_TRACE(crash.name);
+        ScratchDir folder;
+        ASSERT_TRUE(d88test::writeFile(folder.file("DRIVER"), {'o', 'l', 'd'}));
+        const testsupport::Ending ending = testsupport::crashWhileWriting(folder, crash);
+        EXPECT_TRUE(ending.byInterruption) << "exit status " << ending.exitStatus;
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"DRIVER"});
+    }
+}
+
 TEST(TemporaryFile, AnInterruptionTheCallerIgnoredStaysIgnored) {
     testsupport::CasesNotHere notHere;
     for (const testsupport::Interruption& interruption : testsupport::interruptions()) {
@@ -48,6 +61,30 @@ TEST(TemporaryFile, AnInterruptionTheCallerIgnoredStaysIgnored) {
         EXPECT_EQ(folder.entries(), std::vector<std::string>{kInterruptedTemporary});
     }
     if (notHere.any()) GTEST_SKIP() << notHere.list();
+}
+
+TEST(TemporaryFile, ATemporaryNameThatDoesNotFitIsRefused) {
+    // ".NAME.N.tmp" takes 7 bytes besides NAME for tries 0 to 9 and 8 for 10 to 99, and its
+    // terminator one more, within kMaxTemporaryPath.
+    struct Case {
+        std::size_t nameLength;
+        int attempt;
+        bool fits;
+    };
+    const Case cases[] = {{1, 0, true},
+                          {d88::kMaxTemporaryPath - 8, 9, true},
+                          {d88::kMaxTemporaryPath - 7, 0, false},
+                          {d88::kMaxTemporaryPath - 9, 99, true},
+                          {d88::kMaxTemporaryPath - 8, 10, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nameLength) + ", try " + std::to_string(c.attempt));
+        const std::string name(c.nameLength, 'N');
+        char path[d88::kMaxTemporaryPath];
+        EXPECT_EQ(d88::temporaryName(path, name.c_str(), c.attempt), c.fits);
+        if (c.fits) {
+            EXPECT_EQ(std::string(path), "." + name + "." + std::to_string(c.attempt) + ".tmp");
+        }
+    }
 }
 
 TEST(TemporaryFile, ATakenNameIsRefusedWithoutBeingTouched) {

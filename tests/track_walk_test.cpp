@@ -97,6 +97,19 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         EXPECT_TRUE(records[1].dataCutByDisk);
         EXPECT_FALSE(records[1].dataCutByFile);
         EXPECT_EQ(walk.end, WalkEnd::kLastRecord);
+        EXPECT_FALSE(walk.cutInsideRecord) << "the walk ended after a whole record";
+    }
+    {
+        SCOPED_TRACE("the last sector's data ends where the disk does");
+        Disk first = d88test::standardDisk(1, 2, 1, 0, 0);
+        first.trailingBytes = Bytes(300, 0xAB);
+        first.diskSize = std::int32_t(d88test::buildImage(first).size()) - 300;
+        OpenedImage opened(d88test::buildImage(first), 0);
+        d88::TrackWalk walk;
+        const auto records = walkOf(opened.image, 0, walk);
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_FALSE(records[1].dataCutByDisk);
+        EXPECT_EQ(walk.stop, opened.image.diskSize());
     }
     {
         SCOPED_TRACE("a disk size that runs past the file: the file's end bounds");

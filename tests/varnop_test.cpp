@@ -418,6 +418,7 @@ TEST_F(VarnopRun, WarnsOfSectorsMarkedAsErrorsAndCutsThemUnchanged) {
         }
     };
     mark(4, 3, d88::kStatusDataCrcError);
+    mark(5, 1, d88::kStatusNoDataMark);  // DRIVER's 17th sector, where MUS00's run ends
     mark(5, 16, d88::kStatusIdCrcError | 0x01);
     mark(55, 1, d88::kStatusNoAddressMark);
     mark(56, 2, d88::kStatusNoDataMark);
@@ -431,6 +432,7 @@ TEST_F(VarnopRun, WarnsOfSectorsMarkedAsErrorsAndCutsThemUnchanged) {
     EXPECT_EQ(result.out, allProgressLines());
     EXPECT_EQ(result.err,
               "varnop: DRIVER: track 4 sector 3 is marked in the image as a data CRC error\n"
+              "varnop: DRIVER: track 5 sector 1 is marked in the image as no data mark\n"
               "varnop: DRIVER: track 5 sector 16 is marked in the image as an ID CRC error\n"
               "varnop: MUS04: track 55 sector 1 is marked in the image as no address mark\n"
               "varnop: MUS04: track 56 sector 2 is marked in the image as no data mark\n");
@@ -445,18 +447,24 @@ TEST_F(VarnopRun, WarnsOfSectorsMarkedAsErrorsAndCutsThemUnchanged) {
 std::int64_t trackStart(int track) { return 688 + std::int64_t(track) * 16 * (16 + 256); }
 
 TEST_F(VarnopRun, AReadErrorIsNotTheEndOfTheImage) {
-    // Read as the end of the file, a failing read turned good files into zeros.
+    // Read as the end of the file, a failing read turned good files into zeros. The image's
+    // size taken for 0 read it as empty; its identity not known, no output name was told from
+    // it, and the image could be replaced by its own cut.
     const std::string image = writeImage(shuffledDisk());
     const std::string earlier = "an earlier DRIVER";
     struct Case {
         const char* what;
         testsupport::ReadFault fault;
         bool opens;
+        int fstatOfImage = 0;  // this fstat of the image fails instead of a read
     };
     const Case cases[] = {
         // The scan's first read; then disk 0's header again, in selectDisk.
         {"the scan", {0, 1}, false},
         {"the header", {0, 2}, true},
+        // The fstats at open: is it a regular file, which file is it, how large is it.
+        {"the image's identity", {}, true, 2},
+        {"the image's size", {}, false, 3},
     };
     testsupport::CasesNotHere notHere;
     for (const Case& c : cases) {
@@ -466,7 +474,12 @@ TEST_F(VarnopRun, AReadErrorIsNotTheEndOfTheImage) {
             d88test::writeFile(folder.file("DRIVER"), Bytes(earlier.begin(), earlier.end())));
         RunOptions options;
         options.workDir = folder.path();
-        if (notHere.note(c.what, addReadFault(options, c.fault, images.file("fired")))) continue;
+        const std::string fired = images.file("fired");
+        if (notHere.note(c.what, c.fstatOfImage != 0
+                                     ? addFstatFault(options, "image.d88", c.fstatOfImage, fired)
+                                     : addReadFault(options, c.fault, fired))) {
+            continue;
+        }
         const auto result = runProgram(VARNOP_PROGRAM, {image}, options);
         EXPECT_TRUE(std::filesystem::exists(images.file("fired")));
         std::filesystem::remove(images.file("fired"));
@@ -620,6 +633,61 @@ TEST_F(VarnopRun, AnOutputNameThatIsTheImageIsNotReplaced) {
     EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::u8path(work.file("MUS03"))));
     EXPECT_EQ(readFile(work.file("MUS03")), expectedFile(kRows[4]));
     EXPECT_EQ(readFile(image), asString(disk));
+}
+
+TEST_F(VarnopRun, TheImageSeenThroughAnotherMountIsNotReplaced) {
+    // An overlay shows a file of its upper layer in the merged folder on a device of its own,
+    // with the layer's inode number: told by device and inode alone, the image read through
+    // one folder and cut into the other was replaced by its own cut.
+    const Bytes disk = shuffledDisk();
+    ScratchDir layers;
+    for (const char* folder : {"lower", "upper", "work", "merged"}) {
+        std::filesystem::create_directory(std::filesystem::u8path(layers.file(folder)));
+    }
+    ASSERT_TRUE(d88test::writeFile(layers.file("upper/MUS03"), disk));
+    testsupport::OverlayMount overlay(layers.file("lower"), layers.file("upper"),
+                                      layers.file("work"), layers.file("merged"));
+    if (overlay.notPossible() != nullptr) GTEST_SKIP() << overlay.notPossible();
+    struct Case {
+        const char* readThrough;
+        const char* cutInto;
+    };
+    for (const Case& c : {Case{"upper", "merged"}, Case{"merged", "upper"}}) {
+        SCOPED_TRACE(std::string("read through ") + c.readThrough + ", cut into " + c.cutInto);
+        RunOptions options;
+        options.workDir = layers.file(c.cutInto);
+        const auto result =
+            runProgram(VARNOP_PROGRAM, {std::string("../") + c.readThrough + "/MUS03"}, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "varnop: MUS03: is the image being read; not replaced\n");
+        EXPECT_TRUE(readFile(layers.file("upper/MUS03")) == asString(disk)) << "the image changed";
+        EXPECT_EQ(readFile(layers.file(std::string(c.cutInto) + "/MUS00")),
+                  expectedFile(kRows[1]));
+    }
+}
+
+TEST_F(VarnopRun, AnOutputNameThatCannotBeLookedAtIsNotReplaced) {
+    // What cannot be looked at may be the image: taken for "not the image", the image run as
+    // MUS03 in the folder it cuts into was replaced by its own cut.
+    const Bytes disk = shuffledDisk();
+    ASSERT_TRUE(d88test::writeFile(work.file("MUS03"), disk));
+    RunOptions options;
+    options.workDir = work.path();
+    if (const char* reason = addLstatFault(options, "MUS03", images.file("fired"))) {
+        GTEST_SKIP() << reason;
+    }
+    const auto result = runProgram(VARNOP_PROGRAM, {"MUS03"}, options);
+    EXPECT_TRUE(std::filesystem::exists(images.file("fired")));
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, allProgressLines());
+    EXPECT_EQ(result.err, std::string("varnop: MUS03: ") + std::strerror(EIO) + "\n");
+    EXPECT_TRUE(readFile(work.file("MUS03")) == asString(disk)) << "the image changed";
+    for (const Row& row : kRows) {
+        if (std::string(row.name) != "MUS03") {
+            EXPECT_EQ(readFile(work.file(row.name)), expectedFile(row)) << row.name;
+        }
+    }
+    EXPECT_EQ(work.entries(), allNames());
 }
 
 TEST_F(VarnopRun, AHundredTakenTemporaryNamesLeaveThatFileAndSaySo) {

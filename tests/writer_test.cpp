@@ -234,8 +234,8 @@ TEST(Writer, AFailureLeavesWhatWasThereAndNoTemporary) {
     d88::D88Image firstImage;
     ASSERT_TRUE(firstImage.open(first.path()));
     d88::FileIdentity images[2];
-    ASSERT_TRUE(firstImage.fileIdentity(images[0]));
-    ASSERT_TRUE(second.image.fileIdentity(images[1]));
+    ASSERT_EQ(firstImage.fileIdentity(images[0]), 0);
+    ASSERT_EQ(second.image.fileIdentity(images[1]), 0);
     const std::string before = readFile(second.file.path());
     d88::D88Writer writer;
     EXPECT_EQ(writer.begin(second.file.path(), images, 2), d88::kIsTheImage);

@@ -879,7 +879,12 @@
       const item = el('li');
       const state = fileState(f);
       Object.assign(item.dataset, { file: f.name, state, bytes: String(f.held), marked: String(f.marked) });
-      item.append(el('span', f.name));
+      // The file's name takes the map to the track it starts on.
+      const at = el('button', f.name);
+      at.type = 'button';
+      at.className = 'file-at';
+      at.addEventListener('click', () => showTrack(k, f.track));
+      item.append(at);
       const what = speak(el('span'), () => {
         // Why a file is not whole: where the run of its sectors stopped.
         const why = (words[lang].stops || words.en.stops)[f.stop];

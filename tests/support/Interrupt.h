@@ -1,7 +1,7 @@
 // Interrupting a process while it writes a temporary file through the driver's own code. A
 // child (forked on POSIX; on Windows the helper program interrupt_child.exe) works in a given
 // folder: it sets up the program's interruption handling, creates the temporary
-// kInterruptedTemporary, writes half a file and is then interrupted.
+// kInterruptedTemporary, writes half a file and is then interrupted, or crashes.
 #pragma once
 
 #include <vector>
@@ -33,5 +33,20 @@ struct Ending {
 // a caller of the program may have done, and reports how it ended.
 Ending interruptWhileWriting(const ScratchDir& folder, const Interruption& interruption,
                              bool ignoredByCaller);
+
+// A fault of the child's own instead of an interruption from outside: a crash.
+struct Crash {
+    const char* name;  // "a write to read-only memory", ...
+    int signal;        // the signal it ends the process with
+    void (*crash)();
+};
+
+// The crashes that end a process by a signal here: a write to read-only memory, abort(); none
+// on Windows, where a crash is no signal.
+const std::vector<Crash>& crashes();
+
+// Runs the child in `folder` with `crash` in place of the interruption and reports how it
+// ended: byInterruption when it ended by the crash's signal.
+Ending crashWhileWriting(const ScratchDir& folder, const Crash& crash);
 
 }  // namespace testsupport

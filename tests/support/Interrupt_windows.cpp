@@ -54,4 +54,15 @@ Ending interruptWhileWriting(const ScratchDir& folder, const Interruption& inter
     return ending;
 }
 
+const std::vector<Crash>& crashes() {
+    static const std::vector<Crash> none;
+    return none;
+}
+
+Ending crashWhileWriting(const ScratchDir&, const Crash&) {
+    Ending ending;
+    ending.notPossible = "a crash on Windows is no signal";
+    return ending;
+}
+
 }  // namespace testsupport

@@ -1,7 +1,7 @@
 // A read of the image that fails, injected into a program run by the helper (Run.h) through a
 // preloaded library (read_fault_preload.cpp): the reads a program makes of a file are known
 // by the bytes they cover, so a test names the read by an offset it covers and by how many
-// such reads come before it.
+// such reads come before it. Also a close, an fstat or an lstat that fails.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,18 @@ inline const char* addReadFault(RunOptions& options, const ReadFault& fault,
 inline const char* addCloseFault(RunOptions& options, const std::string& name,
                                  const std::string& firedMark) {
     return addFault(options, "CLOSE_FAULT=" + name, firedMark);
+}
+
+// Makes the `nth` fstat (counted from 1) of the file named `fileName` fail with EIO.
+inline const char* addFstatFault(RunOptions& options, const std::string& fileName, int nth,
+                                 const std::string& firedMark) {
+    return addFault(options, "FSTAT_FAULT=" + fileName + ":" + std::to_string(nth), firedMark);
+}
+
+// Makes every lstat of an entry named `name` fail with EIO.
+inline const char* addLstatFault(RunOptions& options, const std::string& name,
+                                 const std::string& firedMark) {
+    return addFault(options, "LSTAT_FAULT=" + name, firedMark);
 }
 
 }  // namespace testsupport

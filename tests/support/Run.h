@@ -91,6 +91,27 @@ bool runningAsRoot();
 const char* runAsOrdinaryUser(std::string& program, std::vector<std::string>& args,
                               const std::string& folder);
 
+// An overlay of the folder `lower` under the folder `upper` mounted on the folder `merged`
+// (`work`, an empty folder beside `upper`, is the overlay's own), for as long as the object
+// lives. It is mounted in a mount namespace of the test's own process, which nothing else
+// sees and which goes with the process, however it ends.
+class OverlayMount {
+public:
+    OverlayMount(const std::string& lower, const std::string& upper, const std::string& work,
+                 const std::string& merged);
+    ~OverlayMount();
+    OverlayMount(const OverlayMount&) = delete;
+    OverlayMount& operator=(const OverlayMount&) = delete;
+
+    // Why it could not be mounted here (not root, no overlays on this system); nullptr once
+    // it is.
+    const char* notPossible() const { return notPossible_; }
+
+private:
+    std::string merged_;
+    const char* notPossible_ = nullptr;
+};
+
 // The cases of a test that cannot exist on this platform, and why. The test runs the others and
 // then skips, naming these: if (notHere.any()) GTEST_SKIP() << notHere.list(); a failure of
 // the others still fails it.

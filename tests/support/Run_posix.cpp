@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -10,6 +12,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -187,6 +190,38 @@ const char* runAsOrdinaryUser(std::string& program, std::vector<std::string>& ar
     args.insert(args.begin(), {"--reuid=" + id, "--regid=" + id, "--clear-groups", program});
     program = kSetpriv;
     return nullptr;
+}
+
+OverlayMount::OverlayMount(const std::string& lower, const std::string& upper,
+                           const std::string& work, const std::string& merged) {
+    static std::string reason;
+    if (!runningAsRoot()) {
+        notPossible_ = "mounting an overlay needs root";
+        return;
+    }
+    // Once per process: its mounts are then its own, and a mount made here is seen nowhere
+    // else.
+    static const int ownNamespace = [] {
+        if (unshare(CLONE_NEWNS) != 0) return errno;
+        return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : errno;
+    }();
+    if (ownNamespace != 0) {
+        reason = std::string("no mount namespace of the test's own: ") +
+                 std::strerror(ownNamespace);
+        notPossible_ = reason.c_str();
+        return;
+    }
+    const std::string options = "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + work;
+    if (mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0) {
+        reason = std::string("the system mounts no overlay here: ") + std::strerror(errno);
+        notPossible_ = reason.c_str();
+        return;
+    }
+    merged_ = merged;
+}
+
+OverlayMount::~OverlayMount() {
+    if (!merged_.empty() && umount(merged_.c_str()) != 0) ADD_FAILURE() << "umount " << merged_;
 }
 
 ScratchDir::ScratchDir() {

@@ -224,6 +224,12 @@ ScratchDir::ScratchDir() {
     std::abort();
 }
 
+OverlayMount::OverlayMount(const std::string&, const std::string&, const std::string&,
+                           const std::string&)
+    : notPossible_("Windows has no overlay mounts") {}
+
+OverlayMount::~OverlayMount() = default;
+
 bool runningAsRoot() { return false; }
 
 // No one is above a read-only attribute: the tests' own user will do.

@@ -9,6 +9,11 @@
 // CLOSE_FAULT=NAME makes the fclose of the temporary written for output file NAME (".NAME.N.tmp")
 // report EIO after it has closed the file, as a close on a network share that failed to write
 // back does.
+//
+// FSTAT_FAULT=NAME:NTH makes the NTH fstat (counted from 1) of a descriptor open on a file
+// named NAME fail with EIO; LSTAT_FAULT=NAME makes every lstat of an entry named NAME fail
+// with EIO. The C library of the programs (glibc 2.33 on) calls them by these names, and
+// fstat64 and lstat64 where off_t is 32 bits wide: all four are taken here.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -91,18 +96,29 @@ namespace {
 
 using Fclose = int (*)(std::FILE*);
 
+const char* lastComponent(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    return slash != nullptr ? slash + 1 : path;
+}
+
+// The name of the file that descriptor `fd` is open on, into `path`; false when it has none.
+bool openFileName(int fd, char (&path)[PATH_MAX], const char*& base) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t length = ::readlink(link, path, sizeof path - 1);
+    if (length <= 0) return false;
+    path[length] = '\0';
+    base = lastComponent(path);
+    return true;
+}
+
 // Whether `stream` writes the temporary of the output file that CLOSE_FAULT names.
 bool closeShouldFail(std::FILE* stream) {
     const char* name = std::getenv("CLOSE_FAULT");
     if (name == nullptr) return false;
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", ::fileno(stream));
     char path[PATH_MAX];
-    const ssize_t length = ::readlink(link, path, sizeof path - 1);
-    if (length <= 0) return false;
-    path[length] = '\0';
-    const char* base = std::strrchr(path, '/');
-    base = base != nullptr ? base + 1 : path;
+    const char* base = nullptr;
+    if (!openFileName(::fileno(stream), path, base)) return false;
     const std::size_t nameLength = std::strlen(name);
     return base[0] == '.' && std::strncmp(base + 1, name, nameLength) == 0 &&
            base[1 + nameLength] == '.';
@@ -119,3 +135,56 @@ extern "C" int fclose(std::FILE* stream) {
     errno = EIO;
     return EOF;
 }
+
+namespace {
+
+// Whether this fstat of `fd` is the one FSTAT_FAULT names.
+bool fstatShouldFail(int fd) {
+    static long seen = 0;
+    const char* setting = std::getenv("FSTAT_FAULT");
+    if (setting == nullptr) return false;
+    const char* colon = std::strrchr(setting, ':');
+    if (colon == nullptr) return false;
+    char path[PATH_MAX];
+    const char* base = nullptr;
+    if (!openFileName(fd, path, base)) return false;
+    const std::size_t nameLength = std::size_t(colon - setting);
+    if (std::strlen(base) != nameLength || std::strncmp(base, setting, nameLength) != 0) {
+        return false;
+    }
+    return ++seen == std::atol(colon + 1);
+}
+
+bool lstatShouldFail(const char* path) {
+    const char* name = std::getenv("LSTAT_FAULT");
+    return name != nullptr && std::strcmp(lastComponent(path), name) == 0;
+}
+
+int failedStat() {
+    noteFired();
+    errno = EIO;
+    return -1;
+}
+
+}  // namespace
+
+// The status records are passed through untouched, so they need no type here; <sys/stat.h>
+// is left out, as its declarations of these functions carry an exception specification
+// that definitions in C++ would have to repeat.
+#define FSTAT_FAULT_INTERCEPT(function)                                                      \
+    extern "C" int function(int fd, void* status) {                                         \
+        using Real = int (*)(int, void*);                                                    \
+        static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, #function));       \
+        return fstatShouldFail(fd) ? failedStat() : real(fd, status);                       \
+    }
+#define LSTAT_FAULT_INTERCEPT(function)                                                      \
+    extern "C" int function(const char* path, void* status) {                               \
+        using Real = int (*)(const char*, void*);                                            \
+        static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, #function));       \
+        return lstatShouldFail(path) ? failedStat() : real(path, status);                   \
+    }
+
+FSTAT_FAULT_INTERCEPT(fstat)
+FSTAT_FAULT_INTERCEPT(fstat64)
+LSTAT_FAULT_INTERCEPT(lstat)
+LSTAT_FAULT_INTERCEPT(lstat64)

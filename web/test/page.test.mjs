@@ -369,6 +369,7 @@ describe('the verdict and the disk to cut', () => {
         const box = await page.locator(selector).boundingBox();
         assert.ok(box.y + box.height <= 800, `${selector} in view for ${image}`);
       }
+      if (image.endsWith('damaged.d88')) await page.screenshot({ path: join(env('SHOTS'), 'page-en-1280.png') });
     }
     assert.deepEqual(trouble, []);
     await context.close();
@@ -385,6 +386,9 @@ describe('the verdict and the disk to cut', () => {
     assert.equal(await page.textContent('section.disk[data-disk="1"] summary .disk-summary'), '18,096 bytes · 4 tracks · no problems');
     assert.equal(await page.textContent('section.disk[data-disk="0"] .disk-summary'), '252,776 bytes · 58 tracks · 7 problems');
     assert.equal(await page.locator('section.disk[data-disk="0"] g.file[data-file="DRIVER"]').isVisible(), true);
+    // A file's name in the verdict takes the map to its first track.
+    await page.click('#verdict [data-file="MUS04"] button.file-at');
+    assert.equal(await page.getAttribute('section.disk[data-disk="0"] g.track.highlight', 'data-track'), '55');
     await page.selectOption('select#cut-disk', '1');
     assert.match(await page.textContent('#file-disks'), /the cut takes disk 1\./);
     // Disk 0's outlines of the files are not those of disk 1's cut.
@@ -659,6 +663,9 @@ describe('other dumps of one disk', () => {
       await context.close();
       return;
     }
+    // Nothing to merge before another dump is chosen.
+    assert.equal(await page.isVisible('a#merge'), false);
+    assert.equal(await page.isVisible('button#open-merged'), false);
     await page.setInputFiles('input#compare', dumps.slice(1));
     await page.waitForSelector('#merge-summary:not(:empty)');
     // The differences as d88diff prints them, the first dump against each other in turn.
