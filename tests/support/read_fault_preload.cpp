@@ -169,8 +169,8 @@ int failedStat() {
 }  // namespace
 
 // The status records are passed through untouched, so they need no type here; <sys/stat.h>
-// is left out, as its declarations of these functions carry an exception specification
-// that definitions in C++ would have to repeat.
+// is left out, as its declarations of these functions are marked as throwing nothing
+// (glibc's __THROW), which definitions in C++ would have to repeat.
 #define FSTAT_FAULT_INTERCEPT(function)                                                      \
     extern "C" int function(int fd, void* status) {                                         \
         using Real = int (*)(int, void*);                                                    \
