@@ -145,6 +145,17 @@ struct Place {
     int slot;
 };
 
+// "input I's data, which A of P agree on": whose copy a sector with a choice to make took.
+void writeChoiceText(const Choice& choice) {
+    output.literal("input ");
+    output.decimal(choice.source + 1);
+    output.literal("'s data, which ");
+    output.decimal(choice.agreeing);
+    output.literal(" of ");
+    output.decimal(choice.pool);
+    output.literal(" agree on");
+}
+
 void writeNote(const Place& at, Note note, const Choice& choice, int status) {
     const d88::SectorId& id = slots[at.slot].id;
     const int occurrence =
@@ -194,22 +205,13 @@ void writeNote(const Place& at, Note note, const Choice& choice, int status) {
             output.decimal(input);
             break;
         case Note::kConflict:
-            output.literal("sound copies differ; input ");
-            output.decimal(input);
-            output.literal("'s data, which ");
-            output.decimal(choice.agreeing);
-            output.literal(" of ");
-            output.decimal(choice.pool);
-            output.literal(" agree on");
+            output.literal("sound copies differ; ");
+            writeChoiceText(choice);
             break;
         case Note::kStillBad:
-            output.literal("no sound copy; input ");
-            output.decimal(input);
-            output.literal("'s data, which ");
-            output.decimal(choice.agreeing);
-            output.literal(" of ");
-            output.decimal(choice.pool);
-            output.literal(" agree on, status 0x");
+            output.literal("no sound copy; ");
+            writeChoiceText(choice);
+            output.literal(", status 0x");
             output.hex2(unsigned(status));
             break;
     }
