@@ -297,11 +297,12 @@
     FS.open(kErrDevice, 'w');
     written = [];
     const status = module.ccall(name, 'number', types, args);
-    const out = joined(written.filter((w) => w.fd === 1).map((w) => w.bytes));
-    const err = joined(written.filter((w) => w.fd === 2).map((w) => w.bytes));
-    const all = joined(written.map((w) => w.bytes));
+    const pieces = written;
     written = [];
-    return { status, out, err, all };
+    const of = (fd) => joined(pieces.filter((w) => w.fd === fd).map((w) => w.bytes));
+    // Both streams in the order written are wanted for the cut's log alone: joined when asked
+    // for, not for every map's half a megabyte.
+    return { status, out: of(1), err: of(2), get all() { return joined(pieces.map((w) => w.bytes)); } };
   }
   // Whether the module holds an entry point: the comparison and the merge come with it.
   const has = (entry) => Boolean(module && typeof module[`_${entry}`] === 'function');
