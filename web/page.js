@@ -479,9 +479,11 @@
   // The module's SVG, parsed in a template: inert there (nothing in it runs or loads), and
   // twice as fast as an XML parse taken into the page. The module writes every text of the
   // image escaped, and the page's Content-Security-Policy would stop a handler or a load.
+  // The XML declaration before the drawing becomes a comment there and stays behind with the
+  // template, so the text is parsed as the module wrote it, without a copy cut from it.
   function parseSvg(bytes) {
     const holder = document.createElement('template');
-    holder.innerHTML = utf8.decode(bytes).replace(/^<\?xml[^>]*>\s*/, '');
+    holder.innerHTML = utf8.decode(bytes);
     const svg = holder.content.querySelector('svg');
     // Not a stop of its own on the way through the page: a scroller would be one.
     svg.setAttribute('tabindex', '-1');
