@@ -258,34 +258,16 @@
     }
   }
 
-  // The module, with standard output and standard error caught in the order written: each
-  // stream into one buffer grown by doubling, and where each piece ended. A copy of every
-  // piece of its own, joined afterwards, made d88info's JSON report of 64 disks (21 MB, in
-  // pieces of 64 KiB) cost twice what the module takes to write it: 37 ms against 18 ms.
+  // The module, with standard output and standard error caught in the order written.
   let module = null;
   let readyModule = null;
-  let caught = null;
-  const kFirstCatch = 64 << 10;
-  function catchBytes(fd, bytes) {
-    const stream = caught[fd];
-    const end = stream.length + bytes.length;
-    if (end > stream.bytes.length) {
-      let size = Math.max(kFirstCatch, stream.bytes.length * 2);
-      while (size < end) size *= 2;
-      const larger = new Uint8Array(size);
-      larger.set(stream.bytes.subarray(0, stream.length));
-      stream.bytes = larger;
-    }
-    stream.bytes.set(bytes, stream.length);
-    stream.length = end;
-    caught.pieces.push({ fd, end });
-  }
+  let written = [];
   function captureDevice(FS, minor, fd) {
     const device = FS.makedev(64, minor);
     FS.registerDevice(device, {
       open() {}, close() {}, read() { return 0; }, llseek() { return 0; },
       write(stream, buffer, offset, length) {
-        if (caught) catchBytes(fd, new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length));
+        written.push({ fd, bytes: new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice() });
         return length;
       },
     });
@@ -313,26 +295,14 @@
     for (const fd of [1, 2]) if (FS.streams[fd]) FS.close(FS.streams[fd]);
     FS.open(kOutDevice, 'w');
     FS.open(kErrDevice, 'w');
-    const streams = { 1: { bytes: new Uint8Array(0), length: 0 }, 2: { bytes: new Uint8Array(0), length: 0 }, pieces: [] };
-    caught = streams;
-    let status;
-    try {
-      status = module.ccall(name, 'number', types, args);
-    } finally {
-      caught = null;
-    }
-    const of = (fd) => streams[fd].bytes.subarray(0, streams[fd].length);
-    // Both streams in the order written: wanted for the cut's log alone, so put together
-    // only when asked for.
-    const all = () => {
-      const starts = { 1: 0, 2: 0 };
-      return joined(streams.pieces.map(({ fd, end }) => {
-        const piece = streams[fd].bytes.subarray(starts[fd], end);
-        starts[fd] = end;
-        return piece;
-      }));
-    };
-    return { status, out: of(1), err: of(2), get all() { return all(); } };
+    written = [];
+    const status = module.ccall(name, 'number', types, args);
+    const pieces = written;
+    written = [];
+    const of = (fd) => joined(pieces.filter((w) => w.fd === fd).map((w) => w.bytes));
+    // Both streams in the order written are wanted for the cut's log alone: joined when asked
+    // for, not for every map's half a megabyte.
+    return { status, out: of(1), err: of(2), get all() { return joined(pieces.map((w) => w.bytes)); } };
   }
   // Whether the module holds an entry point: the comparison and the merge come with it.
   const has = (entry) => Boolean(module && typeof module[`_${entry}`] === 'function');
