@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, truncateSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { basename, dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { pathToFileURL } from 'node:url';
 import { createRequire } from 'node:module';
@@ -115,6 +115,12 @@ describe('the page', () => {
     await text.saveAs(textPath);
     assert.equal(text.suggestedFilename(), 'sample-d88info.txt');
     assert.deepEqual(readFileSync(textPath), spawnSync(env('D88INFO'), [env('SAMPLE')]).stdout);
+    // The JSON report too, which comes out of the module in several pieces.
+    const [json] = await Promise.all([page.waitForEvent('download'), page.click('a#download-json')]);
+    const jsonPath = join(scratch, 'sample.json');
+    await json.saveAs(jsonPath);
+    assert.deepEqual(readFileSync(jsonPath), spawnSync(env('D88INFO'), ['--json', basename(env('SAMPLE'))],
+      { cwd: dirname(env('SAMPLE')), maxBuffer: 1 << 30 }).stdout);
     assert.equal(await page.locator('#cut-files a.file-link[download="PCM08"]').count(), 1);
     assert.deepEqual(trouble, []);
     await context.close();
