@@ -127,41 +127,72 @@ void attribute(Output& out, const char (&name)[Size], std::int64_t value) {
     out.advance(putAttribute(out.room(Size + 3 + put::kMaxDecimal), name, value));
 }
 
-// A cell's attributes that the cells before it mostly share (its row's, its kind's, the
-// record's fields but R), kept with the values they were made from and copied whole while
-// those stay the same. A map of 64 disks of many records has half a million cells: on
-// interleaved-64 of bench/budget.sh these kept pieces, with the problem words of a track's
-// title copied while they repeat (RepeatedProblem), took d88info --map from 247 to 164 ms
-// (cat: 31 ms); the words alone took 5%, too little to keep on their own.
-class KeptText {
-public:
-    static constexpr std::size_t kMaxText = 160;
-    // Writes the text that make(char*) writes (at most kMaxText bytes, returning its end),
-    // made afresh only when `key`, all that it is made from, changed.
+// A piece of a cell's text kept whole, at most Room bytes, and copied as Room bytes: a copy
+// of a length known when compiling is a few moves, where one of the text's own length is a
+// call. Room leaves that much slack at the end of the room the cell writes in.
+template <std::size_t Room>
+struct Piece {
+    char text[Room] = {};
+    std::size_t length = 0;
+
+    // Makes the piece from what make(char*) writes, returning its end.
     template <typename Make>
-    void write(Output& out, std::uint64_t key, Make make) {
+    void make(Make make) {
+        length = std::size_t(make(text) - text);
+    }
+    char* put(char* at) const {
+        std::memcpy(at, text, Room);
+        return at + length;
+    }
+};
+
+// A piece made from a key, all that it is made from, and made afresh only when the key
+// changed: the attributes that a cell shares with the cells before it (its row's, the
+// record's fields but R).
+template <std::size_t Room>
+class KeptPiece {
+public:
+    template <typename Make>
+    char* put(char* at, std::uint64_t key, Make make) {
         if (!held_ || key != key_) {
-            length_ = std::size_t(make(text_) - text_);
+            piece_.make(make);
             key_ = key;
             held_ = true;
         }
-        char* at = out.room(sizeof text_);
-        std::memcpy(at, text_, sizeof text_);
-        out.advance(at + length_);
+        return piece_.put(at);
     }
 
 private:
     bool held_ = false;
     std::uint64_t key_ = 0;
-    std::size_t length_ = 0;
-    char text_[kMaxText] = {};
+    Piece<Room> piece_;
 };
 
-// What the cells of a disk keep.
+// x, width and data-index of each cell of a row of `count` cells, the same for every row of
+// as many on any disk: made again when a row's count differs from the row before it.
+struct Columns {
+    int count = -1;
+    Piece<16> x[d88::kMaxTrackSectors];
+    Piece<16> width[d88::kMaxTrackSectors];
+    Piece<24> index[d88::kMaxTrackSectors];
+};
+
+// What the cells of a disk keep. A map of 64 disks of many records has half a million cells,
+// each written into one room with its numbers kept as text where they repeat: on
+// interleaved-64 of bench/budget.sh, the kept row and record fields, with the problem words
+// of a track's title copied while they repeat (RepeatedProblem), took d88info --map from 247
+// to 164 ms (cat: 31 ms; the words alone took 5%, too little to keep on their own); the kept
+// columns and y, with the cell written in one room, took it from 160 to 136 ms (847 to 687
+// million instructions).
 struct CellTexts {
-    KeptText row;        // height, fill, data-kind, data-track
-    KeptText cylinder;   // data-c, data-h
-    KeptText rest;       // data-n, data-status, data-size
+    explicit CellTexts(Columns& shared) : columns(shared) {}
+
+    Columns& columns;
+    int top = 0;                // this row's
+    Piece<16> y;
+    KeptPiece<96> row;          // height, fill, data-kind, data-track
+    KeptPiece<32> cylinder;     // data-c, data-h
+    KeptPiece<64> rest;         // data-n, data-status, data-size
 };
 
 // Text that comes from the image, as XML character data or attribute text: the name as the
@@ -276,50 +307,74 @@ void rowLabel(Output& out, const d88::DiskReport& disk, const Rows& rows, int t,
     out.literal("</text>");
 }
 
-void cell(Output& out, const d88::SectorDetails& s, int t, int i, int count, int top,
-          Kind kind, CellTexts& kept) {
+// Makes the pieces that the cells of row `t`, of `count` records at `top`, take from their
+// place.
+void beginRow(CellTexts& kept, int count, int top) {
+    kept.top = top;
+    kept.y.make([top](char* at) { return putAttribute(at, "y", top); });
+    Columns& columns = kept.columns;
+    if (count == columns.count) return;
+    columns.count = count;
+    for (int i = 0; i < count && i < d88::kMaxTrackSectors; ++i) {
+        const int left = cellLeft(i, count);
+        const int width = cellLeft(i + 1, count) - left - cellGap(count);
+        columns.x[i].make([left](char* at) { return putAttribute(at, "x", left); });
+        columns.width[i].make(
+            [width](char* at) { return putAttribute(at, "width", width > 0 ? width : 1); });
+        columns.index[i].make([i](char* at) { return putAttribute(at, "data-index", i); });
+    }
+}
+
+// The most that cell() writes: the pieces at their whole room, the numbers at their longest.
+constexpr std::size_t kMaxCellText = 512;
+static_assert(kMaxCellText <= Output::kMaxRoom, "a cell fits the room");
+
+// Cell `i` of row `t`, whose pieces beginRow made.
+void cell(Output& out, const d88::SectorDetails& s, int t, int i, Kind kind, CellTexts& kept) {
     const KindLook& look = kLooks[int(kind)];
-    const int left = cellLeft(i, count);
-    const int width = cellLeft(i + 1, count) - left - cellGap(count);
     const d88::SectorId id = s.id();
-    out.literal("<rect class=\"sector\"");
-    attribute(out, "x", left);
-    attribute(out, "y", top);
-    attribute(out, "width", width > 0 ? width : 1);
-    const std::uint64_t rowKey = std::uint64_t(std::uint32_t(top)) << 32 |
-                                 std::uint64_t(t) << 8 | std::uint64_t(kind);
-    kept.row.write(out, rowKey, [&look, t](char* at) {
-        at = putAttribute(at, "height", kCellHeight);
-        at = put::literal(at, " fill=\"");
-        std::memcpy(at, look.fill, std::strlen(look.fill));
-        at += std::strlen(look.fill);
-        at = put::literal(at, "\" data-kind=\"");
-        std::memcpy(at, look.name, std::strlen(look.name));
-        at += std::strlen(look.name);
-        *at++ = '"';
-        return putAttribute(at, "data-track", t);
+    char* at = out.room(kMaxCellText);
+    at = put::literal(at, "<rect class=\"sector\"");
+    at = kept.columns.x[i].put(at);
+    at = kept.y.put(at);
+    at = kept.columns.width[i].put(at);
+    const std::uint64_t rowKey = std::uint64_t(t) << 8 | std::uint64_t(kind);
+    at = kept.row.put(at, rowKey, [&look, t](char* text) {
+        text = putAttribute(text, "height", kCellHeight);
+        text = put::literal(text, " fill=\"");
+        std::memcpy(text, look.fill, std::strlen(look.fill));
+        text += std::strlen(look.fill);
+        text = put::literal(text, "\" data-kind=\"");
+        std::memcpy(text, look.name, std::strlen(look.name));
+        text += std::strlen(look.name);
+        *text++ = '"';
+        return putAttribute(text, "data-track", t);
     });
-    attribute(out, "data-index", i);
-    kept.cylinder.write(out, std::uint64_t(id.c) << 8 | id.h, [&id](char* at) {
-        at = putAttribute(at, "data-c", id.c);
-        return putAttribute(at, "data-h", id.h);
+    at = kept.columns.index[i].put(at);
+    at = kept.cylinder.put(at, std::uint64_t(id.c) << 8 | id.h, [&id](char* text) {
+        text = putAttribute(text, "data-c", id.c);
+        return putAttribute(text, "data-h", id.h);
     });
-    attribute(out, "data-r", id.r);
+    at = putAttribute(at, "data-r", id.r);
     const int status = s.status();
     const int dataSize = s.dataSize();
     const std::uint64_t restKey = std::uint64_t(std::uint32_t(dataSize)) << 16 |
                                   std::uint64_t(status & 0xFF) << 8 | id.n;
-    kept.rest.write(out, restKey, [&id, status, dataSize](char* at) {
-        at = putAttribute(at, "data-n", id.n);
-        at = putAttribute(at, "data-status", status);
-        return putAttribute(at, "data-size", dataSize);
+    at = kept.rest.put(at, restKey, [&id, status, dataSize](char* text) {
+        text = putAttribute(text, "data-n", id.n);
+        text = putAttribute(text, "data-status", status);
+        return putAttribute(text, "data-size", dataSize);
     });
-    attribute(out, "data-offset", s.dataOffset);
-    out.literal(" tabindex=\"-1\"/>");
+    at = putAttribute(at, "data-offset", s.dataOffset);
+    at = put::literal(at, " tabindex=\"-1\"/>");
+    out.advance(at);
+    const int count = kept.columns.count;
+    const int left = cellLeft(i, count);
+    const int width = cellLeft(i + 1, count) - left - cellGap(count);
     if (look.letter[0] != '\0' && width >= 7) {
         out.literal("<text");
         attribute(out, "x", left + width / 2);
-        attribute(out, "y", top + kCellHeight - 3);
+        attribute(out, "y", kept.top + kCellHeight - 3);
         out.literal(" text-anchor=\"middle\" font-size=\"10\" pointer-events=\"none\" fill=\"");
         out.text(look.ink);
         out.literal("\">");
@@ -421,7 +476,9 @@ void MapReport::drawDisk(Output& out, const d88::DiskReport& disk,
     out.literal(" \"");
     writeName(out, disk.facts.name, disk.facts.nameLength);
     out.literal("\"</text>");
-    CellTexts kept;
+    // Some 20 KB, kept out of the stack, which is small in the page's module.
+    static Columns columns;
+    CellTexts kept{columns};
     RepeatedProblem repeated;
     for (int t = 0; t < tableSize; ++t) {
         out.literal("<g class=\"track");
@@ -444,14 +501,14 @@ void MapReport::drawDisk(Output& out, const d88::DiskReport& disk,
             // record's are found by going on from the last record's, not by a search of all.
             const d88::Problem* problems = disk.problemsOf(track);
             int next = 0;
+            beginRow(kept, track.recordsKept, rows.top[t]);
             for (int i = 0; i < track.recordsKept; ++i) {
                 while (next < track.problemCount && problems[next].record < i) ++next;
                 int count = 0;
                 while (next + count < track.problemCount && problems[next + count].record == i) {
                     ++count;
                 }
-                cell(out, sectors[i], t, i, track.recordsKept, rows.top[t],
-                     kindOf(disk, track, i, problems + next, count), kept);
+                cell(out, sectors[i], t, i, kindOf(disk, track, i, problems + next, count), kept);
             }
         }
         out.literal("</g>\n");

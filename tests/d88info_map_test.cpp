@@ -219,6 +219,7 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
         const auto rows = map.childrenOf("g", "track");
         ASSERT_EQ(rows.size(), k == 0 ? 164u : 160u);
         int rowTop = 0;
+        int rowRight = 0;  // an absent track's row spans where cells can lie
         for (std::size_t t = 0; t < rows.size(); ++t) {
             SCOPED_TRACE("track " + std::to_string(t));
             const XmlElement& row = *rows[t];
@@ -233,19 +234,30 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
             EXPECT_GE(top, rowTop) << "rows overlap";
             rowTop = top + number(first, "height");
             EXPECT_LE(rowTop, number(map, "height"));
-            // Cells in stored order, side by side, none over the next, all in the drawing.
+            // Cells in stored order, side by side, none over the next, all in the drawing,
+            // one gap apart; 16 or more share the row's whole width.
             EXPECT_EQ(cells.size(), isPresent ? (*found->second)["sectors"].size() : 0u);
             int right = 0;
+            int gap = -1;
             for (std::size_t i = 0; i < cells.size(); ++i) {
                 const XmlElement& cell = *cells[i];
                 EXPECT_EQ(number(cell, "data-index"), int(i));
                 EXPECT_EQ(number(cell, "y"), top);
                 EXPECT_GE(number(cell, "x"), right) << "cell " << i;
+                if (i > 0) {
+                    if (gap < 0) gap = number(cell, "x") - right;
+                    EXPECT_EQ(number(cell, "x") - right, gap) << "cell " << i;
+                }
                 EXPECT_GE(number(cell, "width"), 1);
                 right = number(cell, "x") + number(cell, "width");
                 EXPECT_EQ(legendKinds.count(cell.attribute("data-kind")), 1u);
             }
             EXPECT_LE(right, width);
+            if (!isPresent) {
+                rowRight = number(first, "x") + number(first, "width");
+            } else if (cells.size() >= 16 && rowRight > 0) {
+                EXPECT_EQ(right + gap, rowRight) << cells.size() << " cells";
+            }
             for (const XmlElement* letter : row.childrenOf("text")) {
                 if (!letter->hasClass("track-label")) {
                     EXPECT_EQ(letter->text.size(), 1u);

@@ -30,9 +30,15 @@ enum class Stdout {
     pipe,
 };
 
+// The most a program run by a test may write to a file, unless the test sets its own: a
+// program that never stops writing (a fault in a walk) outlives its test once ctest has timed
+// the test out, and would go on filling the disk with its captured output.
+constexpr long kDefaultFileSizeLimit = 1L << 30;
+
 struct RunOptions {
     std::string workDir;         // where the program runs; empty: the test's own folder
-    long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes for the program, -1: unchanged (POSIX)
+    // RLIMIT_FSIZE in bytes for the program (POSIX); -1: kDefaultFileSizeLimit.
+    long fileSizeLimit = -1;
     Stdout stdoutTo = Stdout::captured;
     std::optional<std::string> stdinBytes;  // fed to standard input through a pipe
     bool stdinClosed = false;                // standard input closed instead

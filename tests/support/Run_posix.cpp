@@ -89,10 +89,10 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
         if (input[1] >= 0) close(input[1]);
         if (!redirect(options, outPath, errPath, input[0], output[1])) _exit(126);
         if (!options.workDir.empty() && chdir(options.workDir.c_str()) != 0) _exit(126);
-        if (options.fileSizeLimit >= 0) {
-            const rlimit limit{rlim_t(options.fileSizeLimit), rlim_t(options.fileSizeLimit)};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-        }
+        const long fileSizeLimit =
+            options.fileSizeLimit >= 0 ? options.fileSizeLimit : kDefaultFileSizeLimit;
+        const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
         for (const std::string& entry : options.environment) {
             if (putenv(const_cast<char*>(entry.c_str())) != 0) _exit(126);
         }
