@@ -394,6 +394,27 @@ TEST(Analysis, ValuesSayHowMuchAndWhere) {
     EXPECT_EQ(missing->last, 3);
 }
 
+TEST(Analysis, ADuplicateIdCountsTheCarriersOfItsOwnTrackAlone) {
+    // Both sides dumped with head 0, as some tools write them: the records of track 1, stored
+    // right after track 0's, carry track 0's IDs, and are no carriers of its repeated R 1.
+    Disk disk = standard(2);
+    disk.tracks[0].sectors[2].id.r = 1;
+    for (Sector& sector : disk.tracks[1].sectors) sector.id.h = 0;
+    OpenedImage opened(d88test::buildImage(disk));
+    d88::FileReport file;
+    d88::analyzeFile(opened.image, file);
+    auto report = std::make_unique<d88::DiskReport>();
+    ASSERT_TRUE(d88::analyzeDisk(opened.image, 0, *report));
+    const d88::TrackReport& track = report->tracks[0];
+    const d88::problem::DuplicateId* duplicate = nullptr;
+    for (int i = 0; i < track.problemCount && duplicate == nullptr; ++i) {
+        duplicate = std::get_if<d88::problem::DuplicateId>(&report->problemsOf(track)[i].values);
+    }
+    ASSERT_NE(duplicate, nullptr);
+    EXPECT_EQ(duplicate->id.r, 1);
+    EXPECT_EQ(duplicate->records, 2);
+}
+
 }  // namespace
 
 namespace {
