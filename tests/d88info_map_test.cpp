@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cut/CutAccount.h"
+#include "d88/Analysis.h"
 #include "d88/D88Image.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Run.h"
@@ -398,6 +399,18 @@ TEST(D88infoMap, OutlinesExactlyTheSectorsOfEachRunsAccount) {
     shuffled.tracks[36].sectors = shuffled.tracks[37].sectors;
     shuffled.tracks[42].sectors[5].data.resize(200);
     images.push_back({"shuffled, shared and short", d88test::buildImage(shuffled)});
+    // MUS00's track holds 256 records of other IDs before its sectors: the cut reads them
+    // from position 256 on, past the listing, where no cell is and none is outlined (the
+    // first cell of the next track, MUS01's, least of all).
+    Disk beyond = d88test::standardDisk(60, 16, 1, 0);
+    std::vector<d88test::Sector> fillers(256);
+    for (d88test::Sector& filler : fillers) {
+        filler.id = d88::SectorId{17, 1, 0xF0, 1};
+        filler.data = Bytes(16, 0xE5);
+    }
+    auto& mus00 = beyond.tracks[35].sectors;
+    mus00.insert(mus00.begin(), fillers.begin(), fillers.end());
+    images.push_back({"a run past the listing", d88test::buildImage(beyond)});
     for (const auto& [what, bytes] : images) {
         SCOPED_TRACE(what);
         ScratchDir dir;
@@ -419,6 +432,7 @@ TEST(D88infoMap, OutlinesExactlyTheSectorsOfEachRunsAccount) {
             const d88::RunAccount& account = accounts->rows[row];
             Cells read;
             for (int i = 0; i < account.sectorsListed(); ++i) {
+                if (account.sectors[i].position >= d88::kMaxTrackSectors) continue;
                 read.insert({account.sectors[i].track, account.sectors[i].position});
             }
             someRead = someRead || !read.empty();
