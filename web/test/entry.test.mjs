@@ -7,14 +7,11 @@ import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
+import { env } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 
-const env = (name) => {
-  assert.ok(process.env[name], `${name} is set`);
-  return process.env[name];
-};
 const fixture = (name) => join(env('FIXTURES'), name);
 const dumps = ['clean-2d.d88', 'dump1.d88', 'dump2.d88', 'dump3.d88'];
 const scratch = mkdtempSync(join(tmpdir(), 'varnop-entry-'));

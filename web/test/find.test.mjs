@@ -7,17 +7,12 @@ import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { env, openPage } from './support.mjs';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 
-const env = (name) => {
-  assert.ok(process.env[name], `${name} is set`);
-  return process.env[name];
-};
-const PAGE = pathToFileURL(env('PAGE')).href;
 const image = join(env('FIXTURES'), 'find.d88');
 
 // d88info's hits as [disk, track, r, file offset].
@@ -36,13 +31,7 @@ before(async () => { browser = await chromium.launch({ executablePath: env('CHRO
 after(async () => { await browser?.close(); });
 
 test('finds text and hex bytes as d88info does, lists the hits and marks them', async () => {
-  const context = await browser.newContext({ viewport: { width: 1280, height: 800 } });
-  const page = await context.newPage();
-  const trouble = [];
-  page.on('request', (r) => { if (r.url() !== PAGE && !r.url().startsWith('blob:')) trouble.push(`request ${r.url()}`); });
-  page.on('pageerror', (e) => trouble.push(`page error ${e.message}`));
-  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') trouble.push(`console ${m.text()}`); });
-  await page.goto(PAGE);
+  const { page, trouble, context } = await openPage(browser, { viewport: { width: 1280, height: 800 } });
   assert.equal(await page.isVisible('input#find'), false, 'no search before an image');
   await page.setInputFiles('input#image', image);
   await page.waitForSelector('svg.disk-map rect.sector');
@@ -132,9 +121,7 @@ test('in a view of a file from a shifted disk on, offsets count in the file chos
   rmSync(scratch, { recursive: true, force: true });
   assert.ok(expected.length >= 1);
 
-  const context = await browser.newContext();
-  const page = await context.newPage();
-  await page.goto(PAGE);
+  const { page, context } = await openPage(browser);
   await page.setInputFiles('input#image', shifted);
   await page.click('#problems li[data-code="misaligned-disk"] button.open-shifted');
   await page.waitForSelector('svg.disk-map rect.sector');

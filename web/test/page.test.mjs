@@ -9,18 +9,13 @@ import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, truncateSy
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { pathToFileURL } from 'node:url';
+import { env, openPage as openPageIn } from './support.mjs';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 const { unzipSync } = require('../vendor/fflate/fflate.js');
 
-const env = (name) => {
-  assert.ok(process.env[name], `${name} is set`);
-  return process.env[name];
-};
-const PAGE = pathToFileURL(env('PAGE')).href;
 const fixture = (name) => join(env('FIXTURES'), name);
 const scratch = mkdtempSync(join(tmpdir(), 'varnop-page-'));
 
@@ -45,18 +40,7 @@ after(async () => {
   rmSync(scratch, { recursive: true, force: true });
 });
 
-// A fresh page that notes every request but the page's own load, every error and every
-// console error.
-async function openPage(options = {}) {
-  const context = await browser.newContext({ acceptDownloads: true, ...options });
-  const page = await context.newPage();
-  const trouble = [];
-  page.on('request', (r) => { if (r.url() !== PAGE && !r.url().startsWith('blob:')) trouble.push(`request ${r.url()}`); });
-  page.on('pageerror', (e) => trouble.push(`page error ${e.message}`));
-  page.on('console', (m) => { if (m.type() === 'error' || m.type() === 'warning') trouble.push(`console ${m.text()}`); });
-  await page.goto(PAGE);
-  return { page, trouble, context };
-}
+const openPage = (options) => openPageIn(browser, options);
 async function choose(page, path) {
   await page.setInputFiles('input#image', path);
 }
