@@ -185,9 +185,10 @@ struct Columns {
 // columns and y, with the cell written in one room, took it from 160 to 136 ms (847 to 687
 // million instructions).
 struct CellTexts {
-    explicit CellTexts(Columns& shared) : columns(shared) {}
+    CellTexts(Columns& shared, bool withFields) : columns(shared), recordFields(withFields) {}
 
     Columns& columns;
+    bool recordFields;          // data-c, -h, -n, -status, -size and -offset written
     int top = 0;                // this row's
     Piece<16> y;
     KeptPiece<96> row;          // height, fill, data-kind, data-track
@@ -351,21 +352,25 @@ void cell(Output& out, const d88::SectorDetails& s, int t, int i, Kind kind, Cel
         return putAttribute(text, "data-track", t);
     });
     at = kept.columns.index[i].put(at);
-    at = kept.cylinder.put(at, std::uint64_t(id.c) << 8 | id.h, [&id](char* text) {
-        text = putAttribute(text, "data-c", id.c);
-        return putAttribute(text, "data-h", id.h);
-    });
+    if (kept.recordFields) {
+        at = kept.cylinder.put(at, std::uint64_t(id.c) << 8 | id.h, [&id](char* text) {
+            text = putAttribute(text, "data-c", id.c);
+            return putAttribute(text, "data-h", id.h);
+        });
+    }
     at = putAttribute(at, "data-r", id.r);
-    const int status = s.status();
-    const int dataSize = s.dataSize();
-    const std::uint64_t restKey = std::uint64_t(std::uint32_t(dataSize)) << 16 |
-                                  std::uint64_t(status & 0xFF) << 8 | id.n;
-    at = kept.rest.put(at, restKey, [&id, status, dataSize](char* text) {
-        text = putAttribute(text, "data-n", id.n);
-        text = putAttribute(text, "data-status", status);
-        return putAttribute(text, "data-size", dataSize);
-    });
-    at = putAttribute(at, "data-offset", s.dataOffset);
+    if (kept.recordFields) {
+        const int status = s.status();
+        const int dataSize = s.dataSize();
+        const std::uint64_t restKey = std::uint64_t(std::uint32_t(dataSize)) << 16 |
+                                      std::uint64_t(status & 0xFF) << 8 | id.n;
+        at = kept.rest.put(at, restKey, [&id, status, dataSize](char* text) {
+            text = putAttribute(text, "data-n", id.n);
+            text = putAttribute(text, "data-status", status);
+            return putAttribute(text, "data-size", dataSize);
+        });
+        at = putAttribute(at, "data-offset", s.dataOffset);
+    }
     at = put::literal(at, " tabindex=\"-1\"/>");
     out.advance(at);
     const int count = kept.columns.count;
@@ -462,7 +467,8 @@ void openSvg(Output& out, const char* className, int top, int width, int height,
 }  // namespace
 
 void MapReport::drawDisk(Output& out, const d88::DiskReport& disk,
-                         const varnop::CutAccounts* cut, int top, bool standalone) {
+                         const varnop::CutAccounts* cut, int top, bool standalone,
+                         RecordFields fields) {
     static Rows rows;
     layOut(disk, rows);
     const int tableSize = disk.facts.trackTableSize;
@@ -478,7 +484,7 @@ void MapReport::drawDisk(Output& out, const d88::DiskReport& disk,
     out.literal("\"</text>");
     // Some 20 KB, kept out of the stack, which is small in the page's module.
     static Columns columns;
-    CellTexts kept{columns};
+    CellTexts kept{columns, fields == RecordFields::kAll};
     RepeatedProblem repeated;
     for (int t = 0; t < tableSize; ++t) {
         out.literal("<g class=\"track");
@@ -551,8 +557,34 @@ void MapReport::drawLegend(Output& out, int top, bool standalone) {
 }
 
 void MapReport::writeDisk(Output& out, const d88::DiskReport& disk,
-                          const varnop::CutAccounts* cut) {
-    drawDisk(out, disk, cut, 0, true);
+                          const varnop::CutAccounts* cut, RecordFields fields) {
+    drawDisk(out, disk, cut, 0, true, fields);
+}
+
+void MapReport::writeRecordTable(Output& out, const d88::DiskReport& disk) {
+    static Rows rows;
+    layOut(disk, rows);
+    out.put('[');
+    for (int t = 0; t < disk.facts.trackTableSize; ++t) {
+        if (t > 0) out.put(',');
+        out.put('[');
+        if (rows.report[t] >= 0) {
+            const d88::TrackReport& track = disk.tracks[rows.report[t]];
+            const d88::SectorDetails* sectors = disk.sectorsOf(track);
+            for (int i = 0; i < track.recordsKept; ++i) {
+                const d88::SectorDetails& s = sectors[i];
+                const d88::SectorId id = s.id();
+                const std::int64_t fields[] = {id.c, id.h, id.r, id.n, s.status(), s.dataSize(),
+                                               s.dataOffset};
+                for (std::size_t f = 0; f < sizeof fields / sizeof fields[0]; ++f) {
+                    if (i > 0 || f > 0) out.put(',');
+                    out.decimal(fields[f]);
+                }
+            }
+        }
+        out.put(']');
+    }
+    out.literal("]\n");
 }
 
 void MapReport::writeLegend(Output& out) { drawLegend(out, 0, true); }
@@ -576,7 +608,7 @@ void MapReport::file(const d88::FileReport& file,
 }
 
 void MapReport::disk(const d88::DiskReport& disk) {
-    drawDisk(out_, disk, disk.index == 0 ? cut_ : nullptr, nextTop_, false);
+    drawDisk(out_, disk, disk.index == 0 ? cut_ : nullptr, nextTop_, false, RecordFields::kAll);
     nextTop_ += kDiskGap + diskHeight(disk.facts.trackTableSize, disk.trackCount);
 }
 

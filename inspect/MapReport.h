@@ -4,7 +4,8 @@
 //
 // Every record is one <rect class="sector"> with data-track (the table index), data-r,
 // data-status (decimal) and the rest of its record as data-c, data-h, data-n, data-size,
-// data-offset (file offset of its data) and data-index (its position in the track). Each row
+// data-offset (file offset of its data) and data-index (its position in the track); in the
+// page's form of a disk's map only data-track, data-index and data-r. Each row
 // is a <g class="track" data-track>; each file a <g class="file" data-file> of outline shapes
 // only. Text from the image is escaped for XML, so the drawing is well-formed UTF-8 whatever
 // the image holds.
@@ -30,17 +31,29 @@ public:
     void end();
     void flush() { out_.flush(); }
 
+    // Which of a record's fields its cell carries: all, or only its place and R. The page
+    // reads the rest from a table of the disk's records when it needs them: a drawing of
+    // thousands of cells is parsed again at each opening of a disk, and the six fields left
+    // out were some half of the time that took.
+    enum class RecordFields { kAll, kPlaceAndR };
+
     // One disk's map as a document of its own, with the runs of `cut` outlined when it is
     // given (the accounts of the cut of that disk).
     static void writeDisk(Output& out, const d88::DiskReport& disk,
-                          const varnop::CutAccounts* cut);
+                          const varnop::CutAccounts* cut, RecordFields fields);
+    // The fields of every record that a disk's map draws a cell for, as one JSON array: an
+    // array for each track of the table (empty for an absent track) holding seven numbers a
+    // record in the order of its cells: C, H, R, N, status, data size and the file offset of
+    // the record's data.
+    static void writeRecordTable(Output& out, const d88::DiskReport& disk);
     // The legend as a document of its own.
     static void writeLegend(Output& out);
 
 private:
     // A drawing nested at `top`, or a document of its own when `standalone`.
     static void drawDisk(Output& out, const d88::DiskReport& disk,
-                         const varnop::CutAccounts* cut, int top, bool standalone);
+                         const varnop::CutAccounts* cut, int top, bool standalone,
+                         RecordFields fields);
     static void drawLegend(Output& out, int top, bool standalone);
 
     Output& out_;

@@ -194,11 +194,25 @@ EMSCRIPTEN_KEEPALIVE int varnopSummary(const char* name) {
     return 0;
 }
 
-// The map of disk `k` alone, one SVG document on standard output; 1 when there is none.
+// The map of disk `k` alone, one SVG document on standard output, its cells carrying their
+// place and R only (varnopRecords gives the rest of their fields); 1 when there is none.
 EMSCRIPTEN_KEEPALIVE int varnopMap(const char* name, int k) {
     const bool shown = analyze(name, k);
     if (shown && k == 0) accountCutOf(0);
-    if (shown) d88info::MapReport::writeDisk(output, diskReport, k == 0 ? &cutAccounts : nullptr);
+    if (shown) {
+        d88info::MapReport::writeDisk(output, diskReport, k == 0 ? &cutAccounts : nullptr,
+                                      d88info::MapReport::RecordFields::kPlaceAndR);
+    }
+    image.close();
+    output.flush();
+    return shown ? 0 : 1;
+}
+
+// The fields of the records of disk `k` that its map (varnopMap) leaves out of the cells, as
+// MapReport::writeRecordTable gives them; 1 when there is no such disk.
+EMSCRIPTEN_KEEPALIVE int varnopRecords(const char* name, int k) {
+    const bool shown = analyze(name, k);
+    if (shown) d88info::MapReport::writeRecordTable(output, diskReport);
     image.close();
     output.flush();
     return shown ? 0 : 1;

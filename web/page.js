@@ -451,7 +451,7 @@
     $('download-json').href = '#';
     $('download-json').download = `${base}-d88info.json`;
     $('reports').hidden = false;
-    shown = { ...view, base, report, drawn: new Set(), cutDisk: 0 };
+    shown = { ...view, base, report, drawn: new Set(), records: new Map(), cutDisk: 0 };
     if (view.shift > 0) {
       speak($('file-info'), () => say('shiftedView', view.shift, fileName));
     }
@@ -649,10 +649,33 @@
     drawing.setAttribute('viewBox', box.join(' '));
   }
 
-  function cellText(cell) {
+  // The fields of the records of disk k that its cells do not carry, by track and cell: the
+  // map's drawing leaves them out, as parsing them took half the time of opening a disk, and
+  // the module gives them when a cell is first looked at.
+  function recordsOf(k) {
+    if (!shown.records.has(k)) {
+      shown.records.set(k, JSON.parse(utf8.decode(call('varnopRecords', ['string', 'number'], [shown.name, k]).out)));
+    }
+    return shown.records.get(k);
+  }
+  const kRecordFields = 7;
+  function recordOf(k, track, index) {
+    const fields = recordsOf(k)[track] || [];
+    const at = index * kRecordFields;
+    return { c: fields[at], h: fields[at + 1], r: fields[at + 2], n: fields[at + 3], status: fields[at + 4],
+      size: fields[at + 5], offset: fields[at + 6] };
+  }
+  // The record a cell stands for, with its place and kind.
+  function cellRecord(cell) {
     const d = cell.dataset;
-    return `${say('track')} ${d.track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(d.kind)} · ${say('status')} 0x${hex2(Number(d.status))} · ` +
-      `${d.size} ${say('bytes')} · ${say('atOffset')} ${Number(d.offset) + (shown ? shown.shift : 0)}`;
+    const k = Number(cell.closest('svg.disk-map').dataset.disk);
+    return { k, track: Number(d.track), index: Number(d.index), kind: d.kind, ...recordOf(k, Number(d.track), Number(d.index)) };
+  }
+
+  function cellText(cell) {
+    const d = cellRecord(cell);
+    return `${say('track')} ${d.track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(d.kind)} · ${say('status')} 0x${hex2(d.status)} · ` +
+      `${d.size} ${say('bytes')} · ${say('atOffset')} ${d.offset + shown.shift}`;
   }
   function onCell(event) {
     const cell = event.target.closest('rect.sector');
@@ -1004,14 +1027,20 @@
     return `${place} ${d.code}: ${d.detail}`;
   }
 
+  // Marks the cell of each sector a comparison names: the sector's ID, the nth record of its
+  // track to carry it.
   function markCells(drawing, k) {
     if (!shown || !shown.marks) return;
     for (const m of shown.marks) {
       if (m.disk !== k) continue;
-      const cells = drawing.querySelectorAll(
-        `rect.sector[data-track="${m.track}"][data-c="${m.c}"][data-h="${m.h}"][data-r="${m.r}"][data-n="${m.n}"]`);
-      const cell = cells[(m.occurrence || 1) - 1];
-      if (cell) cell.classList.add(m.kind);
+      const fields = recordsOf(k)[m.track] || [];
+      let seen = 0;
+      for (let at = 0; at < fields.length; at += kRecordFields) {
+        if (fields[at] !== m.c || fields[at + 1] !== m.h || fields[at + 2] !== m.r || fields[at + 3] !== m.n) continue;
+        if (++seen < (m.occurrence || 1)) continue;
+        drawing.querySelector(`rect.sector[data-track="${m.track}"][data-index="${at / kRecordFields}"]`)?.classList.add(m.kind);
+        break;
+      }
     }
   }
 

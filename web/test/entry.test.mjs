@@ -1,5 +1,6 @@
-// The module's entry points for dumps, called as the page calls them, against the native
-// programs on the same images: d88diff's JSON, d88merge's JSON and image, a disk written alone.
+// The module's entry points, called as the page calls them, against the native programs on
+// the same images: a disk's map with its record table, d88diff's JSON, d88merge's JSON and
+// image, a disk written alone.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { copyFileSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
@@ -13,7 +14,7 @@ const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 
 const fixture = (name) => join(env('FIXTURES'), name);
-const dumps = ['clean-2d.d88', 'dump1.d88', 'dump2.d88', 'dump3.d88'];
+const dumps = ['clean-2d.d88', 'dump1.d88', 'dump2.d88', 'dump3.d88', 'damaged.d88'];
 const scratch = mkdtempSync(join(tmpdir(), 'varnop-entry-'));
 for (const name of dumps) copyFileSync(fixture(name), join(scratch, name));
 
@@ -76,6 +77,43 @@ after(async () => {
 
 const call = (name, types, args) => page.evaluate(([n, t, a]) => window.call(n, t, a), [name, types, args]);
 const moduleFile = async (path) => Buffer.from(await page.evaluate((p) => window.fileBase64(p), path), 'base64');
+
+// The disk maps of d88info --map IMAGE, each from its <svg class="disk-map"> to its end.
+const nativeDiskMaps = (image) => native('D88INFO', ['--map', image]).out.split('<svg class="disk-map"').slice(1)
+  .map((map) => map.slice(0, map.indexOf('</svg>\n') + 7));
+// A drawing from its first row on: what a disk's map draws, whatever its own <svg> says.
+const fromFirstRow = (map) => map.slice(map.indexOf('<g class="track'));
+const kLeftOut = / data-(c|h|n|status|size|offset)="(\d+)"/g;
+
+test('varnopMap with varnopRecords gives each disk d88info --map draws, field for field', async () => {
+  for (const image of ['damaged.d88', 'dump1.d88']) {
+    const maps = nativeDiskMaps(image);
+    assert.ok(maps.length >= 1);
+    for (const [k, theirs] of maps.entries()) {
+      const ours = await call('varnopMap', ['string', 'number'], [image, k]);
+      assert.equal(ours.status, 0);
+      // The same drawing but for the fields the cells leave out...
+      assert.equal(fromFirstRow(ours.out), fromFirstRow(theirs).replace(kLeftOut, ''));
+      assert.doesNotMatch(ours.out, kLeftOut);
+      // ... which the table gives, in the cells' order, track by track of the table.
+      const table = JSON.parse((await call('varnopRecords', ['string', 'number'], [image, k])).out);
+      const rows = fromFirstRow(theirs).split('<g class="track').slice(1);
+      assert.equal(table.length, rows.length);
+      for (const [t, row] of rows.entries()) {
+        const cells = row.split('<rect class="sector"').slice(1);
+        const fields = cells.flatMap((cell) => {
+          const got = Object.fromEntries(Array.from(cell.slice(0, cell.indexOf('/>')).matchAll(kLeftOut), (m) => [m[1], Number(m[2])]));
+          const r = Number(/ data-r="(\d+)"/.exec(cell)[1]);
+          return [got.c, got.h, r, got.n, got.status, got.size, got.offset];
+        });
+        assert.deepEqual(table[t], fields, `${image} disk ${k} track ${t}`);
+      }
+    }
+    const none = await call('varnopRecords', ['string', 'number'], [image, maps.length]);
+    assert.equal(none.status, 1);
+    assert.equal(none.out, '');
+  }
+});
 
 test('varnopDiff prints what d88diff --json prints', async () => {
   for (const [a, b, status] of [['clean-2d.d88', 'dump1.d88', 1], ['dump2.d88', 'dump2.d88', 0]]) {

@@ -7,6 +7,7 @@ import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
+import { cellFacts } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
@@ -24,9 +25,9 @@ test('firefox draws the map of a damaged image', async () => {
     await page.goto(pathToFileURL(process.env.PAGE).href);
     await (await page.$('input#image')).uploadFile(image);
     await page.waitForSelector('svg.disk-map rect.sector');
-    const cells = await page.$$eval('section.disk[data-disk="0"] rect.sector',
-      (rs) => rs.map((r) => [Number(r.dataset.track), Number(r.dataset.r), Number(r.dataset.status)]));
-    assert.deepEqual(cells, report.disks[0].tracks.flatMap((t) => t.sectors.map((s) => [t.track, s.r, s.status])));
+    const cells = await page.$$eval('section.disk[data-disk="0"] rect.sector', cellFacts);
+    assert.deepEqual(cells.map((f) => [f.track, f.c, f.h, f.r, f.n, f.status, f.size, f.offset]),
+      report.disks[0].tracks.flatMap((t) => t.sectors.map((s) => [t.track, s.c, s.h, s.r, s.n, s.status, s.dataSize, s.dataOffset])));
     // The verdict, before any cut.
     const verdict = await page.$$eval('#verdict [data-file]', (items) => items.map((i) => `${i.dataset.file}:${i.dataset.state}`));
     assert.equal(verdict.length, 15);

@@ -9,7 +9,7 @@ import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, truncateSy
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { env, openPage as openPageIn } from './support.mjs';
+import { cellFacts, env, openPage as openPageIn } from './support.mjs';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
@@ -44,11 +44,15 @@ const openPage = (options) => openPageIn(browser, options);
 async function choose(page, path) {
   await page.setInputFiles('input#image', path);
 }
+// The cells of a disk's map as [track, C, H, R, N, status, data size, data offset], from what
+// the page says of each; and the records of a disk of d88info's JSON report the same way.
 async function cells(page, disk) {
-  return page.$$eval(`section.disk[data-disk="${disk}"] svg.disk-map rect.sector`,
-    (rects) => rects.map((r) => [Number(r.dataset.track), Number(r.dataset.r), Number(r.dataset.status)]));
+  const facts = await page.$$eval(`section.disk[data-disk="${disk}"] svg.disk-map rect.sector`, cellFacts);
+  return facts.map((f) => [f.track, f.c, f.h, f.r, f.n, f.status, f.size, f.offset]);
 }
-const jsonCells = (disk) => disk.tracks.flatMap((t) => t.sectors.map((s) => [t.track, s.r, s.status]));
+// What the page says of the one cell `selector` finds.
+const cellOf = async (page, selector) => (await page.$$eval(selector, cellFacts))[0];
+const jsonCells = (disk) => disk.tracks.flatMap((t) => t.sectors.map((s) => [t.track, s.c, s.h, s.r, s.n, s.status, s.dataSize, s.dataOffset]));
 const jsonCodes = (report) => [
   ...report.problems, ...report.disks.flatMap((d) => [
     ...d.problems, ...d.tracks.flatMap((t) => [...t.problems, ...t.sectors.flatMap((s) => s.problems)])]),
@@ -134,10 +138,11 @@ describe('the page', () => {
     // A cell's bytes as a hex dump, from the record at that position.
     const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
     await cell.click();
-    const size = Number(await cell.getAttribute('data-size'));
+    const { size, offset } = await cellOf(page, 'section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
+    const sector = report.disks[0].tracks.find((t) => t.track === 4).sectors[0];
+    assert.deepEqual([size, offset], [sector.dataSize, sector.dataOffset]);
     const dump = (await page.textContent('#dump')).split('\n');
     assert.equal(dump.length, Math.ceil(size / 16));
-    const offset = Number(await cell.getAttribute('data-offset'));
     const expected = readFileSync(image).subarray(offset, offset + 16);
     assert.ok(dump[0].startsWith(`0000  ${Array.from(expected, (b) => b.toString(16).toUpperCase().padStart(2, '0')).join(' ')}`));
     // Keyboard: focus moves with the arrow keys and Enter shows the bytes.
@@ -415,7 +420,9 @@ describe('the verdict and the disk to cut', () => {
     const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
     await cell.click();
     const offset = Number((/ offset (\d+)$/.exec(await page.textContent('#cell-info')))[1]);
-    assert.equal(offset, 18101 + Number(await cell.getAttribute('data-offset')));
+    const cutThere = join(scratch, 'shifted-there.d88');
+    writeFileSync(cutThere, readFileSync(image).subarray(18101));
+    assert.equal(offset, 18101 + d88infoJson(cutThere).disks[0].tracks.find((t) => t.track === 4).sectors[0].dataOffset);
     const first = (await page.textContent('#dump')).split('\n')[0];
     assert.ok(first.startsWith(`0000  ${hexOf(fileBytes(image, offset, 16)).join(' ')}`), first);
     assert.deepEqual(trouble, []);
@@ -610,8 +617,7 @@ describe('a phone, a keyboard and big files', () => {
     assert.match(await page.textContent('#cell-info'), / · data CRC error · status 0xB0 · /);
     const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="6"][data-index="2"]');
     await cell.click();
-    const offset = Number(await cell.getAttribute('data-offset'));
-    const size = Number(await cell.getAttribute('data-size'));
+    const { offset, size } = await cellOf(page, 'section.disk[data-disk="0"] rect.sector[data-track="6"][data-index="2"]');
     const saved = async (selector, name) => {
       const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
       assert.equal(download.suggestedFilename(), name);

@@ -25,3 +25,17 @@ export async function openPage(browser, options = {}) {
   await page.goto(url);
   return { page, trouble, context };
 }
+
+// What the page says of each of `rects` (map cells) when the pointer is on it, read back from
+// #cell-info: its place and the record's fields, as the person looking at the map sees them.
+// Runs in the page: pass it to $$eval.
+export function cellFacts(rects) {
+  return rects.map((rect) => {
+    rect.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+    const text = document.getElementById('cell-info').textContent;
+    const m = /^\S+ (\d+) · C (\d+) H (\d+) R (\d+) N (\d+) · .+ · \S+ 0x([0-9A-F]{2}) · (\d+) [^·]+ · \S+ (\d+)$/.exec(text);
+    if (!m) throw new Error(`not a cell's details: ${text}`);
+    const [track, c, h, r, n] = m.slice(1, 6).map(Number);
+    return { track, index: Number(rect.dataset.index), c, h, r, n, status: parseInt(m[6], 16), size: Number(m[7]), offset: Number(m[8]) };
+  });
+}
