@@ -654,7 +654,8 @@
   // the module gives them when a cell is first looked at.
   function recordsOf(k) {
     if (!shown.records.has(k)) {
-      shown.records.set(k, JSON.parse(utf8.decode(call('varnopRecords', ['string', 'number'], [shown.name, k]).out)));
+      const run = call('varnopRecords', ['string', 'number'], [shown.name, k]);
+      shown.records.set(k, run.status === 0 ? JSON.parse(utf8.decode(run.out)) : []);
     }
     return shown.records.get(k);
   }
