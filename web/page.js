@@ -392,12 +392,17 @@
     FS.close(stream);
   }
 
+  // The file chosen and its size, in the page's language.
+  function fileInfo(fileName, size) {
+    speak($('file-info'), () => `${fileName} · ${grouped(size)} ${say('bytes')}`);
+  }
+
   let opening = 0;
   async function openImage(file) {
     const mine = ++opening;
     clearAll();
     const fileName = file.name;
-    $('file-info').textContent = `${fileName} · ${grouped(file.size)} ${say('bytes')}`;
+    fileInfo(fileName, file.size);
     if (file.size > kMaxImageBytes) {
       showMessage(() => say('tooLarge', fileName));
       return;
@@ -857,7 +862,7 @@
     const bytes = view.bytes.subarray(offset);
     const fileName = view.fileName;
     clearAll();
-    $('file-info').textContent = `${fileName} · ${grouped(view.bytes.length)} ${say('bytes')}`;
+    fileInfo(fileName, view.bytes.length);
     const name = `${storedName(fileName)}@${shift}`.slice(-200);
     placeFile(`/image/${name}`, bytes);
     showImage({ name, fileName, bytes, shift });
@@ -1050,7 +1055,7 @@
     const bytes = shown.merged;
     const fileName = `${shown.base}-merged.d88`;
     clearAll();
-    $('file-info').textContent = `${fileName} · ${grouped(bytes.length)} ${say('bytes')}`;
+    fileInfo(fileName, bytes.length);
     const name = storedName(fileName);
     placeFile(`/image/${name}`, bytes);
     showImage({ name, fileName, bytes, shift: 0 });

@@ -98,6 +98,7 @@ test('finds text and hex bytes as d88info does, lists the hits and marks them', 
   await page.selectOption('select#lang', 'ja');
   assert.equal(await page.textContent('#find-status'), '2 件');
   assert.match(await page.textContent('#find-hits li'), /^ディスク 0 · トラック 0 · セクタ 0,0,3,1 · /);
+  assert.equal(await page.textContent('#file-info'), 'find.d88 · 27,488 バイト');
   await page.screenshot({ path: join(env('SHOTS'), 'page-find-ja.png'), fullPage: true });
 
   // The next image starts without the last one's hits.
