@@ -671,16 +671,14 @@
     return { c: fields[at], h: fields[at + 1], r: fields[at + 2], n: fields[at + 3], status: fields[at + 4],
       size: fields[at + 5], offset: fields[at + 6] };
   }
-  // The record a cell stands for, with its place and kind.
-  function cellRecord(cell) {
-    const d = cell.dataset;
-    const k = Number(cell.closest('svg.disk-map').dataset.disk);
-    return { k, track: Number(d.track), index: Number(d.index), kind: d.kind, ...recordOf(k, Number(d.track), Number(d.index)) };
-  }
+  // The cell of the record at `index` in `track` of a drawing.
+  const cellAt = (drawing, track, index) => drawing.querySelector(`rect.sector[data-track="${track}"][data-index="${index}"]`);
 
   function cellText(cell) {
-    const d = cellRecord(cell);
-    return `${say('track')} ${d.track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(d.kind)} · ${say('status')} 0x${hex2(d.status)} · ` +
+    const { track, kind } = cell.dataset;
+    const k = Number(cell.closest('svg.disk-map').dataset.disk);
+    const d = recordOf(k, Number(track), Number(cell.dataset.index));
+    return `${say('track')} ${track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(kind)} · ${say('status')} 0x${hex2(d.status)} · ` +
       `${d.size} ${say('bytes')} · ${say('atOffset')} ${d.offset + shown.shift}`;
   }
   function onCell(event) {
@@ -1044,7 +1042,7 @@
       for (let at = 0; at < fields.length; at += kRecordFields) {
         if (fields[at] !== m.c || fields[at + 1] !== m.h || fields[at + 2] !== m.r || fields[at + 3] !== m.n) continue;
         if (++seen < (m.occurrence || 1)) continue;
-        drawing.querySelector(`rect.sector[data-track="${m.track}"][data-index="${at / kRecordFields}"]`)?.classList.add(m.kind);
+        cellAt(drawing, m.track, at / kRecordFields)?.classList.add(m.kind);
         break;
       }
     }
@@ -1240,7 +1238,7 @@
   // list the record.
   function hitCell(hit) {
     const map = mapOf(hit.disk);
-    return map && map.querySelector(`rect.sector[data-track="${hit.track}"][data-index="${hit.record}"]`);
+    return map && cellAt(map, hit.track, hit.record);
   }
   function markHits(k) {
     for (const hit of found) {

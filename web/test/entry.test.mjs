@@ -14,9 +14,9 @@ const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 
 const fixture = (name) => join(env('FIXTURES'), name);
-const dumps = ['clean-2d.d88', 'dump1.d88', 'dump2.d88', 'dump3.d88', 'damaged.d88'];
+const imageNames = ['clean-2d.d88', 'dump1.d88', 'dump2.d88', 'dump3.d88', 'damaged.d88'];
 const scratch = mkdtempSync(join(tmpdir(), 'varnop-entry-'));
-for (const name of dumps) copyFileSync(fixture(name), join(scratch, name));
+for (const name of imageNames) copyFileSync(fixture(name), join(scratch, name));
 
 // A native program run in the scratch folder, where the images have the names the module's
 // image folder gives them.
@@ -32,7 +32,7 @@ before(async () => {
   page = await browser.newPage();
   await page.setContent('<p>entry points</p>');
   await page.addScriptTag({ content: readFileSync(env('MODULE_JS'), 'utf8') });
-  const images = Object.fromEntries(dumps.map((n) => [n, readFileSync(fixture(n)).toString('base64')]));
+  const images = Object.fromEntries(imageNames.map((n) => [n, readFileSync(fixture(n)).toString('base64')]));
   await page.evaluate(async ({ wasm, images }) => {
     const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const module = await createVarnop({ wasmBinary: bytes(wasm), print() {}, printErr() {} });

@@ -136,9 +136,10 @@ describe('the page', () => {
     // MUS01 starts on absent track 36: an empty outline group.
     assert.equal(await page.locator('g.file[data-file="MUS01"] > *').count(), 0);
     // A cell's bytes as a hex dump, from the record at that position.
-    const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
+    const first = 'section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]';
+    const cell = page.locator(first);
     await cell.click();
-    const { size, offset } = await cellOf(page, 'section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
+    const { size, offset } = await cellOf(page, first);
     const sector = report.disks[0].tracks.find((t) => t.track === 4).sectors[0];
     assert.deepEqual([size, offset], [sector.dataSize, sector.dataOffset]);
     const dump = (await page.textContent('#dump')).split('\n');
@@ -615,9 +616,10 @@ describe('a phone, a keyboard and big files', () => {
     // A cell's details name its kind as the legend does.
     await page.hover('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
     assert.match(await page.textContent('#cell-info'), / · data CRC error · status 0xB0 · /);
-    const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="6"][data-index="2"]');
+    const chosen = 'section.disk[data-disk="0"] rect.sector[data-track="6"][data-index="2"]';
+    const cell = page.locator(chosen);
     await cell.click();
-    const { offset, size } = await cellOf(page, 'section.disk[data-disk="0"] rect.sector[data-track="6"][data-index="2"]');
+    const { offset, size } = await cellOf(page, chosen);
     const saved = async (selector, name) => {
       const [download] = await Promise.all([page.waitForEvent('download'), page.click(selector)]);
       assert.equal(download.suggestedFilename(), name);
