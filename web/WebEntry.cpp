@@ -63,11 +63,14 @@ void field(const char* name, std::int64_t value) {
     output.decimal(value);
 }
 
-// {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"stop":"complete",
+// {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"filler":-1,
+//  "stop":"complete","stoppedAt":-1,
 //  "sectors":[{"track":4,"position":0,"c":2,"h":0,"r":1,"n":1,"status":0},...]}: the file's
-// bytes asked and held (after the skip), the sectors varnop would warn of, and every sector
-// the run took bytes from.
-void writeFileAccount(const varnop::CutEntry& entry, const d88::RunAccount& account) {
+// bytes asked and held (after the skip), the sectors varnop would warn of, the one value of
+// every byte held (varnop::fillerByte; -1 for none), why and on which track the run stopped
+// (-1 when complete), and every sector the run took bytes from.
+void writeFileAccount(const varnop::CutEntry& entry, const d88::RunAccount& account,
+                      int filler) {
     int marked = 0;
     varnop::forEachMarkedSector(entry, account,
                                 [&marked](const d88::RunSector&, const char*) { ++marked; });
@@ -81,9 +84,13 @@ void writeFileAccount(const varnop::CutEntry& entry, const d88::RunAccount& acco
     field("held", varnop::heldBytes(entry, account));
     output.put(',');
     field("marked", marked);
+    output.put(',');
+    field("filler", filler);
     output.literal(",\"stop\":\"");
     output.text(d88::runStopName(account.stop));
-    output.literal("\",\"sectors\":[");
+    output.literal("\",");
+    field("stoppedAt", account.stoppedAt.track);
+    output.literal(",\"sectors\":[");
     for (int i = 0; i < account.sectorsListed(); ++i) {
         const d88::RunSector& sector = account.sectors[i];
         output.text(i == 0 ? "{" : ",{");
@@ -338,7 +345,7 @@ EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
         accountCutOf(k);
         for (int i = 0; i < varnop::kCutEntryCount; ++i) {
             if (i > 0) output.put(',');
-            writeFileAccount(varnop::cutTable[i], cutAccounts.rows[i]);
+            writeFileAccount(varnop::cutTable[i], cutAccounts.rows[i], cutAccounts.filler[i]);
         }
     }
     output.literal("]}\n");
