@@ -29,6 +29,7 @@ if(VARNOP_PAGE_SUB_BUILD AND NOT VARNOP_WEB_PAGE)
       execute_process(
         COMMAND ${page_env} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${page_build} -G Ninja
           -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=${VARNOP_EMSCRIPTEN_TOOLCHAIN}
+          -DVARNOP_BUILD_TESTS=OFF
         OUTPUT_QUIET RESULT_VARIABLE configured)
       if(configured EQUAL 0)
         execute_process(COMMAND ${page_build_command} OUTPUT_QUIET RESULT_VARIABLE built)
