@@ -1,10 +1,7 @@
 #include "d88/D88Writer.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "d88/ImageFile.h"
 #include "d88/SectorMatch.h"
 
 namespace d88 {
@@ -32,21 +29,20 @@ DiskLabel labelOf(const DiskFacts& facts) {
 }
 
 int D88Writer::begin(const char* path, const FileIdentity* images, int imageCount) {
+    begin(file_);
+    return file_.create(path, images, imageCount);
+}
+
+void D88Writer::begin(ByteSink& sink) {
+    sink_ = &sink;
     position_ = 0;
     inDisk_ = false;
     recordsLeft_ = 0;
-    const int error = file_.create(path, images, imageCount);
-    if (error == 0) std::setvbuf(file_.stream(), buffer_, _IOFBF, sizeof buffer_);
-    return error;
 }
 
 void D88Writer::put(const unsigned char* bytes, std::int64_t count) {
-    std::FILE* stream = file_.stream();
-    if (stream == nullptr || count <= 0) return;
-    errno = 0;
-    if (std::fwrite(bytes, 1, std::size_t(count), stream) != std::size_t(count)) {
-        fail(errno != 0 ? errno : EIO);
-    }
+    if (count <= 0) return;
+    sink_->writeAt(position_, bytes, count);
     position_ += count;
 }
 
@@ -101,22 +97,12 @@ void D88Writer::endDisk() {
     }
     inDisk_ = false;
     putLe32(header_.bytes + kDiskSizeOffset, std::int32_t(size));
-    std::FILE* stream = file_.stream();
-    if (stream == nullptr) return;
-    const std::int64_t end = position_;
-    if (!seekImageFile(stream, diskStart_)) {
-        fail(errno != 0 ? errno : EIO);
-        return;
-    }
-    position_ = diskStart_;
-    put(header_.bytes, kDiskHeaderSize);
-    position_ = end;
-    if (!seekImageFile(stream, end)) fail(errno != 0 ? errno : EIO);
+    sink_->writeAt(diskStart_, header_.bytes, kDiskHeaderSize);
 }
 
 int D88Writer::finish() {
     if (inDisk_) fail(kNotWritable);
-    return file_.commit();
+    return sink_->finish();
 }
 
 CopyResult copyDisk(D88Image& image, int k, D88Writer& writer) {
