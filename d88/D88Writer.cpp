@@ -6,20 +6,6 @@
 
 namespace d88 {
 
-namespace {
-
-void putLe16(unsigned char* bytes, int value) {
-    bytes[0] = static_cast<unsigned char>(value & 0xFF);
-    bytes[1] = static_cast<unsigned char>(value >> 8 & 0xFF);
-}
-
-void putLe32(unsigned char* bytes, std::int32_t value) {
-    const std::uint32_t bits = std::uint32_t(value);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i) & 0xFF);
-}
-
-}  // namespace
-
 DiskLabel labelOf(const DiskFacts& facts) {
     DiskLabel label = {};
     std::memcpy(label.name, facts.name, kDiskNameSize);
@@ -70,7 +56,7 @@ void D88Writer::beginTrack(int track, int recordCount) {
         fail(kNotWritable);
         return;
     }
-    putLe32(header_.bytes + kTrackTableOffset + 4 * track, std::int32_t(offset));
+    header_.setTrackOffset(track, std::int32_t(offset));
     recordsLeft_ = recordCount;
     trackRecords_ = recordCount;
 }
@@ -83,8 +69,8 @@ void D88Writer::writeSector(const SectorRecord& record, const unsigned char* dat
     }
     --recordsLeft_;
     SectorRecord written = record;
-    putLe16(written.bytes + kSectorCountOffset, trackRecords_);
-    putLe16(written.bytes + kDataSizeOffset, dataSize);
+    written.setSectorCount(trackRecords_);
+    written.setDataSize(dataSize);
     put(written.bytes, kSectorRecordSize);
     put(data, dataSize);
 }
@@ -96,7 +82,7 @@ void D88Writer::endDisk() {
         return;
     }
     inDisk_ = false;
-    putLe32(header_.bytes + kDiskSizeOffset, std::int32_t(size));
+    header_.setDiskSize(std::int32_t(size));
     sink_->writeAt(diskStart_, header_.bytes, kDiskHeaderSize);
 }
 
