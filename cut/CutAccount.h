@@ -6,7 +6,7 @@
 #include "cut/CutTable.h"
 #include "d88/D88Image.h"
 
-namespace varnop {
+namespace cut {
 
 static_assert(kCutBufferSize / kCutSectorSize <= d88::kMaxRunSectors,
               "an account lists every sector that a row can read");
@@ -109,4 +109,4 @@ inline void accountCut(d88::D88Image& image, unsigned char* buffer, CutAccounts&
     }
 }
 
-}  // namespace varnop
+}  // namespace cut

@@ -64,7 +64,7 @@ TEST(CutFile, OnlySectorsWhoseBytesAreInTheFileWarn) {
         ::testing::internal::CaptureStderr();
         {
             InFolder in(folder.path());
-            written = varnop::cutFile(opened.image, "OUT", 4, 0, c.skip, c.length);
+            written = driver::cutFile(opened.image, "OUT", 4, 0, c.skip, c.length);
         }
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "cutting ... OUT\n");
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warnings);
@@ -88,7 +88,7 @@ TEST(CutFile, OnlySectorsWhoseBytesAreInTheFileWarn) {
     ::testing::internal::CaptureStderr();
     {
         InFolder in(folder.path());
-        EXPECT_TRUE(varnop::cutFile(shortRun.image, "OUT", 4, 0, 0, 1024));
+        EXPECT_TRUE(driver::cutFile(shortRun.image, "OUT", 4, 0, 0, 1024));
     }
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -126,33 +126,33 @@ TEST(CutAccount, AFileOfOneByteValueIsFiller) {
     track41.erase(std::find_if(track41.begin(), track41.end(),
                                [](const d88test::Sector& s) { return s.id.r == 9; }));
     testsupport::OpenedImage opened(d88test::buildImage(disk), 0);
-    static unsigned char buffer[varnop::kCutBufferSize];
-    static varnop::CutAccounts accounts;
-    varnop::accountCut(opened.image, buffer, accounts);
+    static unsigned char buffer[cut::kCutBufferSize];
+    static cut::CutAccounts accounts;
+    cut::accountCut(opened.image, buffer, accounts);
     const struct {
         int row;
         int filler;
     } cases[] = {
-        {0, 0xE5}, {1, 0x00}, {2, varnop::kNoFiller}, {3, varnop::kNoFiller},
-        {4, varnop::kNoFiller}, {5, varnop::kNoFiller},  // MUS04: the builder's own data
+        {0, 0xE5}, {1, 0x00}, {2, cut::kNoFiller}, {3, cut::kNoFiller},
+        {4, cut::kNoFiller}, {5, cut::kNoFiller},  // MUS04: the builder's own data
         {6, 0x41}, {7, 0xE5},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(varnop::cutTable[c.row].name);
+        SCOPED_TRACE(cut::cutTable[c.row].name);
         EXPECT_EQ(accounts.filler[c.row], c.filler);
     }
-    EXPECT_EQ(varnop::heldBytes(varnop::cutTable[7], accounts.rows[7]), 8 * 256);
+    EXPECT_EQ(cut::heldBytes(cut::cutTable[7], accounts.rows[7]), 8 * 256);
 
     // The bytes a row skips are not the file's.
-    const varnop::CutEntry skipping = {"OUT", 4, 0, 1, 511};
+    const cut::CutEntry skipping = {"OUT", 4, 0, 1, 511};
     d88::RunAccount account;
     account.asked = account.held = 512;
     unsigned char run[512];
     std::fill(std::begin(run), std::end(run), 0xE5);
     run[0] = 0x00;
-    EXPECT_EQ(varnop::fillerByte(skipping, account, run), 0xE5);
+    EXPECT_EQ(cut::fillerByte(skipping, account, run), 0xE5);
     account.stop = d88::RunStop::kReadError;
-    EXPECT_EQ(varnop::fillerByte(skipping, account, run), varnop::kNoFiller);
+    EXPECT_EQ(cut::fillerByte(skipping, account, run), cut::kNoFiller);
 }
 
 }  // namespace
