@@ -53,6 +53,8 @@ public:
     int finish();
     // Drops the file being written; the name is left as it was.
     void abandon() { file_.abandon(); }
+    // The temporary that a failed finish() left behind, if any.
+    const LeftTemporary& left() const { return file_.left(); }
 
 private:
     void put(const unsigned char* bytes, std::int64_t count);

@@ -4,6 +4,7 @@
 
 #include "cli/PrintfLike.h"
 #include "d88/D88Image.h"
+#include "d88/ReplaceFile.h"
 #include "inspect/Output.h"
 
 namespace dumps {
@@ -24,8 +25,9 @@ bool openImage(const char* program, d88::D88Image& image, const char* path);
 void reportReadError(const char* program, const char* path, int error);
 
 // Says why a file could not be written in place of `path`, from the result of the writer
-// (d88/D88Writer.h) or of a ReplacementFile.
-void reportNotWritten(const char* program, const char* path, int error);
+// (d88/D88Writer.h) or of a ReplacementFile, and the temporary its failure left behind.
+void reportNotWritten(const char* program, const char* path, int error,
+                      const d88::LeftTemporary& left = d88::LeftTemporary{});
 
 // Hands what `output` holds to standard output; false, with "PROGRAM: write error: REASON" on
 // standard error, when some of it could not be written.

@@ -378,7 +378,7 @@ int merge(const char* out, const char* const* paths, int count) {
     }
     if (const int error = writer.finish()) {
         output.discard();
-        dumps::reportNotWritten(kProgram, out, error);
+        dumps::reportNotWritten(kProgram, out, error, writer.left());
         return 1;
     }
     writeSummary(out);

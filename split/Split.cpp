@@ -118,7 +118,7 @@ bool writeDisk(const char* path, const DiskSpan& span, const char* name) {
         done += count;
     }
     if (const int error = replacement.commit()) {
-        dumps::reportNotWritten(kProgram, name, error);
+        dumps::reportNotWritten(kProgram, name, error, replacement.left());
         return false;
     }
     output.literal("wrote ");
