@@ -40,9 +40,12 @@ int ReplacementFile::create(const char* name, const FileIdentity* images, int im
     for (int i = 0; lookError == 0 && i < imageCount; ++i) {
         if (isSameFile(existing, images[i])) return kIsTheImage;
     }
-    // What cannot be looked at may be an image.
+    // No image is a folder or a device, which are never replaced; what else cannot be looked
+    // at may be an image.
+    const int refused = replaceRefusal(name);
+    if (refused == EISDIR || refused == kNotRegularOutput) return refused;
     if (lookError != 0 && lookError != ENOENT) return lookError;
-    if (const int refused = replaceRefusal(name)) return refused;
+    if (refused != 0) return refused;
     if (std::strlen(name) >= sizeof name_) return ENAMETOOLONG;
 
     // A taken temporary name (one left by a killed run, or being written by another run in the
