@@ -10,6 +10,7 @@
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/ReplaceFile.h"
+#include "output/Messages.h"
 
 namespace varnop {
 
@@ -37,25 +38,6 @@ VARNOP_PRINTF_LIKE(1, 2) void printProblem(const char* format, ...) {
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
-}
-
-// Says why replaceFile left `name` as it was, and what its failure left behind.
-void reportNotReplaced(const char* name, int error, const d88::LeftTemporary& left) {
-    if (error == d88::kIsTheImage) {
-        printProblem("varnop: %s: is the image being read; not replaced\n", name);
-    } else if (error == EISDIR) {
-        printProblem("varnop: %s: is a folder; not replaced\n", name);
-    } else if (error == d88::kNotRegularOutput) {
-        printProblem("varnop: %s: is not a regular file; not replaced\n", name);
-    } else if (error == d88::kNoFreeTemporaryName) {
-        printProblem("varnop: %s: no free temporary name (.%s.0.tmp to .%s.%d.tmp are taken)\n",
-                     name, name, name, d88::kTemporaryNameTries - 1);
-    } else if (left.error != 0) {
-        printProblem("varnop: %s: %s; the temporary %s could not be removed: %s\n", name,
-                     std::strerror(error), d88::baseName(left.path), std::strerror(left.error));
-    } else {
-        printProblem("varnop: %s: %s\n", name, std::strerror(error));
-    }
 }
 
 }  // namespace
@@ -93,7 +75,7 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     static d88::LeftTemporary left;
     const int error = d88::replaceFile(name, cutBuffer + skip, size_t(length), &imageFile, left);
     if (error != 0) {
-        reportNotReplaced(name, error, left);
+        output::reportNotWritten("varnop", name, error, output::ImageNaming::kTheImage, left);
         return false;
     }
     return true;

@@ -9,8 +9,8 @@
 #include "d88/D88Image.h"
 #include "d88/ReplaceFile.h"
 #include "d88/TemporaryFile.h"
-#include "dumps/Messages.h"
-#include "inspect/Output.h"
+#include "output/Messages.h"
+#include "output/Output.h"
 
 namespace d88split {
 
@@ -21,7 +21,6 @@ constexpr char kUsage[] = "usage: d88split IMAGE\n";
 
 d88::D88Image image;
 d88::FileReport fileReport;
-d88info::Output output;
 d88::ReplacementFile replacement;
 // The bytes of a disk on their way from the image to its file.
 unsigned char copyBuffer[64 * 1024];
@@ -57,9 +56,9 @@ bool readHeader(const char* path, std::int64_t offset, d88::DiskHeader& header) 
         return true;
     }
     if (image.readError() != 0) {
-        dumps::reportReadError(kProgram, path, image.readError());
+        output::reportReadError(kProgram, path, image.readError());
     } else {
-        dumps::reportProblem(kProgram, path, "the file shrank while it was read");
+        output::reportProblem(kProgram, path, "the file shrank while it was read");
     }
     return false;
 }
@@ -73,7 +72,7 @@ bool spanOf(const char* path, int k, DiskSpan& span) {
         if (!readHeader(path, shifted->fileOffset, header)) return false;
         span = DiskSpan{shifted->fileOffset, header.diskSize(), shifted->shift};
     } else if (span.size < d88::kDiskHeaderSize) {
-        dumps::reportProblemf(kProgram, path,
+        output::reportProblemf(kProgram, path,
                               "disk %d: its size (%lld bytes) is below the header's; not a disk",
                               k, static_cast<long long>(span.size));
         return false;
@@ -84,16 +83,16 @@ bool spanOf(const char* path, int k, DiskSpan& span) {
 
 // Writes the bytes of `span` to `name` as they stand in the image; false after an error,
 // which is reported.
-bool writeDisk(const char* path, const DiskSpan& span, const char* name) {
+bool writeDisk(output::Output& said, const char* path, const DiskSpan& span, const char* name) {
     // An image whose identity cannot be told could be the file of that name: nothing is
     // written over it then.
     d88::FileIdentity identity;
     if (const int error = image.fileIdentity(identity)) {
-        dumps::reportReadError(kProgram, path, error);
+        output::reportReadError(kProgram, path, error);
         return false;
     }
     if (const int error = replacement.create(name, &identity, 1)) {
-        dumps::reportNotWritten(kProgram, name, error);
+        output::reportNotWritten(kProgram, name, error, output::ImageNaming::kAnImage);
         return false;
     }
     for (std::int64_t done = 0; done < span.size;) {
@@ -101,11 +100,11 @@ bool writeDisk(const char* path, const DiskSpan& span, const char* name) {
         if (image.readFileBytes(span.start + done, copyBuffer, count) < count) {
             replacement.abandon();
             if (image.readError() != 0) {
-                dumps::reportReadError(kProgram, path, image.readError());
+                output::reportReadError(kProgram, path, image.readError());
                 // The next disk tries again.
                 image.clearReadError();
             } else {
-                dumps::reportProblem(kProgram, path, "the file shrank while it was read");
+                output::reportProblem(kProgram, path, "the file shrank while it was read");
             }
             return false;
         }
@@ -118,12 +117,13 @@ bool writeDisk(const char* path, const DiskSpan& span, const char* name) {
         done += count;
     }
     if (const int error = replacement.commit()) {
-        dumps::reportNotWritten(kProgram, name, error, replacement.left());
+        output::reportNotWritten(kProgram, name, error, output::ImageNaming::kAnImage,
+                                 replacement.left());
         return false;
     }
-    output.literal("wrote ");
-    d88info::writeEscaped(output, name);
-    output.put('\n');
+    said.literal("wrote ");
+    output::writeEscaped(said, name);
+    said.put('\n');
     return true;
 }
 
@@ -135,7 +135,7 @@ const char* bytesWord(std::int64_t count) { return count == 1 ? "byte" : "bytes"
 // last, headers past the most disks a file is read for.
 void reportStray(const char* path, int k, const DiskSpan& span) {
     if (span.strayBefore <= 0) return;
-    dumps::reportProblemf(kProgram, path, "disk %d: %lld stray %s before it at file offset %lld; "
+    output::reportProblemf(kProgram, path, "disk %d: %lld stray %s before it at file offset %lld; "
                           "not written",
                           k, static_cast<long long>(span.strayBefore), bytesWord(span.strayBefore),
                           static_cast<long long>(span.start - span.strayBefore));
@@ -145,7 +145,7 @@ void reportStray(const char* path, int k, const DiskSpan& span) {
 void reportFileLeftOut(const char* path, std::int64_t lastEnd) {
     for (int i = 0; i < fileReport.problemCount; ++i) {
         if (std::holds_alternative<d88::problem::MoreDisks>(fileReport.problems[i].values)) {
-            dumps::reportProblemf(kProgram, path, "more than %d disks: only the first %d written",
+            output::reportProblemf(kProgram, path, "more than %d disks: only the first %d written",
                                   d88::kMaxDisks, d88::kMaxDisks);
             somethingLeftOut = true;
             return;
@@ -153,7 +153,7 @@ void reportFileLeftOut(const char* path, std::int64_t lastEnd) {
     }
     const std::int64_t after = image.fileSize() - lastEnd;
     if (after <= 0) return;
-    dumps::reportProblemf(kProgram, path, "%lld %s after the last disk at file offset %lld; not "
+    output::reportProblemf(kProgram, path, "%lld %s after the last disk at file offset %lld; not "
                           "written",
                           static_cast<long long>(after), bytesWord(after),
                           static_cast<long long>(lastEnd));
@@ -161,10 +161,10 @@ void reportFileLeftOut(const char* path, std::int64_t lastEnd) {
 }
 
 bool openWithDisks(const char* path) {
-    if (!dumps::openImage(kProgram, image, path)) return false;
+    if (!output::openImage(kProgram, image, path)) return false;
     d88::analyzeFile(image, fileReport);
     if (fileReport.diskCount == 0) {
-        dumps::reportProblem(kProgram, path, "no disk image found");
+        output::reportProblem(kProgram, path, "no disk image found");
         return false;
     }
     // The first disk decides whether the file is a D88 file at all.
@@ -173,7 +173,7 @@ bool openWithDisks(const char* path) {
     if (misalignedDisk(0) == nullptr &&
         (header.diskSize() < d88::kDiskHeaderSize ||
          d88::lookOfHeader(header, image.fileSize()) == d88::HeaderLook::kNotDiskHeader)) {
-        dumps::reportProblem(kProgram, path, "not a D88 image: its first header is no disk's");
+        output::reportProblem(kProgram, path, "not a D88 image: its first header is no disk's");
         return false;
     }
     return true;
@@ -187,11 +187,11 @@ void reportStale(const char* path, int written) {
         if (!diskFileName(path, k, name, int(sizeof name))) return;
         d88::FileIdentity identity;
         if (d88::entryIdentity(name, identity) != 0) continue;
-        dumps::reportProblem(kProgram, name, "left from an earlier split; not a disk of this file");
+        output::reportProblem(kProgram, name, "left from an earlier split; not a disk of this file");
     }
 }
 
-int split(const char* path) {
+int split(output::Output& said, const char* path) {
     if (!openWithDisks(path)) return 1;
     somethingLeftOut = false;
     bool allWritten = true;
@@ -206,11 +206,11 @@ int split(const char* path) {
         reportStray(path, k, span);
         char name[d88::kMaxTemporaryPath];
         if (!diskFileName(path, k, name, int(sizeof name))) {
-            dumps::reportProblemf(kProgram, path, "disk %d: the file name would be too long", k);
+            output::reportProblemf(kProgram, path, "disk %d: the file name would be too long", k);
             allWritten = false;
             continue;
         }
-        if (!writeDisk(path, span, name)) allWritten = false;
+        if (!writeDisk(said, path, span, name)) allWritten = false;
     }
     // After a disk that is no disk, where the next would start is not known.
     if (allWritten) reportFileLeftOut(path, lastEnd);
@@ -221,16 +221,15 @@ int split(const char* path) {
 
 }  // namespace
 
-int writeOneDisk(const char* path, int k, const char* out) {
+int writeOneDisk(const char* path, int k, const char* out, output::Output& said) {
     bool written = openWithDisks(path);
     if (written && (k < 0 || k >= fileReport.diskCount)) {
-        dumps::reportProblemf(kProgram, path, "no disk %d", k);
+        output::reportProblemf(kProgram, path, "no disk %d", k);
         written = false;
     }
     DiskSpan span;
-    if (written) written = spanOf(path, k, span) && writeDisk(path, span, out);
+    if (written) written = spanOf(path, k, span) && writeDisk(said, path, span, out);
     image.close();
-    if (!dumps::finishStandardOutput(kProgram, output)) return 1;
     return written ? 0 : 1;
 }
 
@@ -243,7 +242,7 @@ bool diskFileName(const char* imagePath, int k, char* out, int room) {
     return written >= 0 && written < room;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, output::Output& said) {
     int at = 1;
     if (at < argc && std::strcmp(argv[at], "--") == 0) {
         ++at;
@@ -254,9 +253,8 @@ int run(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    const int status = split(argv[at]);
+    const int status = split(said, argv[at]);
     image.close();
-    if (!dumps::finishStandardOutput(kProgram, output)) return 1;
     return status;
 }
 

@@ -3,6 +3,8 @@
 #include "cli/StandardStreams.h"
 #include "d88/TemporaryFile.h"
 #include "split/Split.h"
+#include "output/Messages.h"
+#include "output/Output.h"
 
 namespace {
 
@@ -14,6 +16,8 @@ constexpr char kHelpStart[] =
     "each file written. Exit status 0 when every disk was written, 2 when bytes of\n"
     "IMAGE lie in no disk (stray bytes, more than 64 disks), 1 on an error.\n";
 
+output::StandardOutput standardOutput;
+
 }  // namespace
 
 int programMain(int argc, char** argv) {
@@ -24,5 +28,7 @@ int programMain(int argc, char** argv) {
     // A closed standard output or a file-size limit makes a write fail instead of ending the
     // process, and an interruption takes the temporary being written with it.
     d88::prepareSignals();
-    return d88split::run(argc, argv);
+    const int status = d88split::run(argc, argv, standardOutput);
+    if (!output::finishStandardOutput("d88split", standardOutput)) return 1;
+    return status;
 }
