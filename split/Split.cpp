@@ -12,7 +12,7 @@
 #include "output/Messages.h"
 #include "output/Output.h"
 
-namespace d88split {
+namespace split {
 
 namespace {
 
@@ -258,4 +258,4 @@ int run(int argc, char** argv, output::Output& said) {
     return status;
 }
 
-}  // namespace d88split
+}  // namespace split
