@@ -45,7 +45,7 @@ bool writeDisk(const char* path, int k, const char* name) {
             image.clearReadError();
         } else if (copied == d88::CopyResult::kTooManyRecords) {
             dumps::reportProblemf(kProgram, path, "disk %d: a track holds more than %d records",
-                                  k, d88::kMaxTrackRecords);
+                                  k, d88::kMaxDumpTrackRecords);
         } else {
             dumps::reportProblemf(kProgram, path, "disk %d: header no longer readable", k);
         }
