@@ -11,7 +11,7 @@
 #include "output/Messages.h"
 #include "output/Output.h"
 
-namespace d88diff {
+namespace diff {
 
 namespace {
 
@@ -370,4 +370,4 @@ int run(int argc, char** argv, output::Output& out) {
     return said.totals.contentDiffers ? 1 : 0;
 }
 
-}  // namespace d88diff
+}  // namespace diff

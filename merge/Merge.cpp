@@ -11,7 +11,7 @@
 #include "output/Messages.h"
 #include "output/Output.h"
 
-namespace d88merge {
+namespace merge {
 
 namespace {
 
@@ -427,4 +427,4 @@ int run(int argc, char** argv, output::Output& said) {
     return status;
 }
 
-}  // namespace d88merge
+}  // namespace merge

@@ -11,7 +11,7 @@
 #include "output/Messages.h"
 #include "output/Output.h"
 
-namespace d88split {
+namespace split {
 
 namespace {
 
@@ -121,4 +121,4 @@ int run(int argc, char** argv, output::Output& said) {
     return status;
 }
 
-}  // namespace d88split
+}  // namespace split

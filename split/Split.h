@@ -4,7 +4,7 @@
 
 #include "output/Output.h"
 
-namespace d88split {
+namespace split {
 
 // Runs d88split on its command line: d88split [--] IMAGE. Writes disk K of IMAGE, for every
 // disk d88info shows, to STEM.K.d88 in the current folder, where STEM is IMAGE's last name
@@ -22,4 +22,4 @@ int writeOneDisk(const char* path, int k, const char* out, output::Output& said)
 // `imagePath` is written to; false when it does not fit.
 bool diskFileName(const char* imagePath, int k, char* out, int room);
 
-}  // namespace d88split
+}  // namespace split
