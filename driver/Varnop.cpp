@@ -1,5 +1,6 @@
 #include "driver/Varnop.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -72,9 +73,10 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     if (held < length) {
         printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
     }
-    const int error = d88::replaceFile(name, cutBuffer + skip, size_t(length), &imageFile);
+    static d88::LeftTemporary left;
+    const int error = d88::replaceFile(name, cutBuffer + skip, size_t(length), &imageFile, left);
     if (error != 0) {
-        output::reportNotWritten("varnop", name, error, output::ImageNaming::kTheImage);
+        output::reportNotWritten("varnop", name, error, output::ImageNaming::kTheImage, left);
         return false;
     }
     return true;

@@ -385,7 +385,8 @@ int merge(Notes& notes, const char* out, const char* const* paths, int count) {
     }
     if (const int error = writer.finish()) {
         notes.drop();
-        output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage);
+        output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage,
+                                 writer.left());
         return 1;
     }
     notes.summary(out);
