@@ -649,6 +649,34 @@ describe('a phone, a keyboard and big files', () => {
     await context.close();
   });
 
+  test('brings results to the user: the zip after a cut, the bytes after Enter', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    await choose(page, fixture('damaged.d88'));
+    await page.waitForSelector('#verdict [data-file]');
+    // The verdict is said to a screen reader; the cut's fifteen lines are not.
+    assert.equal(await page.getAttribute('#verdict-summary', 'role'), 'status');
+    assert.equal(await page.locator('[aria-live] #cut-log, #cut-log[aria-live]').count(), 0);
+    await page.focus('button#cut');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'download-zip');
+    const zip = await page.locator('a#download-zip').boundingBox();
+    assert.ok(zip.y >= 0 && zip.y + zip.height <= 800, `the zip in view (${zip.y})`);
+    assert.equal(await page.textContent('#cut-status[role="status"]'), '15 files cut, 2 with warnings.');
+    // Enter on a cell: the focus goes to its bytes, one Tab from saving them; Escape goes back.
+    const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="6"][data-index="2"]');
+    await cell.focus();
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'dump-title');
+    assert.match(await page.textContent('#dump-title'), /^Bytes of disk 0 · track 6 · /);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'save-sector');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.dataset.track, document.activeElement.dataset.index]), ['6', '2']);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('exports a sector, a track and the bytes as hex', async () => {
     const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
@@ -675,6 +703,7 @@ describe('a phone, a keyboard and big files', () => {
     assert.deepEqual(await saved('#save-track', 'damaged-disk0-track6.bin'), whole);
     await page.click('#copy-hex');
     await page.waitForSelector('#copy-hex[data-copied]');
+    assert.equal(await page.textContent('#copy-status[role="status"]'), 'Copied.');
     const hex = await page.evaluate(() => navigator.clipboard.readText());
     assert.equal(hex.split('\n')[0], hexOf(fileBytes(image, offset, 16)).join(' '));
     assert.equal(hex.split('\n').length, size / 16);
