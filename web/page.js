@@ -348,7 +348,6 @@
     $('verdict').replaceChildren();
     $('cut-disk').replaceChildren();
     $('disks').replaceChildren();
-    delete $('disks').dataset.cutDisk;
     $('dump').textContent = '';
     for (const id of ['compare-summary', 'merge-summary']) $(id).textContent = '';
     for (const id of ['compare-section', 'compare-legend']) $(id).hidden = true;
@@ -572,7 +571,7 @@
 
   function showDisk(disk) {
     const section = el('section');
-    section.className = 'disk';
+    section.className = disk.index === shown.cutDisk ? 'disk cut-disk' : 'disk';
     section.dataset.disk = disk.index;
     const stored = nameBytes(disk.nameHex);
     const title = el('h2');
@@ -1006,7 +1005,9 @@
   function chooseCutDisk() {
     if (!shown) return;
     shown.cutDisk = Number($('cut-disk').value);
-    $('disks').dataset.cutDisk = String(shown.cutDisk);
+    for (const section of document.querySelectorAll('section.disk')) {
+      section.classList.toggle('cut-disk', Number(section.dataset.disk) === shown.cutDisk);
+    }
     $('cut-log').textContent = '';
     $('cut-status').textContent = '';
     $('cut-files').hidden = true;
