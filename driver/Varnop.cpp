@@ -9,6 +9,7 @@
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/ReplaceFile.h"
+#include "output/Messages.h"
 
 namespace varnop {
 
@@ -36,18 +37,6 @@ VARNOP_PRINTF_LIKE(1, 2) void printProblem(const char* format, ...) {
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
-}
-
-// Says why replaceFile left `name` as it was.
-void reportNotReplaced(const char* name, int error) {
-    if (error == d88::kIsTheImage) {
-        printProblem("varnop: %s: is the image being read; not replaced\n", name);
-    } else if (error == d88::kNoFreeTemporaryName) {
-        printProblem("varnop: %s: no free temporary name (.%s.0.tmp to .%s.%d.tmp are taken)\n",
-                     name, name, name, d88::kTemporaryNameTries - 1);
-    } else {
-        printProblem("varnop: %s: %s\n", name, std::strerror(error));
-    }
 }
 
 }  // namespace
@@ -84,7 +73,7 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     }
     const int error = d88::replaceFile(name, cutBuffer + skip, size_t(length), &imageFile);
     if (error != 0) {
-        reportNotReplaced(name, error);
+        output::reportNotWritten("varnop", name, error, output::ImageNaming::kTheImage);
         return false;
     }
     return true;

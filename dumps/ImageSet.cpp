@@ -1,6 +1,6 @@
 #include "dumps/ImageSet.h"
 
-#include "dumps/Messages.h"
+#include "output/Messages.h"
 
 namespace dumps {
 
@@ -9,7 +9,7 @@ bool ImageSet::open(const char* const* paths, int count) {
     for (int i = 0; i < count && i < capacity_ && i < kMaxImages; ++i) {
         paths_[i] = paths[i];
         ++count_;
-        if (!openImage(program_, images_[i], paths[i])) return false;
+        if (!output::openImage(program_, images_[i], paths[i])) return false;
     }
     return true;
 }
@@ -28,7 +28,7 @@ bool ImageSet::selectDisk(int disk) {
         tracks_[i].count = 0;
         holdsDisk_[i] = disk < images_[i].diskCount();
         if (holdsDisk_[i] && !images_[i].selectDisk(disk)) {
-            reportProblemf(program_, paths_[i], "disk %d: header no longer readable", disk);
+            output::reportProblemf(program_, paths_[i], "disk %d: header no longer readable", disk);
             return false;
         }
     }
@@ -41,7 +41,7 @@ bool ImageSet::loadTrack(int disk, int track) {
         if (!holdsDisk_[i]) continue;
         d88::loadTrackSectors(images_[i], track, tracks_[i]);
         if (tracks_[i].tooMany) {
-            reportProblemf(program_, paths_[i], "disk %d track %d: more than %d records", disk,
+            output::reportProblemf(program_, paths_[i], "disk %d track %d: more than %d records", disk,
                            track, d88::kMaxTrackRecords);
             return false;
         }
@@ -52,7 +52,7 @@ bool ImageSet::loadTrack(int disk, int track) {
 bool ImageSet::noReadError() {
     for (int i = 0; i < count_; ++i) {
         if (images_[i].readError() != 0) {
-            reportReadError(program_, paths_[i], images_[i].readError());
+            output::reportReadError(program_, paths_[i], images_[i].readError());
             return false;
         }
     }
@@ -62,14 +62,14 @@ bool ImageSet::noReadError() {
 bool ImageSet::identities(d88::FileIdentity* out) const {
     for (int i = 0; i < count_; ++i) {
         if (const int error = images_[i].fileIdentity(out[i])) {
-            reportReadError(program_, paths_[i], error);
+            output::reportReadError(program_, paths_[i], error);
             return false;
         }
     }
     return true;
 }
 
-void writeIdText(d88info::Output& out, const d88::SectorId& id) {
+void writeIdText(output::Output& out, const d88::SectorId& id) {
     out.byteDecimal(id.c);
     out.put(',');
     out.byteDecimal(id.h);
@@ -79,15 +79,11 @@ void writeIdText(d88info::Output& out, const d88::SectorId& id) {
     out.byteDecimal(id.n);
 }
 
-void writeIdJson(d88info::Output& out, const d88::SectorId& id) {
-    out.literal("\"c\":");
-    out.byteDecimal(id.c);
-    out.literal(",\"h\":");
-    out.byteDecimal(id.h);
-    out.literal(",\"r\":");
-    out.byteDecimal(id.r);
-    out.literal(",\"n\":");
-    out.byteDecimal(id.n);
+void writeIdJson(output::JsonWriter& json, const d88::SectorId& id) {
+    json.member("c", id.c);
+    json.member("h", id.h);
+    json.member("r", id.r);
+    json.member("n", id.n);
 }
 
 }  // namespace dumps

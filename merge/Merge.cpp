@@ -7,9 +7,9 @@
 #include "d88/D88Writer.h"
 #include "d88/SectorMatch.h"
 #include "dumps/ImageSet.h"
-#include "dumps/Messages.h"
-#include "inspect/JsonReport.h"
-#include "inspect/Output.h"
+#include "output/Json.h"
+#include "output/Messages.h"
+#include "output/Output.h"
 
 namespace d88merge {
 
@@ -40,9 +40,7 @@ int slotCount = 0;
 unsigned char copies[kMaxInputs][d88::kMaxDataSize];
 int copySizes[kMaxInputs];
 
-d88info::Output output;
 d88::D88Writer writer;
-bool json = false;
 
 // What the merge says of one sector, beside its summary.
 enum class Note { kTaken, kConflict, kStillBad };
@@ -60,9 +58,7 @@ struct Totals {
     std::int64_t repaired = 0;
     std::int64_t conflicts = 0;
     std::int64_t stillBad = 0;
-    bool anyNote = false;
 };
-Totals totals;
 
 // How one sector was chosen: the input whose copy it is, how many copies the choice was made
 // among and how many of them hold the same data.
@@ -145,77 +141,120 @@ struct Place {
     int slot;
 };
 
+// What the merge says: a line a note and a summary, or all of it as one JSON document.
+class Notes {
+public:
+    enum class Form { kText, kJson };
+    Notes(output::Output& out, Form form) : out_(out), json_(out), form_(form) {}
+
+    Totals totals;
+
+    void begin() {
+        if (form_ != Form::kJson) return;
+        json_.beginObject();
+        json_.key("sectors");
+        json_.beginArray();
+    }
+    void note(const Place& at, Note note, const Choice& choice, int status);
+    void summary(const char* out);
+    // Drops what the merge has said: it wrote nothing.
+    void drop() { out_.discard(); }
+
+private:
+    void choiceText(const Choice& choice);
+
+    output::Output& out_;
+    output::JsonWriter json_;
+    Form form_;
+};
+
 // "input I's data, which A of P agree on": whose copy a sector with a choice to make took.
-void writeChoiceText(const Choice& choice) {
-    output.literal("input ");
-    output.decimal(choice.source + 1);
-    output.literal("'s data, which ");
-    output.decimal(choice.agreeing);
-    output.literal(" of ");
-    output.decimal(choice.pool);
-    output.literal(" agree on");
+void Notes::choiceText(const Choice& choice) {
+    out_.literal("input ");
+    out_.decimal(choice.source + 1);
+    out_.literal("'s data, which ");
+    out_.decimal(choice.agreeing);
+    out_.literal(" of ");
+    out_.decimal(choice.pool);
+    out_.literal(" agree on");
 }
 
-void writeNote(const Place& at, Note note, const Choice& choice, int status) {
+void Notes::note(const Place& at, Note note, const Choice& choice, int status) {
     const d88::SectorId& id = slots[at.slot].id;
     const int occurrence =
         d88::occurrenceOf(at.slot, [](int i) { return slots[i].id; });
-    const bool first = !totals.anyNote;
-    totals.anyNote = true;
     const int input = choice.source + 1;
-    if (json) {
-        if (!first) output.put(',');
-        output.literal("{\"disk\":");
-        output.decimal(at.disk);
-        output.literal(",\"track\":");
-        output.decimal(at.track);
-        output.put(',');
-        dumps::writeIdJson(output, id);
-        output.literal(",\"occurrence\":");
-        output.decimal(occurrence);
-        output.literal(",\"code\":\"");
-        output.text(noteCode(note));
-        output.literal("\",\"input\":");
-        output.decimal(input);
-        output.literal(",\"agreeing\":");
-        output.decimal(choice.agreeing);
-        output.literal(",\"copies\":");
-        output.decimal(choice.pool);
-        output.literal(",\"status\":");
-        output.decimal(status);
-        output.put('}');
+    if (form_ == Form::kJson) {
+        json_.beginObject();
+        json_.member("disk", at.disk);
+        json_.member("track", at.track);
+        dumps::writeIdJson(json_, id);
+        json_.member("occurrence", occurrence);
+        json_.plainMember("code", noteCode(note));
+        json_.member("input", input);
+        json_.member("agreeing", choice.agreeing);
+        json_.member("copies", choice.pool);
+        json_.member("status", status);
+        json_.endObject();
         return;
     }
-    output.literal("disk ");
-    output.decimal(at.disk);
-    output.literal(" track ");
-    output.decimal(at.track);
-    output.literal(" sector ");
-    dumps::writeIdText(output, id);
+    out_.literal("disk ");
+    out_.decimal(at.disk);
+    out_.literal(" track ");
+    out_.decimal(at.track);
+    out_.literal(" sector ");
+    dumps::writeIdText(out_, id);
     if (occurrence > 1) {
-        output.put('#');
-        output.decimal(occurrence);
+        out_.put('#');
+        out_.decimal(occurrence);
     }
-    output.put(' ');
-    output.text(noteCode(note));
-    output.literal(": ");
+    out_.put(' ');
+    out_.text(noteCode(note));
+    out_.literal(": ");
     switch (note) {
         case Note::kTaken:
-            output.literal("from input ");
-            output.decimal(input);
+            out_.literal("from input ");
+            out_.decimal(input);
             break;
         case Note::kConflict:
-            output.literal("sound copies differ; ");
-            writeChoiceText(choice);
+            out_.literal("sound copies differ; ");
+            choiceText(choice);
             break;
         case Note::kStillBad:
-            output.literal("no sound copy; ");
-            writeChoiceText(choice);
-            output.literal(", status 0x");
-            output.hex2(unsigned(status));
+            out_.literal("no sound copy; ");
+            choiceText(choice);
+            out_.literal(", status 0x");
+            out_.hex2(unsigned(status));
             break;
     }
-    output.put('\n');
+    out_.put('\n');
+}
+
+void Notes::summary(const char* out) {
+    if (form_ == Form::kJson) {
+        json_.endArray();
+        json_.member("merged", totals.merged);
+        json_.member("repaired", totals.repaired);
+        json_.member("conflicts", totals.conflicts);
+        json_.member("stillBad", totals.stillBad);
+        json_.stringMember("output", out);
+        json_.key("inputs");
+        json_.beginArray();
+        for (int i = 0; i < inputs.count(); ++i) json_.string(inputs.path(i));
+        json_.endArray();
+        json_.endObject();
+        out_.put('\n');
+        return;
+    }
+    out_.literal("merged ");
+    out_.decimal(totals.merged);
+    out_.literal(" sectors: ");
+    out_.decimal(totals.repaired);
+    out_.literal(" repaired, ");
+    out_.decimal(totals.conflicts);
+    out_.literal(" conflicts, ");
+    out_.decimal(totals.stillBad);
+    out_.literal(" still bad\n");
 }
 
 // Lays out the merged track `track`: the first input's sectors in its stored order, then those
@@ -242,7 +281,7 @@ bool layOutTrack(int track) {
         for (int p = 0; p < sectors.count; ++p) {
             if (taken[p]) continue;
             if (slotCount == d88::kMaxTrackRecords) {
-                dumps::reportProblemf(kProgram, inputs.path(0),
+                output::reportProblemf(kProgram, inputs.path(0),
                                       "track %d: the merged track would hold more than %d sectors",
                                       track, d88::kMaxTrackRecords);
                 return false;
@@ -279,7 +318,7 @@ bool sameDisk() {
     bool same = true;
     for (int i = 1; i < inputs.count(); ++i) {
         if (2 * found[i] >= total) continue;
-        dumps::reportProblemf(kProgram, inputs.path(i),
+        output::reportProblemf(kProgram, inputs.path(i),
                               "not a dump of the same disk as %s: %lld of its %lld sectors found",
                               inputs.path(0), static_cast<long long>(found[i]),
                               static_cast<long long>(total));
@@ -289,7 +328,7 @@ bool sameDisk() {
 }
 
 // Writes disk `disk` of the merge; false after an error, which is reported.
-bool mergeDisk(int disk) {
+bool mergeDisk(Notes& notes, int disk) {
     static d88::SectorRecord record;
     if (!inputs.selectDisk(disk)) return false;
     writer.beginDisk(d88::labelOf(inputs.image(0).diskFacts()));
@@ -303,18 +342,18 @@ bool mergeDisk(int disk) {
             const Choice choice = choose(slot);
             record = copyOf(choice.source, slot).record;
             writer.writeSector(record, copies[choice.source], copySizes[choice.source]);
-            ++totals.merged;
+            ++notes.totals.merged;
             if (choice.source != 0) {
-                writeNote({disk, track, s}, Note::kTaken, choice, record.status());
+                notes.note({disk, track, s}, Note::kTaken, choice, record.status());
             }
             if (choice.conflict) {
-                ++totals.conflicts;
-                writeNote({disk, track, s}, Note::kConflict, choice, record.status());
+                ++notes.totals.conflicts;
+                notes.note({disk, track, s}, Note::kConflict, choice, record.status());
             } else if (!choice.sound) {
-                ++totals.stillBad;
-                writeNote({disk, track, s}, Note::kStillBad, choice, record.status());
+                ++notes.totals.stillBad;
+                notes.note({disk, track, s}, Note::kStillBad, choice, record.status());
             } else if (choice.source != 0) {
-                ++totals.repaired;
+                ++notes.totals.repaired;
             }
         }
     }
@@ -322,41 +361,10 @@ bool mergeDisk(int disk) {
     return inputs.noReadError();
 }
 
-void writeSummary(const char* out) {
-    if (json) {
-        output.literal("],\"merged\":");
-        output.decimal(totals.merged);
-        output.literal(",\"repaired\":");
-        output.decimal(totals.repaired);
-        output.literal(",\"conflicts\":");
-        output.decimal(totals.conflicts);
-        output.literal(",\"stillBad\":");
-        output.decimal(totals.stillBad);
-        output.literal(",\"output\":");
-        d88info::writeJsonString(output, out);
-        output.literal(",\"inputs\":[");
-        for (int i = 0; i < inputs.count(); ++i) {
-            if (i > 0) output.put(',');
-            d88info::writeJsonString(output, inputs.path(i));
-        }
-        output.literal("]}\n");
-        return;
-    }
-    output.literal("merged ");
-    output.decimal(totals.merged);
-    output.literal(" sectors: ");
-    output.decimal(totals.repaired);
-    output.literal(" repaired, ");
-    output.decimal(totals.conflicts);
-    output.literal(" conflicts, ");
-    output.decimal(totals.stillBad);
-    output.literal(" still bad\n");
-}
-
-int merge(const char* out, const char* const* paths, int count) {
+int merge(Notes& notes, const char* out, const char* const* paths, int count) {
     if (!inputs.open(paths, count)) return 1;
     if (inputs.image(0).diskCount() == 0) {
-        dumps::reportProblem(kProgram, inputs.path(0), "no disk image found");
+        output::reportProblem(kProgram, inputs.path(0), "no disk image found");
         return 1;
     }
     if (!sameDisk()) return 1;
@@ -364,34 +372,33 @@ int merge(const char* out, const char* const* paths, int count) {
     d88::FileIdentity identities[kMaxInputs];
     if (!inputs.identities(identities)) return 1;
     if (const int error = writer.begin(out, identities, inputs.count())) {
-        dumps::reportNotWritten(kProgram, out, error);
+        output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage);
         return 1;
     }
-    totals = Totals{};
-    if (json) output.literal("{\"sectors\":[");
+    notes.begin();
     for (int disk = 0; disk < inputs.image(0).diskCount(); ++disk) {
-        if (!mergeDisk(disk)) {
+        if (!mergeDisk(notes, disk)) {
             writer.abandon();
-            output.discard();
+            notes.drop();
             return 1;
         }
     }
     if (const int error = writer.finish()) {
-        output.discard();
-        dumps::reportNotWritten(kProgram, out, error);
+        notes.drop();
+        output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage);
         return 1;
     }
-    writeSummary(out);
-    return totals.conflicts == 0 && totals.stillBad == 0 ? 0 : 2;
+    notes.summary(out);
+    return notes.totals.conflicts == 0 && notes.totals.stillBad == 0 ? 0 : 2;
 }
 
 }  // namespace
 
-int run(int argc, char** argv) {
-    json = false;
+int run(int argc, char** argv, output::Output& said) {
+    Notes::Form form = Notes::Form::kText;
     int at = 1;
     if (at < argc && std::strcmp(argv[at], "--json") == 0) {
-        json = true;
+        form = Notes::Form::kJson;
         ++at;
     }
     const char* out = nullptr;
@@ -414,9 +421,9 @@ int run(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    const int status = merge(out, argv + at, count);
+    Notes notes(said, form);
+    const int status = merge(notes, out, argv + at, count);
     inputs.close();
-    if (!dumps::finishStandardOutput(kProgram, output)) return 1;
     return status;
 }
 

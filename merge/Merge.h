@@ -3,15 +3,17 @@
 // most of them agree on.
 #pragma once
 
+#include "output/Output.h"
+
 namespace d88merge {
 
 // Most inputs a merge takes.
 constexpr int kMaxInputs = 16;
 
-// Runs d88merge on its command line: d88merge [--json] -o OUT [--] IN1 IN2 [IN...]. Returns
-// its exit status: 0 when the merged image was written with every sector sound and none in
-// conflict, 2 when it was written with sectors still bad or in conflict, 1 after an error, when
-// nothing was written.
-int run(int argc, char** argv);
+// Runs d88merge on its command line, d88merge [--json] -o OUT [--] IN1 IN2 [IN...], writing
+// what it says into `out`. Returns its exit status: 0 when the merged image was written with
+// every sector sound and none in conflict, 2 when it was written with sectors still bad or in
+// conflict, 1 after an error, when nothing was written.
+int run(int argc, char** argv, output::Output& out);
 
 }  // namespace d88merge

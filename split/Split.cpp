@@ -8,8 +8,8 @@
 #include "d88/D88Writer.h"
 #include "d88/SectorMatch.h"
 #include "d88/TemporaryFile.h"
-#include "dumps/Messages.h"
-#include "inspect/Output.h"
+#include "output/Messages.h"
+#include "output/Output.h"
 
 namespace d88split {
 
@@ -20,81 +20,79 @@ constexpr char kUsage[] = "usage: d88split IMAGE\n";
 
 d88::D88Image image;
 d88::FileReport fileReport;
-d88info::Output output;
 d88::D88Writer writer;
 
 // Writes disk `k` to `name`; false after an error, which is reported.
-bool writeDisk(const char* path, int k, const char* name) {
+bool writeDisk(output::Output& said, const char* path, int k, const char* name) {
     // An image whose identity cannot be told could be the file of that name: nothing is
     // written over it then.
     d88::FileIdentity identity;
     if (const int error = image.fileIdentity(identity)) {
-        dumps::reportReadError(kProgram, path, error);
+        output::reportReadError(kProgram, path, error);
         return false;
     }
     if (const int error = writer.begin(name, &identity, 1)) {
-        dumps::reportNotWritten(kProgram, name, error);
+        output::reportNotWritten(kProgram, name, error, output::ImageNaming::kAnImage);
         return false;
     }
     const d88::CopyResult copied = d88::copyDisk(image, k, writer);
     if (copied != d88::CopyResult::kCopied) {
         writer.abandon();
         if (copied == d88::CopyResult::kReadError) {
-            dumps::reportReadError(kProgram, path, image.readError());
+            output::reportReadError(kProgram, path, image.readError());
             // The next disk tries again.
             image.clearReadError();
         } else if (copied == d88::CopyResult::kTooManyRecords) {
-            dumps::reportProblemf(kProgram, path, "disk %d: a track holds more than %d records",
+            output::reportProblemf(kProgram, path, "disk %d: a track holds more than %d records",
                                   k, d88::kMaxTrackRecords);
         } else {
-            dumps::reportProblemf(kProgram, path, "disk %d: header no longer readable", k);
+            output::reportProblemf(kProgram, path, "disk %d: header no longer readable", k);
         }
         return false;
     }
     if (const int error = writer.finish()) {
-        dumps::reportNotWritten(kProgram, name, error);
+        output::reportNotWritten(kProgram, name, error, output::ImageNaming::kAnImage);
         return false;
     }
-    output.literal("wrote ");
-    d88info::writeEscaped(output, name);
-    output.put('\n');
+    said.literal("wrote ");
+    output::writeEscaped(said, name);
+    said.put('\n');
     return true;
 }
 
 bool openWithDisks(const char* path) {
-    if (!dumps::openImage(kProgram, image, path)) return false;
+    if (!output::openImage(kProgram, image, path)) return false;
     d88::analyzeFile(image, fileReport);
     if (fileReport.diskCount > 0) return true;
-    dumps::reportProblem(kProgram, path, "no disk image found");
+    output::reportProblem(kProgram, path, "no disk image found");
     return false;
 }
 
-int split(const char* path) {
+int split(output::Output& said, const char* path) {
     if (!openWithDisks(path)) return 1;
     bool allWritten = true;
     for (int k = 0; k < fileReport.diskCount; ++k) {
         char name[d88::kMaxTemporaryPath];
         if (!diskFileName(path, k, name, int(sizeof name))) {
-            dumps::reportProblemf(kProgram, path, "disk %d: the file name would be too long", k);
+            output::reportProblemf(kProgram, path, "disk %d: the file name would be too long", k);
             allWritten = false;
             continue;
         }
-        if (!writeDisk(path, k, name)) allWritten = false;
+        if (!writeDisk(said, path, k, name)) allWritten = false;
     }
     return allWritten ? 0 : 1;
 }
 
 }  // namespace
 
-int writeOneDisk(const char* path, int k, const char* out) {
+int writeOneDisk(const char* path, int k, const char* out, output::Output& said) {
     bool written = openWithDisks(path);
     if (written && (k < 0 || k >= fileReport.diskCount)) {
-        dumps::reportProblemf(kProgram, path, "no disk %d", k);
+        output::reportProblemf(kProgram, path, "no disk %d", k);
         written = false;
     }
-    if (written) written = writeDisk(path, k, out);
+    if (written) written = writeDisk(said, path, k, out);
     image.close();
-    if (!dumps::finishStandardOutput(kProgram, output)) return 1;
     return written ? 0 : 1;
 }
 
@@ -107,7 +105,7 @@ bool diskFileName(const char* imagePath, int k, char* out, int room) {
     return written >= 0 && written < room;
 }
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, output::Output& said) {
     int at = 1;
     if (at < argc && std::strcmp(argv[at], "--") == 0) {
         ++at;
@@ -118,9 +116,8 @@ int run(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    const int status = split(argv[at]);
+    const int status = split(said, argv[at]);
     image.close();
-    if (!dumps::finishStandardOutput(kProgram, output)) return 1;
     return status;
 }
 

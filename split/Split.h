@@ -2,18 +2,21 @@
 // read only a file's first disk can take any of them.
 #pragma once
 
+#include "output/Output.h"
+
 namespace d88split {
 
 // Runs d88split on its command line: d88split [--] IMAGE. Writes disk K of IMAGE, for every
 // disk d88info shows, to STEM.K.d88 in the current folder, where STEM is IMAGE's last name
 // without its extension. Returns its exit status: 0 when every disk was written, 1 after a
-// usage error, an image that cannot be read, or a disk that could not be written.
-int run(int argc, char** argv);
+// usage error, an image that cannot be read, or a disk that could not be written. The lines it
+// prints go into `out`.
+int run(int argc, char** argv, output::Output& out);
 
 // Writes disk `k` of the image at `path` to the D88 file `out` through the writer, never over
 // the image, as d88split writes each of its files. Returns 0 when it was written, 1 after an
-// error, which is reported on standard error as d88split reports it.
-int writeOneDisk(const char* path, int k, const char* out);
+// error, which is reported on standard error as d88split reports it. Its line goes into `said`.
+int writeOneDisk(const char* path, int k, const char* out, output::Output& said);
 
 // Writes into `out` (room for `room` bytes) the name that disk `k` of the image at
 // `imagePath` is written to; false when it does not fit.

@@ -1,4 +1,4 @@
-#include "dumps/Messages.h"
+#include "output/Messages.h"
 
 #include <cerrno>
 #include <cstdarg>
@@ -8,39 +8,46 @@
 #include "d88/D88Writer.h"
 #include "d88/ReplaceFile.h"
 
-namespace dumps {
+namespace output {
 
 namespace {
 
-bool isControlByte(unsigned char byte) { return byte < 0x20 || byte == 0x7F; }
+void printEscaped(const char* text) {
+    for (const char* p = text; *p != '\0'; ++p) {
+        char escaped[put::kMaxEscapedByte];
+        const char* end = put::escapedByte(escaped, static_cast<unsigned char>(*p));
+        std::fwrite(escaped, 1, std::size_t(end - escaped), stderr);
+    }
+}
 
-void startProblem(const char* program, const char* path) {
+void startProblem(const char* program, const char* name) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: ", program);
-    for (const char* p = path; *p != '\0'; ++p) {
-        const unsigned char byte = static_cast<unsigned char>(*p);
-        if (isControlByte(byte)) {
-            std::fprintf(stderr, "\\x%02X", byte);
-        } else {
-            std::putc(byte, stderr);
-        }
-    }
+    printEscaped(name);
     std::fputs(": ", stderr);
 }
 
 }  // namespace
 
-void reportProblem(const char* program, const char* path, const char* reason) {
-    startProblem(program, path);
+void reportProblem(const char* program, const char* name, const char* reason) {
+    startProblem(program, name);
     std::fprintf(stderr, "%s\n", reason);
 }
 
-void reportProblemf(const char* program, const char* path, const char* format, ...) {
-    startProblem(program, path);
+void reportProblemf(const char* program, const char* name, const char* format, ...) {
+    startProblem(program, name);
     va_list arguments;
     va_start(arguments, format);
     std::vfprintf(stderr, format, arguments);
     va_end(arguments);
+    std::fputc('\n', stderr);
+}
+
+void reportProblemQuoting(const char* program, const char* name, const char* reason,
+                          const char* text) {
+    startProblem(program, name);
+    std::fprintf(stderr, "%s: ", reason);
+    printEscaped(text);
     std::fputc('\n', stderr);
 }
 
@@ -61,9 +68,11 @@ bool openImage(const char* program, d88::D88Image& image, const char* path) {
     return false;
 }
 
-void reportNotWritten(const char* program, const char* path, int error) {
+void reportNotWritten(const char* program, const char* path, int error, ImageNaming naming) {
     if (error == d88::kIsTheImage) {
-        reportProblem(program, path, "is an image being read; not replaced");
+        reportProblem(program, path,
+                      naming == ImageNaming::kTheImage ? "is the image being read; not replaced"
+                                                       : "is an image being read; not replaced");
     } else if (error == d88::kNoFreeTemporaryName) {
         const char* base = d88::baseName(path);
         reportProblemf(program, path, "no free temporary name (.%s.0.tmp to .%s.%d.tmp are taken)",
@@ -75,14 +84,15 @@ void reportNotWritten(const char* program, const char* path, int error) {
     }
 }
 
-bool finishStandardOutput(const char* program, d88info::Output& output) {
-    output.flush();
-    int error = output.writeError();
+bool finishStandardOutput(const char* program, Output& out) {
+    out.flush();
+    int error = out.writeError();
     errno = 0;
-    if (error == 0 && std::fflush(stdout) != 0) error = errno != 0 ? errno : EIO;
+    const bool closed = std::fclose(stdout) == 0;
+    if (error == 0 && !closed) error = errno != 0 ? errno : EIO;
     if (error == 0) return true;
     std::fprintf(stderr, "%s: write error: %s\n", program, std::strerror(error));
     return false;
 }
 
-}  // namespace dumps
+}  // namespace output
