@@ -30,7 +30,8 @@ int takeCommonOption(const char* program, int argc, char** argv, int& at, int& d
     const bool isFs = std::strcmp(option, "--fs") == 0;
     if (!isDisk && !isFs) return 0;
     if (at + 1 >= argc) {
-        output::reportProblem(program, option, "a value must follow");
+        output::reportProblem(program, output::Failure::kBadOptionValue, option,
+                              "a value must follow");
         return -1;
     }
     const char* value = argv[at + 1];
@@ -40,14 +41,15 @@ int takeCommonOption(const char* program, int argc, char** argv, int& at, int& d
         errno = 0;
         const long k = std::strtol(value, &end, 10);
         if (*value < '0' || *value > '9' || *end != '\0' || errno != 0 || k >= d88::kMaxDisks) {
-            output::reportProblemQuoting(program, option, "not a disk number from 0 to 63", value);
+            output::reportProblemQuoting(program, output::Failure::kBadOptionValue, option,
+                                         "not a disk number from 0 to 63", value);
             return -1;
         }
         disk = int(k);
         return 1;
     }
     if (!fs::systemByName(value, forced)) {
-        output::reportProblemQuoting(program, option,
+        output::reportProblemQuoting(program, output::Failure::kBadOptionValue, option,
                                      "not one of n88-basic, hu-basic, f-basic, fat12", value);
         return -1;
     }
@@ -58,11 +60,12 @@ int readDisk(const char* program, const char* path, int disk, fs::System forced,
              d88::D88Image& image, fs::SectorIndex& index, fs::Volume& volume) {
     if (!output::openImage(program, image, path)) return kError;
     if (image.diskCount() == 0) {
-        output::reportProblem(program, path, "no disk image found");
+        output::reportProblem(program, output::Failure::kNoDiskImage, path, "no disk image found");
         return kError;
     }
     if (disk >= image.diskCount()) {
-        output::reportProblemf(program, path, "no disk %d: the file holds %d", disk,
+        output::reportProblemf(program, output::Failure::kNoSuchDisk, path,
+                               "no disk %d: the file holds %d", disk,
                                image.diskCount());
         return kError;
     }
@@ -70,7 +73,8 @@ int readDisk(const char* program, const char* path, int disk, fs::System forced,
         if (image.readError() != 0) {
             output::reportReadError(program, path, image.readError());
         } else {
-            output::reportProblemf(program, path, "disk %d: header no longer readable", disk);
+            output::reportProblemf(program, output::Failure::kHeaderUnreadable, path,
+                                   "disk %d: header no longer readable", disk);
         }
         return kError;
     }
@@ -81,7 +85,8 @@ int readDisk(const char* program, const char* path, int disk, fs::System forced,
     }
     if (read == fs::ReadResult::kNotRecognised) {
         if (forced == fs::System::kNone) return kNoFileSystem;
-        output::reportProblemf(program, path, "disk %d: %s does not fit the disk: %s", disk,
+        output::reportProblemf(program, output::Failure::kFileSystemDoesNotFit, path,
+                               "disk %d: %s does not fit the disk: %s", disk,
                                fs::systemName(forced),
                                volume.candidates[int(forced) - 1].reason);
         return kError;

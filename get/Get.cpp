@@ -46,7 +46,7 @@ bool hostPath(const Request& request, int i, char (&out)[kMaxPath], const char*&
 }
 
 void warn(const char* path, const char* words) {
-    output::reportProblemf(kProgram, path, "warning: %s", words);
+    output::reportProblemf(kProgram, output::Failure::kFileDamaged, path, "warning: %s", words);
 }
 
 // The warnings of a file written that is not whole.
@@ -91,7 +91,8 @@ bool makeFoldersAbove(const Request& request, int i) {
         const char* relative = nullptr;
         if (!hostPath(request, chain[d], path, relative)) return false;
         if (const int error = makeFolder(path)) {
-            output::reportProblem(kProgram, path, std::strerror(error));
+            output::reportProblem(kProgram, output::Failure::kFolderNotMade, path,
+                                  std::strerror(error));
             return false;
         }
     }
@@ -114,13 +115,15 @@ bool writeFile(const Request& request, int i, const d88::FileIdentity& identity,
     char path[kMaxPath];
     const char* relative = nullptr;
     if (!hostPath(request, i, path, relative)) {
-        output::reportProblem(kProgram, f.text, "the host name would be too long");
+        output::reportProblem(kProgram, output::Failure::kNameTooLong, f.text,
+                              "the host name would be too long");
         return false;
     }
     if (!makeFoldersAbove(request, i)) return false;
     if (f.type == fs::FileType::kDirectory) {
         if (const int error = makeFolder(path)) {
-            output::reportProblem(kProgram, path, std::strerror(error));
+            output::reportProblem(kProgram, output::Failure::kFolderNotMade, path,
+                                  std::strerror(error));
             return false;
         }
         writeManifest(out, relative, f);
@@ -163,7 +166,7 @@ int get(const char* imagePath, int disk, fs::System forced, const Request& reque
         fscommand::readDisk(kProgram, imagePath, disk, forced, image, sectorIndex, volume);
     if (read == fscommand::kError) return read;
     if (read == fscommand::kNoFileSystem) {
-        output::reportProblemf(kProgram, imagePath,
+        output::reportProblemf(kProgram, output::Failure::kNoFileSystem, imagePath,
                                "disk %d: no file system recognised (d88ls shows how close each "
                                "came)",
                                disk);
@@ -177,7 +180,8 @@ int get(const char* imagePath, int disk, fs::System forced, const Request& reque
             if (fscommand::names(volume, i, names[k])) chosen[i] = found = true;
         }
         if (!found) {
-            output::reportProblem(kProgram, names[k], "no such file on the disk");
+            output::reportProblem(kProgram, output::Failure::kNoSuchFile, names[k],
+                                  "no such file on the disk");
             status = fscommand::kError;
         }
     }
@@ -223,7 +227,8 @@ int run(int argc, char** argv, output::Output& out) {
         }
         if (std::strcmp(argv[at], "-C") == 0) {
             if (at + 1 >= argc) {
-                output::reportProblem(kProgram, "-C", "a value must follow");
+                output::reportProblem(kProgram, output::Failure::kBadOptionValue, "-C",
+                                      "a value must follow");
                 std::fputs(kUsage, stderr);
                 return fscommand::kError;
             }
@@ -232,7 +237,10 @@ int run(int argc, char** argv, output::Output& out) {
             continue;
         }
         const int taken = fscommand::takeCommonOption(kProgram, argc, argv, at, disk, forced);
-        if (taken == 0) output::reportProblem(kProgram, argv[at], "unknown option");
+        if (taken == 0) {
+            output::reportProblem(kProgram, output::Failure::kUnknownOption, argv[at],
+                                  "unknown option");
+        }
         if (taken <= 0) {
             std::fputs(kUsage, stderr);
             return fscommand::kError;

@@ -257,7 +257,8 @@ int list(const char* path, int disk, fs::System forced, bool json, char** names,
             if (fscommand::names(volume, i, names[k])) shown[i] = found = true;
         }
         if (!found) {
-            output::reportProblem(kProgram, names[k], "no such file on the disk");
+            output::reportProblem(kProgram, output::Failure::kNoSuchFile, names[k],
+                                  "no such file on the disk");
             status = fscommand::kError;
         }
     }
@@ -288,7 +289,10 @@ int run(int argc, char** argv, output::Output& out) {
             continue;
         }
         const int taken = fscommand::takeCommonOption(kProgram, argc, argv, at, disk, forced);
-        if (taken == 0) output::reportProblem(kProgram, argv[at], "unknown option");
+        if (taken == 0) {
+            output::reportProblem(kProgram, output::Failure::kUnknownOption, argv[at],
+                                  "unknown option");
+        }
         if (taken <= 0) {
             std::fputs(kUsage, stderr);
             return fscommand::kError;
