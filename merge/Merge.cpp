@@ -1,226 +1,469 @@
 #include "merge/Merge.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 
+#include "d88/Analysis.h"
 #include "d88/D88Image.h"
 #include "d88/D88Writer.h"
+#include "d88/ReplaceFile.h"
 #include "d88/SectorMatch.h"
 #include "dumps/ImageSet.h"
 #include "dumps/Messages.h"
 #include "inspect/JsonReport.h"
 #include "inspect/Output.h"
+#include "merge/Likeness.h"
+#include "merge/Take.h"
+#include "merge/Vote.h"
 
 namespace d88merge {
 
 namespace {
 
 constexpr char kProgram[] = "d88merge";
-constexpr char kUsage[] = "usage: d88merge [--json] -o OUT IN1 IN2 [IN...]\n";
+constexpr char kUsage[] =
+    "usage: d88merge [--json] [--take DISK:TRACK:C,H,R,N[#M]=INPUT]... -o OUT IN1 IN2 [IN...]\n";
 static_assert(kMaxInputs <= dumps::kMaxImages, "every input is one of the image set");
 
 // The program's state, all of it here: the inputs, the tracks of each as they are merged, the
-// copies of one sector, and standard output's buffer.
+// copies of one sector, the disks paired, and standard output's buffer.
 d88::D88Image inputImages[kMaxInputs];
 d88::TrackSectors inputTracks[kMaxInputs];
 dumps::ImageSet inputs(kProgram, inputImages, inputTracks, kMaxInputs);
 d88::SectorMatcher matcher;
+DiskComparer comparer;
 int partners[d88::kMaxTrackRecords + 1];
 
 // A sector of the merged track: where each input holds it (kNoMatch where it does not).
 struct Slot {
     d88::SectorId id;
     int position[kMaxInputs];
+    int holders;
+    bool leftOut;
 };
 Slot slots[d88::kMaxTrackRecords];
 d88::SectorId slotIds[d88::kMaxTrackRecords];
 d88::SectorId inputIds[d88::kMaxTrackRecords];
 int slotCount = 0;
 
-unsigned char copies[kMaxInputs][d88::kMaxDataSize];
-int copySizes[kMaxInputs];
+unsigned char copyData[kMaxInputs][d88::kMaxDataSize];
+unsigned char votedData[d88::kMaxDataSize];
+Copy copies[kMaxInputs];
+// Tallies of the cylinder and head of a track's sectors, one a (C, H); zero between tracks.
+int cylinderHeadTally[256 * 256];
+
+// The disks written: disk o of the merge is made from disk diskOf[o][i] of input i (-1 where
+// the input holds none of it); its reference, the first input that holds it, gives its header
+// and its order. The first input's disks come first, as they are; then the disks that only
+// later inputs hold.
+int diskOf[d88::kMaxDisks][kMaxInputs];
+int referenceOf[d88::kMaxDisks];
+int mergedDisks = 0;
+bool diskUsed[kMaxInputs][d88::kMaxDisks];
+
+// The user's choices.
+Take takes[kMaxTakes];
+const char* takeTexts[kMaxTakes];
+int takeCount = 0;
 
 d88info::Output output;
 d88::D88Writer writer;
 bool json = false;
 
-// What the merge says of one sector, beside its summary.
-enum class Note { kTaken, kConflict, kStillBad };
+// What the merge says of one sector.
+enum class Note { kRepaired, kFilled, kTaken, kConflict, kStillBad, kLeftOut, kChosen };
 const char* noteCode(Note note) {
     switch (note) {
+        case Note::kRepaired: return "repaired";
+        case Note::kFilled: return "filled";
         case Note::kTaken: return "taken";
         case Note::kConflict: return "conflict";
         case Note::kStillBad: return "still-bad";
+        case Note::kLeftOut: return "left-out";
+        case Note::kChosen: return "chosen";
     }
     return "";
 }
 
+// What the merge says of one disk: one that only later inputs hold, or a header field of
+// another input that differs from the reference's.
+enum class DiskCode { kAddedDisk, kName, kWriteProtect, kMediaType };
+const char* diskCodeName(DiskCode code) {
+    switch (code) {
+        case DiskCode::kAddedDisk: return "added-disk";
+        case DiskCode::kName: return "name";
+        case DiskCode::kWriteProtect: return "write-protect";
+        case DiskCode::kMediaType: return "media-type";
+    }
+    return "";
+}
+
+// A disk's name as its header holds it, all the bytes before the size's place that precede
+// the first zero, zero-terminated.
+struct NameText {
+    char text[d88::kWriteProtectOffset + 1];
+};
+NameText nameOf(const d88::DiskLabel& label) {
+    NameText name = {};
+    unsigned char bytes[d88::kWriteProtectOffset];
+    std::memcpy(bytes, label.name, d88::kDiskNameSize);
+    std::memcpy(bytes + d88::kDiskNameSize, label.afterName, sizeof label.afterName);
+    for (int i = 0; i < d88::kWriteProtectOffset && bytes[i] != 0; ++i) name.text[i] = char(bytes[i]);
+    return name;
+}
+
+struct DiskNote {
+    int disk;
+    DiskCode code;
+    int input;    // from 0
+    int value;    // the input's disk for kAddedDisk; its byte for the header's bytes
+    int kept;     // the reference's byte
+    int reference;
+    NameText name;
+    NameText keptName;
+};
+// Of every disk, one note per other input and field at most, and its addition.
+constexpr int kMaxDiskNotes = d88::kMaxDisks * kMaxInputs * 4;
+DiskNote diskNotes[kMaxDiskNotes];
+int diskNoteCount = 0;
+
 struct Totals {
     std::int64_t merged = 0;
     std::int64_t repaired = 0;
+    std::int64_t filled = 0;
     std::int64_t conflicts = 0;
     std::int64_t stillBad = 0;
+    std::int64_t leftOut = 0;
     bool anyNote = false;
 };
 Totals totals;
 
-// How one sector was chosen: the input whose copy it is, how many copies the choice was made
-// among and how many of them hold the same data.
-struct Choice {
-    int source;
+// What is said of one sector beside its place.
+struct Said {
+    Note note;
+    int input;  // from 0
     int agreeing;
     int pool;
-    bool sound;
-    bool conflict;
+    int status;
+    int byteVoters;
+    bool foreign;  // a left-out sector: its cylinder and head are not the track's
+    int trackC;
+    int trackH;
 };
 
-const d88::SectorDetails& copyOf(int input, const Slot& slot) {
-    return inputs.track(input).sectors[slot.position[input]];
+// "K:T:C,H,R,N", then "#M" from the second occurrence on: the place as --take names it.
+void formatPlace(const SectorPlace& at, char* text, std::size_t room) {
+    int n = std::snprintf(text, room, "%d:%d:%u,%u,%u,%u", at.disk, at.track, unsigned(at.id.c),
+                          unsigned(at.id.h), unsigned(at.id.r), unsigned(at.id.n));
+    if (at.occurrence > 1 && n > 0 && std::size_t(n) < room) {
+        std::snprintf(text + n, room - std::size_t(n), "#%d", at.occurrence);
+    }
 }
 
-bool sameData(int a, int b) {
-    return copySizes[a] == copySizes[b] &&
-           std::memcmp(copies[a], copies[b], std::size_t(copySizes[a])) == 0;
-}
-
-// Reads every copy of the sector; false on a read error, which the input then tells.
-bool readCopies(const Slot& slot) {
-    for (int i = 0; i < inputs.count(); ++i) {
-        if (slot.position[i] == d88::kNoMatch) continue;
-        const d88::SectorDetails& sector = copyOf(i, slot);
-        d88::D88Image& image = inputs.image(i);
-        copySizes[i] = d88::heldDataSize(image, sector);
-        if (image.readFileBytes(sector.dataOffset, copies[i], copySizes[i]) < copySizes[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Sound copies win over marked ones; among those left, the data most of them agree on, and of
-// a tie the earliest input's.
-Choice choose(const Slot& slot) {
-    bool inPool[kMaxInputs] = {};
-    Choice choice = {d88::kNoMatch, 0, 0, false, false};
-    for (int i = 0; i < inputs.count(); ++i) {
-        if (slot.position[i] != d88::kNoMatch && d88::markedSound(copyOf(i, slot).status())) {
-            choice.sound = true;
-        }
-    }
-    for (int i = 0; i < inputs.count(); ++i) {
-        inPool[i] = slot.position[i] != d88::kNoMatch &&
-                    (!choice.sound || d88::markedSound(copyOf(i, slot).status()));
-        if (inPool[i]) ++choice.pool;
-    }
-    // Each copy joins the group of the first earlier one with the same data: copies that all
-    // agree, as most do, take one comparison each.
-    int groupOf[kMaxInputs];
-    int groupSize[kMaxInputs] = {};
-    for (int i = 0; i < inputs.count(); ++i) {
-        if (!inPool[i]) continue;
-        groupOf[i] = i;
-        for (int j = 0; j < i; ++j) {
-            if (inPool[j] && groupOf[j] == j && sameData(j, i)) {
-                groupOf[i] = j;
-                break;
-            }
-        }
-        ++groupSize[groupOf[i]];
-    }
-    // A group is named by its earliest input; strictly more keeps the earliest on a tie.
-    for (int i = 0; i < inputs.count(); ++i) {
-        if (inPool[i] && groupOf[i] == i && groupSize[i] > choice.agreeing) {
-            choice.source = i;
-            choice.agreeing = groupSize[i];
-        }
-    }
-    choice.conflict = choice.sound && choice.agreeing < choice.pool;
-    return choice;
-}
-
-// Where a note's sector lies: its disk, its track, and its place in the merged track.
-struct Place {
-    int disk;
-    int track;
-    int slot;
-};
-
-// "input I's data, which A of P agree on": whose copy a sector with a choice to make took.
-void writeChoiceText(const Choice& choice) {
-    output.literal("input ");
-    output.decimal(choice.source + 1);
-    output.literal("'s data, which ");
-    output.decimal(choice.agreeing);
-    output.literal(" of ");
-    output.decimal(choice.pool);
-    output.literal(" agree on");
-}
-
-void writeNote(const Place& at, Note note, const Choice& choice, int status) {
-    const d88::SectorId& id = slots[at.slot].id;
-    const int occurrence =
-        d88::occurrenceOf(at.slot, [](int i) { return slots[i].id; });
+void writeSaid(const SectorPlace& at, const Said& said) {
+    char place[64];
+    formatPlace(at, place, sizeof place);
     const bool first = !totals.anyNote;
     totals.anyNote = true;
-    const int input = choice.source + 1;
     if (json) {
         if (!first) output.put(',');
-        output.literal("{\"disk\":");
+        output.literal("{\"sector\":\"");
+        output.text(place);
+        output.literal("\",\"disk\":");
         output.decimal(at.disk);
         output.literal(",\"track\":");
         output.decimal(at.track);
         output.put(',');
-        dumps::writeIdJson(output, id);
+        dumps::writeIdJson(output, at.id);
         output.literal(",\"occurrence\":");
-        output.decimal(occurrence);
+        output.decimal(at.occurrence);
         output.literal(",\"code\":\"");
-        output.text(noteCode(note));
+        output.text(noteCode(said.note));
         output.literal("\",\"input\":");
-        output.decimal(input);
+        output.decimal(said.input + 1);
         output.literal(",\"agreeing\":");
-        output.decimal(choice.agreeing);
+        output.decimal(said.agreeing);
         output.literal(",\"copies\":");
-        output.decimal(choice.pool);
+        output.decimal(said.pool);
         output.literal(",\"status\":");
-        output.decimal(status);
+        output.decimal(said.status);
+        if (said.byteVoters > 0) {
+            output.literal(",\"byteVoters\":");
+            output.decimal(said.byteVoters);
+        }
+        if (said.note == Note::kLeftOut) {
+            output.literal(",\"reason\":\"");
+            output.text(said.foreign ? "cylinder-head" : "marked");
+            output.put('"');
+        }
         output.put('}');
         return;
     }
-    output.literal("disk ");
-    output.decimal(at.disk);
-    output.literal(" track ");
-    output.decimal(at.track);
-    output.literal(" sector ");
-    dumps::writeIdText(output, id);
-    if (occurrence > 1) {
-        output.put('#');
-        output.decimal(occurrence);
-    }
+    output.text(place);
     output.put(' ');
-    output.text(noteCode(note));
+    output.text(noteCode(said.note));
     output.literal(": ");
-    switch (note) {
+    switch (said.note) {
+        case Note::kRepaired:
+        case Note::kFilled:
         case Note::kTaken:
             output.literal("from input ");
-            output.decimal(input);
+            output.decimal(said.input + 1);
             break;
         case Note::kConflict:
-            output.literal("sound copies differ; ");
-            writeChoiceText(choice);
+            output.literal("sound copies differ; input ");
+            output.decimal(said.input + 1);
+            output.literal("'s copy, which ");
+            output.decimal(said.agreeing);
+            output.literal(" of ");
+            output.decimal(said.pool);
+            output.literal(" agree on");
             break;
         case Note::kStillBad:
             output.literal("no sound copy; ");
-            writeChoiceText(choice);
+            if (said.byteVoters > 0) {
+                output.literal("data voted byte by byte among ");
+                output.decimal(said.byteVoters);
+                output.literal(" copies, the record input ");
+                output.decimal(said.input + 1);
+                output.literal("'s");
+            } else {
+                output.literal("input ");
+                output.decimal(said.input + 1);
+                output.literal("'s copy, which ");
+                output.decimal(said.agreeing);
+                output.literal(" of ");
+                output.decimal(said.pool);
+                output.literal(" agree on");
+            }
             output.literal(", status 0x");
-            output.hex2(unsigned(status));
+            output.hex2(unsigned(said.status));
+            break;
+        case Note::kLeftOut:
+            output.literal("held by input ");
+            output.decimal(said.input + 1);
+            output.literal(" alone, ");
+            if (said.foreign) {
+                output.literal("cylinder and head ");
+                output.byteDecimal(at.id.c);
+                output.put(',');
+                output.byteDecimal(at.id.h);
+                output.literal(" where the track's are ");
+                output.decimal(said.trackC);
+                output.put(',');
+                output.decimal(said.trackH);
+            } else {
+                output.literal("marked 0x");
+                output.hex2(unsigned(said.status));
+            }
+            break;
+        case Note::kChosen:
+            output.literal("input ");
+            output.decimal(said.input + 1);
+            output.literal("'s copy, as --take asks");
             break;
     }
     output.put('\n');
 }
 
-// Lays out the merged track `track`: the first input's sectors in its stored order, then those
-// the first lacks, in the order of the first input that holds them. False when it would hold
-// more than kMaxTrackRecords sectors.
+// The value a header note tells, the input's or the one kept: a quoted name, or a byte.
+void writeHeaderValueText(const DiskNote& note, bool kept) {
+    if (note.code == DiskCode::kName) {
+        output.put('"');
+        d88info::writeEscaped(output, kept ? note.keptName.text : note.name.text);
+        output.put('"');
+    } else {
+        output.literal("0x");
+        output.hex2(unsigned(kept ? note.kept : note.value));
+    }
+}
+
+void writeHeaderValueJson(const DiskNote& note, bool kept) {
+    if (note.code == DiskCode::kName) {
+        d88info::writeJsonString(output, kept ? note.keptName.text : note.name.text);
+    } else {
+        output.decimal(kept ? note.kept : note.value);
+    }
+}
+
+void writeDiskNoteText(const DiskNote& note) {
+    output.literal("disk ");
+    output.decimal(note.disk);
+    output.put(' ');
+    output.text(diskCodeName(note.code));
+    output.literal(": ");
+    if (note.code == DiskCode::kAddedDisk) {
+        output.literal("input ");
+        output.decimal(note.input + 1);
+        output.literal("'s disk ");
+        output.decimal(note.value);
+        output.literal(", which input 1 does not hold");
+    } else {
+        writeHeaderValueText(note, false);
+        output.literal(" in input ");
+        output.decimal(note.input + 1);
+        output.literal("; input ");
+        output.decimal(note.reference + 1);
+        output.literal("'s ");
+        writeHeaderValueText(note, true);
+        output.literal(" kept");
+    }
+    output.put('\n');
+}
+
+void writeDiskNoteJson(const DiskNote& note) {
+    output.literal("{\"disk\":");
+    output.decimal(note.disk);
+    output.literal(",\"code\":\"");
+    output.text(diskCodeName(note.code));
+    output.literal("\",\"input\":");
+    output.decimal(note.input + 1);
+    if (note.code == DiskCode::kAddedDisk) {
+        output.literal(",\"inputDisk\":");
+        output.decimal(note.value);
+    } else {
+        output.literal(",\"keptFrom\":");
+        output.decimal(note.reference + 1);
+        output.literal(",\"value\":");
+        writeHeaderValueJson(note, false);
+        output.literal(",\"keptValue\":");
+        writeHeaderValueJson(note, true);
+    }
+    output.put('}');
+}
+
+// Keeps a note of disk `note.disk`; in text it is said at once, in JSON with the summary.
+void noteDisk(const DiskNote& note) {
+    if (!json) {
+        writeDiskNoteText(note);
+        return;
+    }
+    if (diskNoteCount < kMaxDiskNotes) diskNotes[diskNoteCount++] = note;
+}
+
+// Pairing the disks.
+
+// Whether disk b of input j is a dump of disk a of input i, into `likeness`; false after
+// reporting trouble.
+bool compareDisks(int i, int a, int j, int b, Likeness& likeness) {
+    const int sides[2][2] = {{i, a}, {j, b}};
+    for (const auto& side : sides) {
+        if (inputs.image(side[0]).selectDisk(side[1])) continue;
+        if (inputs.noReadError()) {
+            dumps::reportProblemf(kProgram, inputs.path(side[0]),
+                                  "disk %d: header no longer readable", side[1]);
+        }
+        return false;
+    }
+    if (!comparer.compare(inputs.image(i), inputs.image(j), likeness)) {
+        inputs.noReadError();
+        return false;
+    }
+    return true;
+}
+
+// Pairs disk `disk` of input `reference`, which disk o of the merge is made from, with a disk
+// of each later input that is a dump of it: the one at the same place first, then the first
+// other not yet paired. `trouble` is set after an error, which is reported. `first` receives
+// the likeness of the disks at the same place where it is asked for.
+void pairWithLater(int o, int reference, int disk, bool& trouble, Likeness* first) {
+    for (int i = reference + 1; i < inputs.count() && !trouble; ++i) {
+        const int count = inputs.image(i).diskCount();
+        bool paired = false;
+        Likeness likeness;
+        if (disk < count && !diskUsed[i][disk]) {
+            if (!compareDisks(reference, disk, i, disk, likeness)) {
+                trouble = true;
+                return;
+            }
+            if (first != nullptr) first[i] = likeness;
+            if (likeness.sameDisk()) {
+                diskOf[o][i] = disk;
+                diskUsed[i][disk] = true;
+                paired = true;
+            }
+        }
+        for (int b = 0; b < count && !paired; ++b) {
+            if (b == disk || diskUsed[i][b]) continue;
+            if (!compareDisks(reference, disk, i, b, likeness)) {
+                trouble = true;
+                return;
+            }
+            if (likeness.sameDisk()) {
+                diskOf[o][i] = b;
+                diskUsed[i][b] = true;
+                paired = true;
+            }
+        }
+    }
+}
+
+void startMergedDisk(int o, int reference, int disk) {
+    for (int i = 0; i < kMaxInputs; ++i) diskOf[o][i] = -1;
+    diskOf[o][reference] = disk;
+    referenceOf[o] = reference;
+    diskUsed[reference][disk] = true;
+}
+
+// Pairs every disk of the first input with the disk of each other input that is a dump of it,
+// refuses by name every input none of whose disks is one, and adds the disks that only later
+// inputs hold. False after reporting trouble or refusing.
+bool pairDisks() {
+    for (int i = 0; i < kMaxInputs; ++i) {
+        for (int k = 0; k < d88::kMaxDisks; ++k) diskUsed[i][k] = false;
+    }
+    mergedDisks = inputs.image(0).diskCount();
+    Likeness first[kMaxInputs];
+    bool trouble = false;
+    for (int k = 0; k < mergedDisks && !trouble; ++k) {
+        startMergedDisk(k, 0, k);
+        pairWithLater(k, 0, k, trouble, k == 0 ? first : nullptr);
+    }
+    if (trouble) return false;
+    bool refused = false;
+    for (int i = 1; i < inputs.count(); ++i) {
+        bool any = false;
+        for (int k = 0; k < inputs.image(i).diskCount(); ++k) any = any || diskUsed[i][k];
+        if (any) continue;
+        refused = true;
+        if (inputs.image(i).diskCount() == 0) {
+            dumps::reportProblem(kProgram, inputs.path(i), "no disk image found");
+            continue;
+        }
+        dumps::reportProblemf(kProgram, inputs.path(i),
+                              "not a dump of the same disk as %s: of the %lld sectors both hold "
+                              "sound, %lld hold the same data (more than half must)",
+                              inputs.path(0), static_cast<long long>(first[i].compared),
+                              static_cast<long long>(first[i].equal));
+    }
+    if (refused) return false;
+    for (int i = 1; i < inputs.count() && !trouble; ++i) {
+        for (int k = 0; k < inputs.image(i).diskCount() && !trouble; ++k) {
+            if (diskUsed[i][k]) continue;
+            if (mergedDisks == d88::kMaxDisks) {
+                dumps::reportProblemf(kProgram, inputs.path(i),
+                                      "disk %d: the merged image would hold more than %d disks",
+                                      k, d88::kMaxDisks);
+                return false;
+            }
+            const int o = mergedDisks++;
+            startMergedDisk(o, i, k);
+            pairWithLater(o, i, k, trouble, nullptr);
+        }
+    }
+    return !trouble;
+}
+
+// Merging a disk.
+
+const d88::SectorDetails& sectorOf(int input, const Slot& slot) {
+    return inputs.track(input).sectors[slot.position[input]];
+}
+
+// Lays out the merged track `track`: the reference's sectors in its stored order, then those
+// it lacks, in the order of the first input that holds them. False when it would hold more
+// than kMaxTrackRecords sectors.
 bool layOutTrack(int track) {
     slotCount = 0;
     for (int i = 0; i < inputs.count(); ++i) {
@@ -237,12 +480,15 @@ bool layOutTrack(int track) {
         matcher.match(slotIds, slotCount, inputIds, sectors.count, partners);
         for (int s = 0; s < slotCount; ++s) {
             slots[s].position[i] = partners[s];
-            if (partners[s] != d88::kNoMatch) taken[partners[s]] = true;
+            if (partners[s] != d88::kNoMatch) {
+                taken[partners[s]] = true;
+                ++slots[s].holders;
+            }
         }
         for (int p = 0; p < sectors.count; ++p) {
             if (taken[p]) continue;
             if (slotCount == d88::kMaxTrackRecords) {
-                dumps::reportProblemf(kProgram, inputs.path(0),
+                dumps::reportProblemf(kProgram, inputs.path(i),
                                       "track %d: the merged track would hold more than %d sectors",
                                       track, d88::kMaxTrackRecords);
                 return false;
@@ -251,71 +497,229 @@ bool layOutTrack(int track) {
             slot.id = sectors.id(p);
             for (int j = 0; j < inputs.count(); ++j) slot.position[j] = d88::kNoMatch;
             slot.position[i] = p;
+            slot.holders = 1;
+            slot.leftOut = false;
         }
     }
     return true;
 }
 
-// Refuses, by name, every input in which fewer than half of the first input's sectors are
-// found: not a dump of the same disk. False when one is refused or a read fails.
-bool sameDisk() {
-    std::int64_t found[kMaxInputs] = {};
-    std::int64_t total = 0;
-    for (int disk = 0; disk < inputs.image(0).diskCount(); ++disk) {
-        if (!inputs.selectDisk(disk)) return false;
-        for (int track = 0; track < d88::kTrackCount; ++track) {
-            if (!inputs.loadTrack(disk, track)) return false;
-            const d88::TrackSectors& first = inputs.track(0);
-            total += first.count;
-            for (int i = 1; i < inputs.count(); ++i) {
-                matcher.match(first, inputs.track(i), partners);
-                for (int s = 0; s < first.count; ++s) {
-                    if (partners[s] != d88::kNoMatch) ++found[i];
+// The one input that holds the slot.
+int loneHolder(const Slot& slot) {
+    for (int i = 0; i < inputs.count(); ++i) {
+        if (slot.position[i] != d88::kNoMatch) return i;
+    }
+    return d88::kNoMatch;
+}
+
+// The cylinder and head most of the track's sectors carry, of a tie the earliest laid out:
+// of those more than one input holds or the reference holds, or of all when there are none.
+struct CylinderHead {
+    int c;
+    int h;
+};
+
+// That of the track being merged.
+CylinderHead trackExpected = {-1, -1};
+
+CylinderHead trackCylinderHead(const bool* unconfirmed) {
+    CylinderHead best = {-1, -1};
+    int bestCount = 0;
+    for (int pass = 0; pass < 2 && bestCount == 0; ++pass) {
+        for (int s = 0; s < slotCount; ++s) {
+            if (pass == 0 && unconfirmed[s]) continue;
+            const int key = slots[s].id.c << 8 | slots[s].id.h;
+            if (++cylinderHeadTally[key] > bestCount) {
+                bestCount = cylinderHeadTally[key];
+                best = {slots[s].id.c, slots[s].id.h};
+            }
+        }
+        for (int s = 0; s < slotCount; ++s) cylinderHeadTally[slots[s].id.c << 8 | slots[s].id.h] = 0;
+    }
+    return best;
+}
+
+// Decides which sectors of the laid-out track are left out: a sector only one input holds,
+// not the reference, while another input holds the track, is unconfirmed, and is written
+// only when that copy is sound and carries the cylinder and head of the track's others.
+// Returns the sectors to write.
+int leaveOutUnconfirmed(int disk, int track, int reference) {
+    int holdingTrack = 0;
+    for (int i = 0; i < inputs.count(); ++i) {
+        if (inputs.track(i).count > 0) ++holdingTrack;
+    }
+    bool unconfirmed[d88::kMaxTrackRecords];
+    for (int s = 0; s < slotCount; ++s) {
+        unconfirmed[s] = holdingTrack >= 2 && slots[s].holders == 1 &&
+                         loneHolder(slots[s]) != reference;
+    }
+    trackExpected = trackCylinderHead(unconfirmed);
+    const CylinderHead& expected = trackExpected;
+    int written = 0;
+    for (int s = 0; s < slotCount; ++s) {
+        Slot& slot = slots[s];
+        slot.leftOut = false;
+        if (unconfirmed[s]) {
+            const d88::SectorDetails& copy = sectorOf(loneHolder(slot), slot);
+            const bool foreign = slot.id.c != expected.c || slot.id.h != expected.h;
+            slot.leftOut = !d88::markedSound(copy.status()) || foreign;
+            if (slot.leftOut && takeCount > 0) {
+                // A sector the user takes is written whatever the rule says.
+                const SectorPlace place = {disk, track, slot.id,
+                                           d88::occurrenceOf(s, [](int i) { return slots[i].id; })};
+                for (int t = 0; t < takeCount; ++t) {
+                    if (takes[t].place == place && takes[t].input == loneHolder(slot)) {
+                        slot.leftOut = false;
+                    }
                 }
             }
         }
+        if (!slot.leftOut) ++written;
     }
-    if (!inputs.noReadError()) return false;
-    bool same = true;
-    for (int i = 1; i < inputs.count(); ++i) {
-        if (2 * found[i] >= total) continue;
-        dumps::reportProblemf(kProgram, inputs.path(i),
-                              "not a dump of the same disk as %s: %lld of its %lld sectors found",
-                              inputs.path(0), static_cast<long long>(found[i]),
-                              static_cast<long long>(total));
-        same = false;
-    }
-    return same;
+    return written;
 }
 
-// Writes disk `disk` of the merge; false after an error, which is reported.
-bool mergeDisk(int disk) {
+// Reads every copy of the slot into copies[], in input order; their count, or -1 on a read
+// error, which the input then tells.
+int readCopies(const Slot& slot) {
+    int count = 0;
+    for (int i = 0; i < inputs.count(); ++i) {
+        if (slot.position[i] == d88::kNoMatch) continue;
+        const d88::SectorDetails& sector = sectorOf(i, slot);
+        d88::D88Image& image = inputs.image(i);
+        const int held = d88::heldDataSize(image, sector);
+        if (image.readFileBytes(sector.dataOffset, copyData[i], held) < held) return -1;
+        copies[count++] = Copy{i, &sector.record, copyData[i], held, held < sector.dataSize()};
+    }
+    return count;
+}
+
+// The user's choice for the sector at `place`, of an input that holds a copy: the copy's
+// index in copies[], or -1.
+int chosenCopy(const SectorPlace& place, int copyCount) {
+    for (int t = 0; t < takeCount; ++t) {
+        if (!(takes[t].place == place)) continue;
+        for (int c = 0; c < copyCount; ++c) {
+            if (copies[c].input == takes[t].input) {
+                takes[t].met = true;
+                return c;
+            }
+        }
+    }
+    return -1;
+}
+
+// Writes slot s of the track and says what there is to say of it.
+bool mergeSector(int disk, int track, int reference, int s) {
     static d88::SectorRecord record;
-    if (!inputs.selectDisk(disk)) return false;
-    writer.beginDisk(d88::labelOf(inputs.image(0).diskFacts()));
+    const Slot& slot = slots[s];
+    const SectorPlace place = {disk, track, slot.id,
+                               d88::occurrenceOf(s, [](int i) { return slots[i].id; })};
+    if (slot.leftOut) {
+        const int holder = loneHolder(slot);
+        const int status = sectorOf(holder, slot).status();
+        Said said = {Note::kLeftOut, holder, 1, 1, status, 0, false, 0, 0};
+        if (d88::markedSound(status)) {
+            said.foreign = true;
+            said.trackC = trackExpected.c;
+            said.trackH = trackExpected.h;
+        }
+        writeSaid(place, said);
+        ++totals.leftOut;
+        return true;
+    }
+    const int copyCount = readCopies(slot);
+    if (copyCount < 0) return false;
+    const bool referenceHolds = slot.position[reference] != d88::kNoMatch;
+    const bool referenceSound =
+        referenceHolds && d88::markedSound(sectorOf(reference, slot).status());
+    const int chosen = takeCount > 0 ? chosenCopy(place, copyCount) : -1;
+    Vote result;
+    if (chosen >= 0) {
+        const Copy& copy = copies[chosen];
+        result = {chosen, 1, copyCount, d88::markedSound(copy.record->status()), false, 0};
+    } else {
+        result = vote(copies, copyCount, votedData);
+    }
+    const Copy& winner = copies[result.winner];
+    record = *winner.record;
+    writer.writeSector(record, result.byteVoters > 0 ? votedData : winner.data, winner.held);
+    ++totals.merged;
+
+    Said said = {Note::kTaken, winner.input, result.agreeing, result.pool, record.status(),
+                 result.byteVoters, false, 0, 0};
+    bool say = true;
+    if (result.conflict) {
+        said.note = Note::kConflict;
+        ++totals.conflicts;
+    } else if (!result.sound) {
+        said.note = Note::kStillBad;
+        ++totals.stillBad;
+    } else if (referenceHolds && !referenceSound) {
+        said.note = Note::kRepaired;
+        ++totals.repaired;
+    } else if (!referenceHolds) {
+        said.note = Note::kFilled;
+        ++totals.filled;
+    } else {
+        say = winner.input != reference;
+    }
+    if (chosen >= 0) {
+        said.note = Note::kChosen;
+        say = true;
+    }
+    if (say) writeSaid(place, said);
+    return true;
+}
+
+// Says each header field of another input's disk that differs from the reference's.
+bool compareLabels(int o, const d88::DiskLabel& kept) {
+    const int reference = referenceOf[o];
+    for (int i = reference + 1; i < inputs.count(); ++i) {
+        if (diskOf[o][i] < 0) continue;
+        d88::DiskLabel label;
+        if (!d88::readLabel(inputs.image(i), label)) return inputs.noReadError();
+        DiskNote note = {o, DiskCode::kName, i, 0, 0, reference, {}, {}};
+        if (std::memcmp(label.name, kept.name, sizeof label.name) != 0 ||
+            std::memcmp(label.afterName, kept.afterName, sizeof label.afterName) != 0) {
+            note.name = nameOf(label);
+            note.keptName = nameOf(kept);
+            noteDisk(note);
+        }
+        if (label.writeProtect != kept.writeProtect) {
+            note.code = DiskCode::kWriteProtect;
+            note.value = label.writeProtect;
+            note.kept = kept.writeProtect;
+            noteDisk(note);
+        }
+        if (label.mediaType != kept.mediaType) {
+            note.code = DiskCode::kMediaType;
+            note.value = label.mediaType;
+            note.kept = kept.mediaType;
+            noteDisk(note);
+        }
+    }
+    return true;
+}
+
+// Writes disk o of the merge; false after an error, which is reported.
+bool mergeDisk(int o) {
+    if (!inputs.selectDisks(diskOf[o])) return false;
+    const int reference = referenceOf[o];
+    if (reference != 0) {
+        noteDisk(DiskNote{o, DiskCode::kAddedDisk, reference, diskOf[o][reference], 0, 0, {}, {}});
+    }
+    d88::DiskLabel label;
+    if (!d88::readLabel(inputs.image(reference), label)) return inputs.noReadError();
+    if (!compareLabels(o, label)) return false;
+    writer.beginDisk(label);
     for (int track = 0; track < d88::kTrackCount; ++track) {
-        if (!inputs.loadTrack(disk, track) || !layOutTrack(track)) return false;
+        if (!inputs.loadTrack(track) || !layOutTrack(track)) return false;
         if (slotCount == 0) continue;
-        writer.beginTrack(track, slotCount);
+        const int written = leaveOutUnconfirmed(o, track, reference);
+        if (written > 0) writer.beginTrack(track, written);
         for (int s = 0; s < slotCount; ++s) {
-            const Slot& slot = slots[s];
-            if (!readCopies(slot)) return inputs.noReadError();
-            const Choice choice = choose(slot);
-            record = copyOf(choice.source, slot).record;
-            writer.writeSector(record, copies[choice.source], copySizes[choice.source]);
-            ++totals.merged;
-            if (choice.source != 0) {
-                writeNote({disk, track, s}, Note::kTaken, choice, record.status());
-            }
-            if (choice.conflict) {
-                ++totals.conflicts;
-                writeNote({disk, track, s}, Note::kConflict, choice, record.status());
-            } else if (!choice.sound) {
-                ++totals.stillBad;
-                writeNote({disk, track, s}, Note::kStillBad, choice, record.status());
-            } else if (choice.source != 0) {
-                ++totals.repaired;
-            }
+            if (!mergeSector(o, track, reference, s)) return inputs.noReadError();
         }
     }
     writer.endDisk();
@@ -324,14 +728,23 @@ bool mergeDisk(int disk) {
 
 void writeSummary(const char* out) {
     if (json) {
+        output.literal("],\"disks\":[");
+        for (int n = 0; n < diskNoteCount; ++n) {
+            if (n > 0) output.put(',');
+            writeDiskNoteJson(diskNotes[n]);
+        }
         output.literal("],\"merged\":");
         output.decimal(totals.merged);
         output.literal(",\"repaired\":");
         output.decimal(totals.repaired);
+        output.literal(",\"filled\":");
+        output.decimal(totals.filled);
         output.literal(",\"conflicts\":");
         output.decimal(totals.conflicts);
         output.literal(",\"stillBad\":");
         output.decimal(totals.stillBad);
+        output.literal(",\"leftOut\":");
+        output.decimal(totals.leftOut);
         output.literal(",\"output\":");
         d88info::writeJsonString(output, out);
         output.literal(",\"inputs\":[");
@@ -347,10 +760,52 @@ void writeSummary(const char* out) {
     output.literal(" sectors: ");
     output.decimal(totals.repaired);
     output.literal(" repaired, ");
+    output.decimal(totals.filled);
+    output.literal(" filled, ");
     output.decimal(totals.conflicts);
     output.literal(" conflicts, ");
     output.decimal(totals.stillBad);
-    output.literal(" still bad\n");
+    output.literal(" still bad, ");
+    output.decimal(totals.leftOut);
+    output.literal(" left out\n");
+}
+
+// The first input must look like a D88 image, as the analysis judges a first header: one
+// whose table holds entries no D88 table holds, or whose disk size is below the header's own,
+// is not one (a raw sector image, a picture, random bytes).
+bool looksLikeD88(d88::D88Image& image) {
+    d88::DiskHeader header;
+    if (image.readFileBytes(0, header.bytes, d88::kDiskHeaderSize) != d88::kDiskHeaderSize) {
+        return false;
+    }
+    return header.diskSize() >= d88::kDiskHeaderSize &&
+           d88::lookOfHeader(header, image.fileSize()) != d88::HeaderLook::kNotDiskHeader;
+}
+
+// Refuses an input given twice, by whatever name; false after saying so.
+bool eachInputOnce(const d88::FileIdentity* identities) {
+    for (int i = 1; i < inputs.count(); ++i) {
+        for (int j = 0; j < i; ++j) {
+            if (!d88::isSameFile(identities[i], identities[j])) continue;
+            dumps::reportProblemf(kProgram, inputs.path(i), "the same file as %s, given twice",
+                                  inputs.path(j));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every --take must have named a sector that its input holds.
+bool everyTakeMet() {
+    bool met = true;
+    for (int t = 0; t < takeCount; ++t) {
+        if (takes[t].met) continue;
+        dumps::reportProblemf(kProgram, takeTexts[t],
+                              "no such sector in the merge, or input %d holds no copy of it",
+                              takes[t].input + 1);
+        met = false;
+    }
+    return met;
 }
 
 int merge(const char* out, const char* const* paths, int count) {
@@ -359,22 +814,40 @@ int merge(const char* out, const char* const* paths, int count) {
         dumps::reportProblem(kProgram, inputs.path(0), "no disk image found");
         return 1;
     }
-    if (!sameDisk()) return 1;
-
+    if (!looksLikeD88(inputs.image(0))) {
+        if (!inputs.noReadError()) return 1;
+        dumps::reportProblem(kProgram, inputs.path(0),
+                             "not a D88 image: its first 688 bytes are no disk header");
+        return 1;
+    }
     d88::FileIdentity identities[kMaxInputs];
-    if (!inputs.identities(identities)) return 1;
+    if (!inputs.identities(identities) || !eachInputOnce(identities)) return 1;
+    // A name that leads to an input, through a symbolic link too, is never written over: the
+    // link would be replaced by the merge and the input no longer reached by it.
+    if (inputs.reachedBy(out, identities) >= 0) {
+        dumps::reportNotWritten(kProgram, out, d88::kIsTheImage);
+        return 1;
+    }
+    if (!pairDisks()) return 1;
+
     if (const int error = writer.begin(out, identities, inputs.count())) {
         dumps::reportNotWritten(kProgram, out, error);
         return 1;
     }
     totals = Totals{};
+    diskNoteCount = 0;
     if (json) output.literal("{\"sectors\":[");
-    for (int disk = 0; disk < inputs.image(0).diskCount(); ++disk) {
-        if (!mergeDisk(disk)) {
+    for (int o = 0; o < mergedDisks; ++o) {
+        if (!mergeDisk(o)) {
             writer.abandon();
             output.discard();
             return 1;
         }
+    }
+    if (!everyTakeMet()) {
+        writer.abandon();
+        output.discard();
+        return 1;
     }
     if (const int error = writer.finish()) {
         output.discard();
@@ -385,19 +858,29 @@ int merge(const char* out, const char* const* paths, int count) {
     return totals.conflicts == 0 && totals.stillBad == 0 ? 0 : 2;
 }
 
-}  // namespace
+// How the command line reads.
+enum class Usage { kUsable, kUsageError, kSaid };
 
-int run(int argc, char** argv) {
+// Reads the options before the inputs.
+Usage readOptions(int argc, char** argv, int& at, const char*& out) {
     json = false;
-    int at = 1;
-    if (at < argc && std::strcmp(argv[at], "--json") == 0) {
-        json = true;
-        ++at;
-    }
-    const char* out = nullptr;
-    if (at + 1 < argc && std::strcmp(argv[at], "-o") == 0) {
-        out = argv[at + 1];
-        at += 2;
+    takeCount = 0;
+    out = nullptr;
+    const char* takeArgs[kMaxTakes];
+    while (at < argc && argv[at][0] == '-' && std::strcmp(argv[at], "--") != 0) {
+        if (std::strcmp(argv[at], "--json") == 0) {
+            json = true;
+            ++at;
+        } else if (std::strcmp(argv[at], "-o") == 0 && at + 1 < argc && out == nullptr) {
+            out = argv[at + 1];
+            at += 2;
+        } else if (std::strcmp(argv[at], "--take") == 0 && at + 1 < argc &&
+                   takeCount < kMaxTakes) {
+            takeArgs[takeCount++] = argv[at + 1];
+            at += 2;
+        } else {
+            return Usage::kUsageError;
+        }
     }
     bool optionsEnded = false;
     if (at < argc && std::strcmp(argv[at], "--") == 0) {
@@ -405,16 +888,41 @@ int run(int argc, char** argv) {
         ++at;
     }
     const int count = argc - at;
-    bool usable = out != nullptr && out[0] != '\0' && count >= 2 && count <= kMaxInputs;
-    for (int i = at; usable && i < argc; ++i) {
+    if (out == nullptr || out[0] == '\0' || count < 2 || count > kMaxInputs) return Usage::kUsageError;
+    for (int i = at; i < argc; ++i) {
         // An unknown option is a usage error; after "--" a path may start with '-'.
-        if (!optionsEnded && argv[i][0] == '-' && argv[i][1] != '\0') usable = false;
+        if (!optionsEnded && argv[i][0] == '-' && argv[i][1] != '\0') return Usage::kUsageError;
     }
-    if (!usable) {
-        std::fputs(kUsage, stderr);
+    for (int t = 0; t < takeCount; ++t) {
+        takeTexts[t] = takeArgs[t];
+        if (!parseTake(takeArgs[t], count, takes[t])) {
+            dumps::reportProblemf(kProgram, takeArgs[t],
+                                  "not DISK:TRACK:C,H,R,N[#M]=INPUT with an input from 1 to %d",
+                                  count);
+            return Usage::kSaid;
+        }
+        for (int u = 0; u < t; ++u) {
+            if (takes[u].place == takes[t].place) {
+                dumps::reportProblemf(kProgram, takeArgs[t], "the sector of --take %s again",
+                                      takeArgs[u]);
+                return Usage::kSaid;
+            }
+        }
+    }
+    return Usage::kUsable;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+    int at = 1;
+    const char* out = nullptr;
+    const Usage usage = readOptions(argc, argv, at, out);
+    if (usage != Usage::kUsable) {
+        if (usage == Usage::kUsageError) std::fputs(kUsage, stderr);
         return 1;
     }
-    const int status = merge(out, argv + at, count);
+    const int status = merge(out, argv + at, argc - at);
     inputs.close();
     if (!dumps::finishStandardOutput(kProgram, output)) return 1;
     return status;
