@@ -44,24 +44,13 @@ constexpr int kSizeCode = 1;
 constexpr int kSectorSize = 128 << kSizeCode;
 constexpr std::int64_t kSectorSpan = d88::kSectorRecordSize + kSectorSize;
 
-void putLe16(unsigned char* at, int value) {
-    at[0] = static_cast<unsigned char>(value & 0xFF);
-    at[1] = static_cast<unsigned char>((value >> 8) & 0xFF);
-}
-
-void putLe32(unsigned char* at, std::int64_t value) {
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>((value >> (8 * i)) & 0xFF);
-}
-
 void record(unsigned char (&bytes)[d88::kSectorRecordSize], const d88::SectorId& id, int count,
             int dataSize) {
-    std::memset(bytes, 0, sizeof bytes);
-    bytes[0] = id.c;
-    bytes[1] = id.h;
-    bytes[2] = id.r;
-    bytes[3] = id.n;
-    putLe16(bytes + d88::kSectorCountOffset, count);
-    putLe16(bytes + d88::kDataSizeOffset, dataSize);
+    d88::SectorRecord encoded = {};
+    encoded.setId(id);
+    encoded.setSectorCount(count);
+    encoded.setDataSize(dataSize);
+    std::memcpy(bytes, encoded.bytes, sizeof bytes);
 }
 
 bool writeAt(std::FILE* file, std::int64_t offset, const unsigned char* bytes, std::size_t size) {
@@ -142,9 +131,9 @@ int main(int argc, char** argv) {
     bool written = true;
     unsigned char header[d88::kDiskHeaderSize] = {};
     std::memcpy(header, "HOSTILE", 7);
-    putLe32(header + d88::kDiskSizeOffset, diskSize);
+    d88::putLe32(header + d88::kDiskSizeOffset, std::int32_t(diskSize));
     for (int t = 0; t < d88::kTrackCount; ++t) {
-        putLe32(header + d88::kTrackTableOffset + 4 * t, d88::kDiskHeaderSize);
+        d88::putLe32(header + d88::kTrackTableOffset + 4 * t, d88::kDiskHeaderSize);
     }
     written = written && writeAt(file, 0, header, sizeof header);
 

@@ -1,8 +1,11 @@
 # Writes Debian's changelog from NEWS.md: one entry a release, every release kept, each of its
 # items as a "  * " line wrapped at 80 columns, signed by the maintainer on the release's date.
 #
-# cmake -DNEWS=NEWS.md -DOUTPUT=debian/changelog -DPACKAGE=varnop -DREVISION=1
+# cmake -DNEWS=NEWS.md -DOUTPUT=debian/changelog -DPACKAGE=varnop
 #       -DMAINTAINER="Name <address>" [-DUNRELEASED_DATE=YYYY-MM-DD] -P DebianChangelog.cmake
+#
+# The package is native (debian/source/format): the Debian version is the release's own,
+# with no Debian revision, in every entry.
 #
 # NEWS.md: a release is a line "## VERSION (YYYY-MM-DD)", its items lines "- text" that go on
 # in lines indented by two spaces. Backquotes, which mark code there, are left out. The
@@ -80,7 +83,7 @@ foreach(news_line IN LISTS news_lines)
     endif()
     string(APPEND changelog "${trailer}")
     rfc5322_date(${date} signed)
-    string(APPEND changelog "${PACKAGE} (${version}-${REVISION}) ${distribution}; urgency=medium\n\n")
+    string(APPEND changelog "${PACKAGE} (${version}) ${distribution}; urgency=medium\n\n")
     set(trailer "\n -- ${MAINTAINER}  ${signed}\n\n")
     set(entry_open TRUE)
   elseif(entry_open AND news_line MATCHES "^- (.*)$")

@@ -107,12 +107,17 @@ else()
            FILES \"${installed}\")" COMPONENT ${component})
   endfunction()
 
-  # The user's README: what the programs do, their manuals and where the page is.
+  # The user's README: what the programs do, their manuals and where the page is. Where the
+  # page is packaged apart (VARNOP_PAGE_PACKAGE), the README names its package whether this
+  # build makes the page or not, so that the programs' package is the same either way.
+  set(VARNOP_PAGE_PACKAGE "" CACHE STRING
+      "The package that holds the browser page, when it is not the programs' own")
   list(TRANSFORM manual_names PREPEND "man " OUTPUT_VARIABLE VARNOP_MANUAL_COMMANDS)
   list(JOIN VARNOP_MANUAL_COMMANDS ", " VARNOP_MANUAL_COMMANDS)
   set(VARNOP_README_PAGE "")
+  set(page_dir ${CMAKE_INSTALL_DATAROOTDIR}/varnop)
+  set(VARNOP_PAGE_PATH %PREFIX%/${page_dir}/varnop.html)
   if(VARNOP_WEB_PAGE_IN_PACKAGES)
-    set(page_dir ${CMAKE_INSTALL_DATAROOTDIR}/varnop)
     set(VARNOP_PAGE_PATH %PREFIX%/${page_dir}/${VARNOP_WEB_PAGE_IN_PACKAGES})
     install(FILES ${VARNOP_WEB_PAGE} DESTINATION ${page_dir} COMPONENT programs)
     # The page in the desktop's menu, opened in the user's browser by a launcher beside it.
@@ -121,9 +126,15 @@ else()
                              programs)
     varnop_install_in_prefix(${PROJECT_SOURCE_DIR}/packaging/varnop.desktop.in FILE
                              ${CMAKE_INSTALL_DATAROOTDIR}/applications programs)
+  endif()
+  if(VARNOP_WEB_PAGE_IN_PACKAGES OR VARNOP_PAGE_PACKAGE)
+    set(page_from "")
+    if(VARNOP_PAGE_PACKAGE)
+      set(page_from " (in the package ${VARNOP_PAGE_PACKAGE})")
+    endif()
     set(VARNOP_README_PAGE "
-No terminal? The same tool is a page for the browser, which \"varnop\" in the
-desktop's menu opens:
+No terminal? The same tool is a page for the browser${page_from},
+which \"varnop\" in the desktop's menu opens:
 
     ${VARNOP_PAGE_PATH}
 

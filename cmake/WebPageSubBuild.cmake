@@ -14,7 +14,8 @@ else()
   set(page_missing WARNING)
 endif()
 if(VARNOP_PAGE_SUB_BUILD AND NOT VARNOP_WEB_PAGE)
-  find_program(VARNOP_EMCC emcc)
+  # emcc as PATH finds it, so that a build with it out of PATH goes without the page.
+  find_program(VARNOP_EMCC emcc NO_CMAKE_SYSTEM_PATH)
   if(NOT VARNOP_EMCC OR NOT EXISTS ${VARNOP_EMSCRIPTEN_TOOLCHAIN})
     message(${page_missing} "emscripten is not installed: the packages go without the page")
   else()
@@ -29,6 +30,7 @@ if(VARNOP_PAGE_SUB_BUILD AND NOT VARNOP_WEB_PAGE)
       execute_process(
         COMMAND ${page_env} ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${page_build} -G Ninja
           -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=${VARNOP_EMSCRIPTEN_TOOLCHAIN}
+          -DVARNOP_BUILD_TESTS=OFF
         OUTPUT_QUIET RESULT_VARIABLE configured)
       if(configured EQUAL 0)
         execute_process(COMMAND ${page_build_command} OUTPUT_QUIET RESULT_VARIABLE built)

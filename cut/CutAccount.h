@@ -6,7 +6,7 @@
 #include "cut/CutTable.h"
 #include "d88/D88Image.h"
 
-namespace varnop {
+namespace cut {
 
 static_assert(kCutBufferSize / kCutSectorSize <= d88::kMaxRunSectors,
               "an account lists every sector that a row can read");
@@ -85,4 +85,4 @@ inline void accountCut(d88::D88Image& image, unsigned char* buffer, CutAccounts&
     for (int i = 0; i < kCutEntryCount; ++i) readRow(image, cutTable[i], buffer, accounts.rows[i]);
 }
 
-}  // namespace varnop
+}  // namespace cut

@@ -26,9 +26,17 @@ void describe(SectorDetails& details, const unsigned char* record, std::int64_t 
 bool D88Image::open(const char* path) {
     if (path == nullptr) return close();
     close();
+    openError_ = fileSource_.open(path);
+    if (openError_ != 0) return false;
+    return open(fileSource_);
+}
+
+bool D88Image::open(ByteSource& source) {
+    if (&source != &fileSource_) close();
     openError_ = 0;
-    if (!stream_.open(path)) {
-        openError_ = stream_.openError();
+    if (!stream_.open(source)) {
+        openError_ = stream_.readError();
+        close();
         return false;
     }
     fileSize_ = stream_.size();
@@ -58,6 +66,7 @@ bool D88Image::open(const char* path) {
 
 bool D88Image::close() {
     stream_.close();
+    fileSource_.close();
     diskCount_ = 0;
     fileSize_ = 0;
     // A later open must not read its file through this file's track table.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "d88/ByteSource.h"
 #include "d88/ImageFile.h"
 #include "d88/ImageStream.h"
 #include "d88/Layout.h"
@@ -163,6 +164,9 @@ public:
     // whole disk header is found. A stream already open is closed first. A null path closes,
     // like close().
     bool open(const char* path);
+    // Reads `source` as open(path) reads a file: the caller keeps it open, and its bytes as
+    // they are, until close() or the next open.
+    bool open(ByteSource& source);
     // Why the last open failed: an errno value, or kNotRegularFile (d88/ImageFile.h) for a
     // pipe, FIFO, socket, terminal or device; 0 after an open that succeeded.
     int openError() const { return openError_; }
@@ -411,6 +415,8 @@ private:
     std::int64_t diskEnd() const { return diskStart() + selection_.facts.size; }
     void forgetSelection();
 
+    // The file that open(path) reads through.
+    FileSource fileSource_;
     ImageStream stream_;
     int openError_ = 0;
     int diskCount_ = 0;

@@ -1,27 +1,10 @@
 #include "d88/D88Writer.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 
-#include "d88/ImageFile.h"
 #include "d88/SectorMatch.h"
 
 namespace d88 {
-
-namespace {
-
-void putLe16(unsigned char* bytes, int value) {
-    bytes[0] = static_cast<unsigned char>(value & 0xFF);
-    bytes[1] = static_cast<unsigned char>(value >> 8 & 0xFF);
-}
-
-void putLe32(unsigned char* bytes, std::int32_t value) {
-    const std::uint32_t bits = std::uint32_t(value);
-    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i) & 0xFF);
-}
-
-}  // namespace
 
 DiskLabel labelOf(const DiskFacts& facts) {
     DiskLabel label = {};
@@ -39,21 +22,20 @@ bool readLabel(D88Image& image, DiskLabel& label) {
 }
 
 int D88Writer::begin(const char* path, const FileIdentity* images, int imageCount) {
+    begin(file_);
+    return file_.create(path, images, imageCount);
+}
+
+void D88Writer::begin(ByteSink& sink) {
+    sink_ = &sink;
     position_ = 0;
     inDisk_ = false;
     recordsLeft_ = 0;
-    const int error = file_.create(path, images, imageCount);
-    if (error == 0) std::setvbuf(file_.stream(), buffer_, _IOFBF, sizeof buffer_);
-    return error;
 }
 
 void D88Writer::put(const unsigned char* bytes, std::int64_t count) {
-    std::FILE* stream = file_.stream();
-    if (stream == nullptr || count <= 0) return;
-    errno = 0;
-    if (std::fwrite(bytes, 1, std::size_t(count), stream) != std::size_t(count)) {
-        fail(errno != 0 ? errno : EIO);
-    }
+    if (count <= 0) return;
+    sink_->writeAt(position_, bytes, count);
     position_ += count;
 }
 
@@ -82,7 +64,7 @@ void D88Writer::beginTrack(int track, int recordCount) {
         fail(kNotWritable);
         return;
     }
-    putLe32(header_.bytes + kTrackTableOffset + 4 * track, std::int32_t(offset));
+    header_.setTrackOffset(track, std::int32_t(offset));
     recordsLeft_ = recordCount;
     trackRecords_ = recordCount;
 }
@@ -95,8 +77,8 @@ void D88Writer::writeSector(const SectorRecord& record, const unsigned char* dat
     }
     --recordsLeft_;
     SectorRecord written = record;
-    putLe16(written.bytes + kSectorCountOffset, trackRecords_);
-    putLe16(written.bytes + kDataSizeOffset, dataSize);
+    written.setSectorCount(trackRecords_);
+    written.setDataSize(dataSize);
     put(written.bytes, kSectorRecordSize);
     put(data, dataSize);
 }
@@ -108,23 +90,13 @@ void D88Writer::endDisk() {
         return;
     }
     inDisk_ = false;
-    putLe32(header_.bytes + kDiskSizeOffset, std::int32_t(size));
-    std::FILE* stream = file_.stream();
-    if (stream == nullptr) return;
-    const std::int64_t end = position_;
-    if (!seekImageFile(stream, diskStart_)) {
-        fail(errno != 0 ? errno : EIO);
-        return;
-    }
-    position_ = diskStart_;
-    put(header_.bytes, kDiskHeaderSize);
-    position_ = end;
-    if (!seekImageFile(stream, end)) fail(errno != 0 ? errno : EIO);
+    header_.setDiskSize(std::int32_t(size));
+    sink_->writeAt(diskStart_, header_.bytes, kDiskHeaderSize);
 }
 
 int D88Writer::finish() {
     if (inDisk_) fail(kNotWritable);
-    return file_.commit();
+    return sink_->finish();
 }
 
 CopyResult copyDisk(D88Image& image, int k, D88Writer& writer) {

@@ -2,16 +2,16 @@
 // then its tracks' records and data in the order given. The header's size and track table are
 // worked out as the tracks are written and put in place when the disk ends.
 //
-// The file is written through a ReplacementFile (d88/ReplaceFile.h): it takes the place of its
-// name only once it is whole, never over an image being read, and a failure leaves whatever was
-// there.
+// The bytes go through a ByteSink (d88/ByteSink.h): a FileSink, which takes the place of its name
+// only once it is whole, never over an image being read, and after a failure leaves whatever
+// was there; or a MemorySink.
 #pragma once
 
 #include <cstdint>
 
 #include "d88/D88Image.h"
 #include "d88/Layout.h"
-#include "d88/ReplaceFile.h"
+#include "d88/ByteSink.h"
 
 namespace d88 {
 
@@ -38,8 +38,12 @@ bool readLabel(D88Image& image, DiskLabel& label);
 
 class D88Writer {
 public:
-    // Starts the file that is to take the place of `path`, never one of the `imageCount` files of `images`. 0, or why not (ReplacementFile::create).
+    // Starts the file that is to take the place of `path`, never one of the `imageCount` files
+    // of `images`, written through a FileSink of the writer's own. 0, or why not
+    // (ReplacementFile::create).
     int begin(const char* path, const FileIdentity* images, int imageCount);
+    // Starts writing into `sink`, which is empty and stays the caller's.
+    void begin(ByteSink& sink);
 
     // Starts a disk: its header follows what was written before. Every disk must be ended.
     void beginDisk(const DiskLabel& label);
@@ -53,24 +57,22 @@ public:
     // Ends the disk: its size is the bytes written since its header began.
     void endDisk();
 
-    // Renames the file over its name when all of it was written. 0, or the first failure:
-    // kNotWritable, or the errno value of a write, of the close or of the rename. On failure the
-    // name is left as it was.
+    // Finishes the sink (ByteSink::finish): a file is renamed over its name when all of it was
+    // written. 0, or the first failure: kNotWritable, or the errno value of a write, of the
+    // close or of the rename. On failure the name is left as it was.
     int finish();
-    // Drops the file being written; the name is left as it was.
-    void abandon() { file_.abandon(); }
+    // Drops what is being written; a file's name is left as it was.
+    void abandon() { sink_->abandon(); }
+    // The temporary that a failed finish() of the writer's own file left behind, if any.
+    const LeftTemporary& left() const { return file_.left(); }
 
 private:
     void put(const unsigned char* bytes, std::int64_t count);
-    void fail(int error) { file_.noteError(error); }
+    void fail(int error) { sink_->noteError(error); }
 
-    ReplacementFile file_;
-    // The stream's buffer: stdio's own, of 4 KiB here, hands a 2D disk (346 KB) to the system
-    // in 88 writes, this one in 8, which takes d88merge of three 2D dumps from 1.9 to 1.6
-    // times cat's wall time of the three (bench/budget.sh, median of 61 interleaved runs).
-    static constexpr int kBufferSize = 64 * 1024;
-    char buffer_[kBufferSize];
-    std::int64_t position_ = 0;   // bytes written to the file so far
+    FileSink file_;
+    ByteSink* sink_ = &file_;
+    std::int64_t position_ = 0;   // bytes written to the sink so far
     std::int64_t diskStart_ = 0;  // where the disk being written starts
     bool inDisk_ = false;
     int recordsLeft_ = 0;         // of the track begun

@@ -1,4 +1,5 @@
-// A read-only file stream that knows its own position and keeps a window of the file in memory.
+// A read-only stream over a ByteSource that knows its own position and keeps a window of the
+// source's bytes in memory.
 //
 // The reader walks a track's records and hops over their data, so almost every positioning lands
 // in bytes read a moment ago. Here a seek is arithmetic on the known position; the file is
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "d88/ByteSource.h"
 #include "d88/ImageFile.h"
 
 namespace d88 {
@@ -32,25 +34,25 @@ public:
     ImageStream(const ImageStream&) = delete;
     ImageStream& operator=(const ImageStream&) = delete;
 
-    // Opens the regular file at `path` for binary reading. False when it cannot be opened, is
-    // not a regular file, or cannot be read at all; openError() then says why.
-    bool open(const char* path);
-    // Why the last open failed: an errno value or kNotRegularFile (d88/ImageFile.h); 0 after
-    // an open that succeeded.
-    int openError() const { return openError_; }
-    // The errno value of the first read of the file that failed (a read error, not the end of
-    // the file) since the last open or clearReadError(); 0 while none has. Kept by close, so
-    // that the caller of a failed open can still ask.
+    // Reads `source` from now on, which the caller keeps open while it is read. False when it
+    // cannot be read at all; readError() then says why.
+    bool open(ByteSource& source);
+    // The errno value of the first read of the source that failed (a read error, not the end)
+    // since the last open or clearReadError(); 0 while none has. Kept by close, so that the
+    // caller of a failed open can still ask.
     int readError() const { return readError_; }
     void clearReadError() { readError_ = 0; }
-    // Sets `identity` to which file is open, as it was when it was opened, for telling it from
-    // other names. 0, or why it cannot be told: the errno value of the failure at open, EBADF
-    // when no file is open.
-    int identity(FileIdentity& identity) const;
+    // Sets `identity` to which file the source is (ByteSource::identity); EBADF when none is
+    // open.
+    int identity(FileIdentity& identity) const {
+        return source_ != nullptr ? source_->identity(identity) : EBADF;
+    }
+    // Stops reading the source; the source itself is the caller's to close.
     void close();
-    bool isOpen() const { return file_ != nullptr; }
-    // Bytes in the file now; 0 when none is open. When the size cannot be told, 0, and that is
-    // a read error (readError() tells it): taken for an empty file, the file would be misread.
+    bool isOpen() const { return source_ != nullptr; }
+    // Bytes in the source now; 0 when none is open. When the size cannot be told, 0, and that
+    // is a read error (readError() tells it): taken for an empty file, the file would be
+    // misread.
     std::int64_t size();
 
     // Positioning never fails; a position outside the file makes the next read come up short.
@@ -116,16 +118,16 @@ private:
     // most kWindowSize) and those it reads on over: kNothing when none arrive (the end of the
     // file), kFailed on a read error.
     Fill fillWindow(int fillSize);
-    // Notes the read error in errno and empties the window.
-    Fill failed();
+    // Takes `count` bytes from the source at `offset` into `dest`, counting the call and the
+    // bytes; -1 on a read error, which it notes and after which the window is empty.
+    int take(std::int64_t offset, unsigned char* dest, int count);
 
-    std::FILE* file_ = nullptr;
-    int openError_ = 0;
+    ByteSource* source_ = nullptr;
     int readError_ = 0;
-    FileIdentity identity_;
-    int identityError_ = EBADF;
     std::int64_t position_ = 0;
-    std::int64_t filePosition_ = 0;  // where the file itself stands; -1 when not known
+    // Where the source's last read ended, from where the next goes on without a seek; -1 when
+    // not known.
+    std::int64_t filePosition_ = 0;
     std::int64_t windowStart_ = 0;
     int windowLength_ = 0;
     std::int64_t bytesRead_ = 0;

@@ -83,6 +83,18 @@ inline int readLe16(const unsigned char* bytes) {
     return bytes[0] | (bytes[1] << 8);
 }
 
+// The low 16 bits of `value` as two bytes, least significant first.
+inline void putLe16(unsigned char* bytes, int value) {
+    bytes[0] = static_cast<unsigned char>(value & 0xFF);
+    bytes[1] = static_cast<unsigned char>(value >> 8 & 0xFF);
+}
+
+// `value` as four bytes, least significant first (two's complement).
+inline void putLe32(unsigned char* bytes, std::int32_t value) {
+    const std::uint32_t bits = std::uint32_t(value);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<unsigned char>(bits >> (8 * i) & 0xFF);
+}
+
 // Eight bytes as one value in the host's byte order, for comparing records a word at a time:
 // a mask loaded the same way from an array of bytes picks the same bytes on any host.
 inline std::uint64_t loadWord(const unsigned char* bytes) {
@@ -153,6 +165,17 @@ struct SectorRecord {
     int deletedMark() const { return bytes[kDeletedMarkOffset]; }
     int status() const { return bytes[kStatusOffset]; }
     int dataSize() const { return recordDataSize(bytes); }
+
+    // The encoder of a record, as the writer and the image builder write one.
+    void setId(const SectorId& id) {
+        bytes[0] = id.c;
+        bytes[1] = id.h;
+        bytes[2] = id.r;
+        bytes[3] = id.n;
+    }
+    // The low 16 bits of `count`, of `size`: what the field can hold.
+    void setSectorCount(int count) { putLe16(bytes + kSectorCountOffset, count); }
+    void setDataSize(int size) { putLe16(bytes + kDataSizeOffset, size); }
 };
 
 struct DiskHeader {
@@ -164,6 +187,10 @@ struct DiskHeader {
     std::int32_t diskSize() const { return readLe32(bytes + kDiskSizeOffset); }
     std::int32_t trackOffset(int track) const {
         return readLe32(bytes + kTrackTableOffset + 4 * track);
+    }
+    void setDiskSize(std::int32_t size) { putLe32(bytes + kDiskSizeOffset, size); }
+    void setTrackOffset(int track, std::int32_t offset) {
+        putLe32(bytes + kTrackTableOffset + 4 * track, offset);
     }
     // kShortTrackCount when one of the first 160 entries is kShortTableEnd, where the first
     // track of the older table starts; else kTrackCount.

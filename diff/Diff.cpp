@@ -7,11 +7,11 @@
 #include "d88/D88Image.h"
 #include "d88/SectorMatch.h"
 #include "dumps/ImageSet.h"
-#include "dumps/Messages.h"
-#include "inspect/JsonReport.h"
-#include "inspect/Output.h"
+#include "output/Json.h"
+#include "output/Messages.h"
+#include "output/Output.h"
 
-namespace d88diff {
+namespace diff {
 
 namespace {
 
@@ -65,16 +65,12 @@ d88::SectorMatcher matcher;
 int partners[d88::kMaxTrackRecords + 1];
 bool matched[d88::kMaxTrackRecords + 1];
 unsigned char data[kSides][d88::kMaxDataSize];
-d88info::Output output;
-bool json = false;
 
 struct Totals {
     std::int64_t compared = 0;
     std::int64_t differing = 0;
-    bool anyLine = false;
     bool contentDiffers = false;
 };
-Totals totals;
 
 // Where a difference lies: a disk (or the file, for -1), a track (or none, -1), a sector (or
 // none) and which occurrence of its ID in the track it is, counted from 1.
@@ -90,83 +86,109 @@ int occurrenceOf(const d88::TrackSectors& track, int position) {
     return d88::occurrenceOf(position, [&track](int i) { return track.id(i); });
 }
 
-void writeLine(const Place& at, Code code, const char* detail) {
+// What the comparison says: a line a difference and a summary, or all of it as one JSON
+// document.
+class Differences {
+public:
+    enum class Form { kText, kJson };
+    Differences(output::Output& out, Form form) : out_(out), json_(out), form_(form) {}
+
+    Totals totals;
+
+    void begin() {
+        if (form_ != Form::kJson) return;
+        json_.beginObject();
+        json_.key("differences");
+        json_.beginArray();
+    }
+    void line(const Place& at, Code code, const char* detail);
+    void end(const char* pathA, const char* pathB);
+
+private:
+    output::Output& out_;
+    output::JsonWriter json_;
+    Form form_;
+};
+
+void Differences::line(const Place& at, Code code, const char* detail) {
     if (aboutContent(code)) totals.contentDiffers = true;
-    const bool first = !totals.anyLine;
-    totals.anyLine = true;
-    if (json) {
-        if (!first) output.put(',');
-        output.literal("{\"code\":\"");
-        output.text(codeName(code));
-        output.put('"');
-        if (at.disk >= 0) {
-            output.literal(",\"disk\":");
-            output.decimal(at.disk);
-        }
-        if (at.track >= 0) {
-            output.literal(",\"track\":");
-            output.decimal(at.track);
-        }
+    if (form_ == Form::kJson) {
+        json_.beginObject();
+        json_.plainMember("code", codeName(code));
+        if (at.disk >= 0) json_.member("disk", at.disk);
+        if (at.track >= 0) json_.member("track", at.track);
         if (at.id != nullptr) {
-            output.literal(",\"sector\":{");
-            dumps::writeIdJson(output, *at.id);
-            output.literal(",\"occurrence\":");
-            output.decimal(at.occurrence);
-            output.put('}');
+            json_.key("sector");
+            json_.beginObject();
+            dumps::writeIdJson(json_, *at.id);
+            json_.member("occurrence", at.occurrence);
+            json_.endObject();
         }
-        output.literal(",\"detail\":");
-        d88info::writeJsonString(output, detail);
-        output.put('}');
+        json_.stringMember("detail", detail);
+        json_.endObject();
         return;
     }
     if (at.disk < 0) {
-        output.literal("file");
+        out_.literal("file");
     } else {
-        output.literal("disk ");
-        output.decimal(at.disk);
+        out_.literal("disk ");
+        out_.decimal(at.disk);
     }
     if (at.track >= 0) {
-        output.literal(" track ");
-        output.decimal(at.track);
+        out_.literal(" track ");
+        out_.decimal(at.track);
     }
     if (at.id != nullptr) {
-        output.literal(" sector ");
-        dumps::writeIdText(output, *at.id);
+        out_.literal(" sector ");
+        dumps::writeIdText(out_, *at.id);
         if (at.occurrence > 1) {
-            output.put('#');
-            output.decimal(at.occurrence);
+            out_.put('#');
+            out_.decimal(at.occurrence);
         }
     }
-    output.put(' ');
-    output.text(codeName(code));
-    output.literal(": ");
-    output.text(detail);
-    output.put('\n');
+    out_.put(' ');
+    out_.text(codeName(code));
+    out_.literal(": ");
+    out_.text(detail);
+    out_.put('\n');
+}
+
+void Differences::end(const char* pathA, const char* pathB) {
+    if (form_ == Form::kJson) {
+        json_.endArray();
+        json_.member("compared", totals.compared);
+        json_.member("differing", totals.differing);
+        json_.key("sameContent");
+        json_.boolean(!totals.contentDiffers);
+        json_.stringMember("a", pathA);
+        json_.stringMember("b", pathB);
+        json_.endObject();
+        out_.put('\n');
+        return;
+    }
+    out_.literal("compared ");
+    out_.decimal(totals.compared);
+    out_.literal(" sectors: ");
+    out_.decimal(totals.differing);
+    out_.literal(" differ\n");
 }
 
 // A byte field that differs: "0xAA in A, 0xBB in B".
-void byteLine(const Place& at, Code code, int a, int b) {
+void byteLine(Differences& said, const Place& at, Code code, int a, int b) {
     if (a == b) return;
     char detail[64];
     std::snprintf(detail, sizeof detail, "0x%02X in A, 0x%02X in B", unsigned(a), unsigned(b));
-    writeLine(at, code, detail);
+    said.line(at, code, detail);
 }
 
 // A name as d88info shows it: its bytes before the first zero, control bytes as \xNN.
 void putName(char*& at, const d88::DiskFacts& facts) {
     *at++ = '"';
-    for (int i = 0; i < facts.nameLength; ++i) {
-        const unsigned char byte = facts.name[i];
-        if (d88info::isControlByte(byte)) {
-            at += std::snprintf(at, 5, "\\x%02X", unsigned(byte));
-        } else {
-            *at++ = char(byte);
-        }
-    }
+    for (int i = 0; i < facts.nameLength; ++i) at = output::put::escapedByte(at, facts.name[i]);
     *at++ = '"';
 }
 
-void compareHeaders(int disk) {
+void compareHeaders(Differences& said, int disk) {
     const d88::DiskFacts& a = sides.image(0).diskFacts();
     const d88::DiskFacts& b = sides.image(1).diskFacts();
     Place at;
@@ -178,10 +200,10 @@ void compareHeaders(int disk) {
         p += std::snprintf(p, 8, " in A, ");
         putName(p, b);
         std::snprintf(p, 8, " in B");
-        writeLine(at, Code::kName, detail);
+        said.line(at, Code::kName, detail);
     }
-    byteLine(at, Code::kWriteProtect, a.writeProtect, b.writeProtect);
-    byteLine(at, Code::kMediaType, a.mediaType, b.mediaType);
+    byteLine(said, at, Code::kWriteProtect, a.writeProtect, b.writeProtect);
+    byteLine(said, at, Code::kMediaType, a.mediaType, b.mediaType);
 }
 
 // Reads the data the image holds of a sector; its length, or -1 on a read error.
@@ -192,7 +214,7 @@ int readData(int side, const d88::SectorDetails& sector) {
 }
 
 // Compares the a-th sector of A's track with the b-th of B's; false on a read error.
-bool compareSectors(int disk, int a, int b) {
+bool compareSectors(Differences& said, int disk, int a, int b) {
     const d88::SectorDetails& sa = sides.track(0).sectors[a];
     const d88::SectorDetails& sb = sides.track(1).sectors[b];
     const d88::SectorId id = sa.id();
@@ -201,12 +223,12 @@ bool compareSectors(int disk, int a, int b) {
     at.track = sides.track(0).track;
     at.id = &id;
     at.occurrence = occurrenceOf(sides.track(0), a);
-    ++totals.compared;
+    ++said.totals.compared;
     const int sizeA = readData(0, sa);
     const int sizeB = readData(1, sb);
     if (sizeA < 0 || sizeB < 0) return false;
-    const bool contentDiffered = totals.contentDiffers;
-    totals.contentDiffers = false;
+    const bool contentDiffered = said.totals.contentDiffers;
+    said.totals.contentDiffers = false;
 
     const int common = sizeA < sizeB ? sizeA : sizeB;
     if (std::memcmp(data[0], data[1], std::size_t(common)) != 0) {
@@ -220,22 +242,22 @@ bool compareSectors(int disk, int a, int b) {
         char detail[96];
         std::snprintf(detail, sizeof detail, "%d of %d bytes differ, the first at byte %d",
                       differing, common, firstAt);
-        writeLine(at, Code::kData, detail);
+        said.line(at, Code::kData, detail);
     }
     if (sizeA != sizeB) {
         char detail[64];
         std::snprintf(detail, sizeof detail, "%d bytes in A, %d in B", sizeA, sizeB);
-        writeLine(at, Code::kSize, detail);
+        said.line(at, Code::kSize, detail);
     }
-    byteLine(at, Code::kStatus, sa.status(), sb.status());
-    byteLine(at, Code::kDensity, sa.density(), sb.density());
-    byteLine(at, Code::kDeletedMark, sa.deletedMark(), sb.deletedMark());
-    if (totals.contentDiffers) ++totals.differing;
-    totals.contentDiffers = totals.contentDiffers || contentDiffered;
+    byteLine(said, at, Code::kStatus, sa.status(), sb.status());
+    byteLine(said, at, Code::kDensity, sa.density(), sb.density());
+    byteLine(said, at, Code::kDeletedMark, sa.deletedMark(), sb.deletedMark());
+    if (said.totals.contentDiffers) ++said.totals.differing;
+    said.totals.contentDiffers = said.totals.contentDiffers || contentDiffered;
     return true;
 }
 
-void onlyInOne(int disk, int side, int position) {
+void onlyInOne(Differences& said, int disk, int side, int position) {
     const d88::TrackSectors& track = sides.track(side);
     const d88::SectorDetails& s = track.sectors[position];
     const d88::SectorId id = s.id();
@@ -247,11 +269,11 @@ void onlyInOne(int disk, int side, int position) {
     char detail[64];
     std::snprintf(detail, sizeof detail, "status 0x%02X, %d bytes", unsigned(s.status()),
                   d88::heldDataSize(sides.image(side), s));
-    writeLine(at, side == 0 ? Code::kSectorOnlyInA : Code::kSectorOnlyInB, detail);
+    said.line(at, side == 0 ? Code::kSectorOnlyInA : Code::kSectorOnlyInB, detail);
 }
 
 // False on trouble, which is reported.
-bool compareTrack(int disk, int track) {
+bool compareTrack(Differences& said, int disk, int track) {
     if (!sides.loadTrack(track)) return false;
     const int countA = sides.track(0).count;
     const int countB = sides.track(1).count;
@@ -262,84 +284,65 @@ bool compareTrack(int disk, int track) {
         at.track = track;
         char detail[32];
         std::snprintf(detail, sizeof detail, "%d sectors", countA + countB);
-        writeLine(at, countA == 0 ? Code::kTrackOnlyInB : Code::kTrackOnlyInA, detail);
+        said.line(at, countA == 0 ? Code::kTrackOnlyInB : Code::kTrackOnlyInA, detail);
         return true;
     }
     matcher.match(sides.track(0), sides.track(1), partners);
     for (int b = 0; b < countB; ++b) matched[b] = false;
     for (int a = 0; a < countA; ++a) {
         if (partners[a] == d88::kNoMatch) {
-            onlyInOne(disk, 0, a);
+            onlyInOne(said, disk, 0, a);
             continue;
         }
         matched[partners[a]] = true;
-        if (!compareSectors(disk, a, partners[a])) return false;
+        if (!compareSectors(said, disk, a, partners[a])) return false;
     }
     for (int b = 0; b < countB; ++b) {
-        if (!matched[b]) onlyInOne(disk, 1, b);
+        if (!matched[b]) onlyInOne(said, disk, 1, b);
     }
     return true;
 }
 
 // False on trouble, which is reported.
-bool compare(const char* const* paths) {
+bool compare(Differences& said, const char* const* paths) {
     if (!sides.open(paths, kSides)) return false;
     for (int side = 0; side < kSides; ++side) {
         if (sides.image(side).diskCount() == 0) {
-            dumps::reportProblem(kProgram, paths[side], "no disk image found");
+            output::reportProblem(kProgram, paths[side], "no disk image found");
             return false;
         }
     }
     const int countA = sides.image(0).diskCount();
     const int countB = sides.image(1).diskCount();
-    if (json) output.literal("{\"differences\":[");
+    said.begin();
     if (countA != countB) {
         char detail[64];
         std::snprintf(detail, sizeof detail, "%d disks in A, %d in B", countA, countB);
-        writeLine(Place{}, Code::kMoreDisks, detail);
+        said.line(Place{}, Code::kMoreDisks, detail);
     }
     const int both = countA < countB ? countA : countB;
     for (int disk = 0; disk < both; ++disk) {
         if (!sides.selectDisk(disk)) return false;
-        compareHeaders(disk);
+        compareHeaders(said, disk);
         for (int track = 0; track < d88::kTrackCount; ++track) {
-            if (!compareTrack(disk, track)) {
+            if (!compareTrack(said, disk, track)) {
                 sides.noReadError();
                 return false;
             }
         }
     }
     if (!sides.noReadError()) return false;
-    if (json) {
-        output.literal("],\"compared\":");
-        output.decimal(totals.compared);
-        output.literal(",\"differing\":");
-        output.decimal(totals.differing);
-        output.literal(",\"sameContent\":");
-        output.text(totals.contentDiffers ? "false" : "true");
-        output.literal(",\"a\":");
-        d88info::writeJsonString(output, sides.path(0));
-        output.literal(",\"b\":");
-        d88info::writeJsonString(output, sides.path(1));
-        output.literal("}\n");
-    } else {
-        output.literal("compared ");
-        output.decimal(totals.compared);
-        output.literal(" sectors: ");
-        output.decimal(totals.differing);
-        output.literal(" differ\n");
-    }
+    said.end(sides.path(0), sides.path(1));
     return true;
 }
 
 }  // namespace
 
-int run(int argc, char** argv) {
-    json = false;
-    totals = Totals{};
+int run(int argc, char** argv, output::Output& out) {
+    Differences::Form form = Differences::Form::kText;
     int at = 1;
     if (at < argc && std::strcmp(argv[at], "--json") == 0) {
-        json = true;
+        form = Differences::Form::kJson;
         ++at;
     }
     bool optionsEnded = false;
@@ -354,15 +357,17 @@ int run(int argc, char** argv) {
     }
     if (!usable) {
         std::fputs(kUsage, stderr);
-        return 2;
+        return kTrouble;
     }
-    const bool compared = compare(argv + at);
+    Differences said(out, form);
+    const bool compared = compare(said, argv + at);
     sides.close();
-    // A document cut short by trouble is no document: none is shown.
-    if (!compared && json) output.discard();
-    if (!dumps::finishStandardOutput(kProgram, output)) return 2;
-    if (!compared) return 2;
-    return totals.contentDiffers ? 1 : 0;
+    if (!compared) {
+        // A document cut short by trouble is no document: none is shown.
+        if (form == Differences::Form::kJson) out.discard();
+        return kTrouble;
+    }
+    return said.totals.contentDiffers ? 1 : 0;
 }
 
-}  // namespace d88diff
+}  // namespace diff

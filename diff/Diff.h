@@ -2,11 +2,15 @@
 // every difference in one line with a stable code.
 #pragma once
 
-namespace d88diff {
+#include "output/Output.h"
 
-// Runs d88diff on its command line: d88diff [--json] [--] A B. Returns its exit status, as
-// cmp's: 0 when the two hold the same content (their disks' names and write-protect bytes
-// aside), 1 when they differ, 2 on trouble: a usage error or an image that cannot be read.
-int run(int argc, char** argv);
+namespace diff {
 
-}  // namespace d88diff
+// Runs d88diff on its command line, d88diff [--json] [--] A B, writing what it says into
+// `out`. Returns its exit status, as cmp's: 0 when the two hold the same content (their disks'
+// names and write-protect bytes aside), 1 when they differ, 2 on trouble (kTrouble): a usage
+// error or an image that cannot be read.
+constexpr int kTrouble = 2;
+int run(int argc, char** argv, output::Output& out);
+
+}  // namespace diff

@@ -2,6 +2,8 @@
 #include "cli/StandardOptions.h"
 #include "cli/StandardStreams.h"
 #include "diff/Diff.h"
+#include "output/Messages.h"
+#include "output/Output.h"
 
 namespace {
 
@@ -12,6 +14,8 @@ constexpr char kHelpStart[] =
     "when they hold the same content (disk names and write protect aside), 1 when they\n"
     "differ, 2 on trouble.\n";
 
+output::StandardOutput standardOutput;
+
 }  // namespace
 
 int programMain(int argc, char** argv) {
@@ -20,5 +24,7 @@ int programMain(int argc, char** argv) {
     if (cli::answerStandardOption(argc, argv, {"d88diff", DUMPS_VERSION, kHelpStart, nullptr})) {
         return 0;
     }
-    return d88diff::run(argc, argv);
+    const int status = diff::run(argc, argv, standardOutput);
+    if (!output::finishStandardOutput("d88diff", standardOutput)) return diff::kTrouble;
+    return status;
 }

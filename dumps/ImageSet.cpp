@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "d88/ImageFile.h"
-#include "dumps/Messages.h"
+#include "output/Messages.h"
 
 namespace dumps {
 
@@ -12,7 +12,7 @@ bool ImageSet::open(const char* const* paths, int count) {
     for (int i = 0; i < count && i < capacity_ && i < kMaxImages; ++i) {
         paths_[i] = paths[i];
         ++count_;
-        if (!openImage(program_, images_[i], paths[i])) return false;
+        if (!output::openImage(program_, images_[i], paths[i])) return false;
     }
     return true;
 }
@@ -38,7 +38,8 @@ bool ImageSet::selectDisks(const int* disks) {
         selected_[i] = disks[i];
         holdsDisk_[i] = disks[i] >= 0;
         if (holdsDisk_[i] && !images_[i].selectDisk(disks[i])) {
-            reportProblemf(program_, paths_[i], "disk %d: header no longer readable", disks[i]);
+            output::reportProblemf(program_, paths_[i], "disk %d: header no longer readable",
+                                   disks[i]);
             return false;
         }
     }
@@ -51,8 +52,8 @@ bool ImageSet::loadTrack(int track) {
         if (!holdsDisk_[i]) continue;
         d88::loadTrackSectors(images_[i], track, tracks_[i]);
         if (tracks_[i].tooMany) {
-            reportProblemf(program_, paths_[i], "disk %d track %d: more than %d records",
-                           selected_[i], track, d88::kMaxTrackRecords);
+            output::reportProblemf(program_, paths_[i], "disk %d track %d: more than %d records",
+                                   selected_[i], track, d88::kMaxTrackRecords);
             return false;
         }
     }
@@ -62,7 +63,7 @@ bool ImageSet::loadTrack(int track) {
 bool ImageSet::noReadError() {
     for (int i = 0; i < count_; ++i) {
         if (images_[i].readError() != 0) {
-            reportReadError(program_, paths_[i], images_[i].readError());
+            output::reportReadError(program_, paths_[i], images_[i].readError());
             return false;
         }
     }
@@ -72,7 +73,7 @@ bool ImageSet::noReadError() {
 bool ImageSet::identities(d88::FileIdentity* out) const {
     for (int i = 0; i < count_; ++i) {
         if (const int error = images_[i].fileIdentity(out[i])) {
-            reportReadError(program_, paths_[i], error);
+            output::reportReadError(program_, paths_[i], error);
             return false;
         }
     }
@@ -92,7 +93,7 @@ int ImageSet::reachedBy(const char* path, const d88::FileIdentity* identities) c
     return -1;
 }
 
-void writeIdText(d88info::Output& out, const d88::SectorId& id) {
+void writeIdText(output::Output& out, const d88::SectorId& id) {
     out.byteDecimal(id.c);
     out.put(',');
     out.byteDecimal(id.h);
@@ -102,15 +103,11 @@ void writeIdText(d88info::Output& out, const d88::SectorId& id) {
     out.byteDecimal(id.n);
 }
 
-void writeIdJson(d88info::Output& out, const d88::SectorId& id) {
-    out.literal("\"c\":");
-    out.byteDecimal(id.c);
-    out.literal(",\"h\":");
-    out.byteDecimal(id.h);
-    out.literal(",\"r\":");
-    out.byteDecimal(id.r);
-    out.literal(",\"n\":");
-    out.byteDecimal(id.n);
+void writeIdJson(output::JsonWriter& json, const d88::SectorId& id) {
+    json.member("c", id.c);
+    json.member("h", id.h);
+    json.member("r", id.r);
+    json.member("n", id.n);
 }
 
 }  // namespace dumps

@@ -4,7 +4,8 @@
 
 #include "d88/D88Image.h"
 #include "d88/SectorMatch.h"
-#include "inspect/Output.h"
+#include "output/Json.h"
+#include "output/Output.h"
 
 namespace dumps {
 
@@ -65,9 +66,9 @@ private:
     int selected_[kMaxImages] = {};
 };
 
-// A sector's ID as the programs' lines show it, "C,H,R,N" in decimal, and as the fields of a
-// JSON object, "c":C,"h":H,"r":R,"n":N.
-void writeIdText(d88info::Output& out, const d88::SectorId& id);
-void writeIdJson(d88info::Output& out, const d88::SectorId& id);
+// A sector's ID as the programs' lines show it, "C,H,R,N" in decimal, and as the members
+// "c", "h", "r", "n" of the JSON object being written.
+void writeIdText(output::Output& out, const d88::SectorId& id);
+void writeIdJson(output::JsonWriter& json, const d88::SectorId& id);
 
 }  // namespace dumps

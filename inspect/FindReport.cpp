@@ -1,31 +1,31 @@
 #include "inspect/FindReport.h"
 
-namespace d88info {
+namespace inspect {
 
 void FindReport::found(const d88::SearchHit& hit) {
-    char* at = out_.room(Output::kMaxRoom);
-    at = put::literal(at, "disk ");
-    at = put::decimal(at, hit.disk);
-    at = put::literal(at, " track ");
-    at = put::decimal(at, hit.track);
-    at = put::literal(at, " id ");
-    at = put::byteDecimal(at, hit.id.c);
+    char* at = out_.room(output::Output::kMaxRoom);
+    at = output::put::literal(at, "disk ");
+    at = output::put::decimal(at, hit.disk);
+    at = output::put::literal(at, " track ");
+    at = output::put::decimal(at, hit.track);
+    at = output::put::literal(at, " id ");
+    at = output::put::byteDecimal(at, hit.id.c);
     *at++ = ',';
-    at = put::byteDecimal(at, hit.id.h);
+    at = output::put::byteDecimal(at, hit.id.h);
     *at++ = ',';
-    at = put::byteDecimal(at, hit.id.r);
+    at = output::put::byteDecimal(at, hit.id.r);
     *at++ = ',';
-    at = put::byteDecimal(at, hit.id.n);
-    at = put::literal(at, " record ");
-    at = put::decimal(at, hit.record);
-    at = put::literal(at, " offset ");
-    at = put::decimal(at, hit.fileOffset);
-    at = put::literal(at, " data-offset ");
-    at = put::decimal(at, hit.sectorOffset);
-    at = put::literal(at, " sectors ");
-    at = put::decimal(at, hit.sectors);
+    at = output::put::byteDecimal(at, hit.id.n);
+    at = output::put::literal(at, " record ");
+    at = output::put::decimal(at, hit.record);
+    at = output::put::literal(at, " offset ");
+    at = output::put::decimal(at, hit.fileOffset);
+    at = output::put::literal(at, " data-offset ");
+    at = output::put::decimal(at, hit.sectorOffset);
+    at = output::put::literal(at, " sectors ");
+    at = output::put::decimal(at, hit.sectors);
     *at++ = '\n';
     out_.advance(at);
 }
 
-}  // namespace d88info
+}  // namespace inspect

@@ -9,17 +9,17 @@
 #pragma once
 
 #include "d88/SectorSearch.h"
-#include "inspect/Output.h"
+#include "output/Output.h"
 
-namespace d88info {
+namespace inspect {
 
 class FindReport : public d88::SearchHits {
 public:
-    explicit FindReport(Output& out) : out_(out) {}
+    explicit FindReport(output::Output& out) : out_(out) {}
     void found(const d88::SearchHit& hit) override;
 
 private:
-    Output& out_;
+    output::Output& out_;
 };
 
-}  // namespace d88info
+}  // namespace inspect

@@ -4,76 +4,68 @@
 
 #include "inspect/ProblemText.h"
 
-namespace d88info {
+namespace inspect {
 
 namespace {
 
 // Where R lies in a record.
 constexpr int kSectorNumberOffset = 2;
 
-// The length of the well-formed UTF-8 sequence at `s` (at most `left` bytes), 0 if there is
-// none: overlong forms, surrogates and code points above U+10FFFF do not count.
-int utf8Length(const unsigned char* s, std::size_t left) {
-    const unsigned char lead = s[0];
-    int length;
-    unsigned minimum;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (left < std::size_t(length)) return 0;
-    unsigned code = lead & (0x3F >> (length - 1));
-    for (int i = 1; i < length; ++i) {
-        if ((s[i] & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (s[i] & 0x3F);
-    }
-    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-    return length;
-}
-
 }  // namespace
 
+// The pieces are written as a JsonWriter writes them, into room of their own, and copied
+// into the kept pieces whole.
 void JsonReport::SectorText::remake(const d88::SectorDetails& s) {
-    char* end = put::literal(front_, "{\"c\":");
-    end = put::byteDecimal(end, s.id().c);
-    end = put::literal(end, ",\"h\":");
-    end = put::byteDecimal(end, s.id().h);
-    end = put::literal(end, ",\"r\":");
-    frontLength_ = std::size_t(end - front_);
-    end = put::literal(middle_, ",\"n\":");
-    end = put::byteDecimal(end, s.id().n);
-    end = put::literal(end, ",\"count\":");
-    end = put::decimal(end, s.sectorCount());
-    end = put::literal(end, ",\"density\":");
-    end = put::byteDecimal(end, unsigned(s.density()));
-    end = put::literal(end, ",\"deleted\":");
-    end = put::byteDecimal(end, unsigned(s.deletedMark()));
-    end = put::literal(end, ",\"status\":");
-    end = put::byteDecimal(end, unsigned(s.status()));
-    end = put::literal(end, ",\"dataSize\":");
-    end = put::decimal(end, s.dataSize());
-    end = put::literal(end, ",\"dataOffset\":");
-    middleLength_ = std::size_t(end - middle_);
+    char room[output::Output::kMaxRoom];
+    output::Output front(room, sizeof room, nullptr);
+    output::JsonWriter json(front);
+    json.beginObject();
+    json.member("c", s.id().c);
+    json.member("h", s.id().h);
+    json.key("r");
+    std::size_t length = 0;
+    std::memcpy(front_, front.buffered(length), sizeof front_);
+    frontLength_ = length;
+
+    output::Output middle(room, sizeof room, nullptr);
+    output::JsonWriter more(middle);
+    more.continueObject();
+    more.member("n", s.id().n);
+    more.member("count", s.sectorCount());
+    more.member("density", s.density());
+    more.member("deleted", s.deletedMark());
+    more.member("status", s.status());
+    more.member("dataSize", s.dataSize());
+    more.key("dataOffset");
+    std::memcpy(middle_, middle.buffered(length), sizeof middle_);
+    middleLength_ = length;
+
+    output::Output end(room, sizeof room, nullptr);
+    output::JsonWriter last(end);
+    last.continueObject();
+    last.key("problems");
+    last.beginArray();
+    last.endArray();
+    last.endObject();
+    std::memcpy(end_, end.buffered(length), sizeof end_);
+    endLength_ = length;
 }
 
-// Of a data offset only its last four digits change from one sector to the next; the others
-// are kept. It takes 6 to 7% off the JSON row of bench/budget.sh (64 disks), and with the
-// analysis's pass over sound tracks (2 to 9%), which fall short of a tenth each, it keeps the
-// row within its target: written plainly, with that pass too, the row takes 2.0 to 2.1 times
-// cat's time, against at most 2.
+inline char* JsonReport::SectorText::writeEnd(char* at) {
+    std::memcpy(at, end_, sizeof end_);
+    return at + endLength_;
+}
+
+// Of a data offset only its last four digits change from one sector to the next: the digits
+// before them are those of offsetBase_ / 10000 while offset - offsetBase_ stays below 10000.
 inline char* JsonReport::SectorText::writeOffset(char* at, std::int64_t offset) {
     constexpr std::int64_t kLow = 10000;
-    if (offset < kLow) return put::decimal(at, offset);
+    if (offset < kLow) return output::put::decimal(at, offset);
     std::int64_t low = offset - offsetBase_;
     if (offsetBase_ < 0 || low < 0 || low >= kLow) {
         offsetBase_ = offset - offset % kLow;
         low = offset - offsetBase_;
-        highLength_ = std::size_t(put::decimal(high_, offsetBase_ / kLow) - high_);
+        highLength_ = std::size_t(output::put::decimal(high_, offsetBase_ / kLow) - high_);
     }
     std::memcpy(at, high_, sizeof high_);
     at += highLength_;
@@ -98,173 +90,132 @@ inline char* JsonReport::SectorText::write(char* at, const d88::SectorDetails& s
         remake(s);
     }
     std::memcpy(at, front_, sizeof front_);
-    at = put::byteDecimal(at + frontLength_, s.id().r);
+    at = output::put::byteDecimal(at + frontLength_, s.id().r);
     std::memcpy(at, middle_, sizeof middle_);
     return writeOffset(at + middleLength_, s.dataOffset);
 }
 
-void writeJsonString(Output& out, const char* s) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(s);
-    const std::size_t size = std::strlen(s);
-    out.put('"');
-    for (std::size_t i = 0; i < size;) {
-        const unsigned char byte = bytes[i];
-        if (byte == '"' || byte == '\\') {
-            out.put('\\');
-            out.put(char(byte));
-            ++i;
-        } else if (isControlByte(byte)) {
-            out.literal("\\u00");
-            out.hex2(byte);
-            ++i;
-        } else if (byte < 0x80) {
-            out.put(char(byte));
-            ++i;
-        } else if (const int length = utf8Length(bytes + i, size - i)) {
-            out.bytes(s + i, std::size_t(length));
-            i += std::size_t(length);
-        } else {
-            out.literal("\xEF\xBF\xBD");
-            ++i;
-        }
-    }
-    out.put('"');
-}
-
 void JsonReport::problem(const d88::Problem& p) {
-    repeated_.write(out_, p, [&p](Output& out) {
-        out.literal("{\"code\":\"");
-        out.text(d88::problemCodeName(p.code()));
-        out.literal("\",\"detail\":\"");
+    repeated_.write(json_.startValue(), p, [&p](output::Output& out) {
+        output::JsonWriter json(out);
+        json.beginObject();
+        json.plainMember("code", d88::problemCodeName(p.code()));
+        json.key("detail");
+        // Details are plain ASCII without quotes or backslashes.
+        json.startValue().put('"');
         writeDetail(out, p);
-        out.literal("\",\"values\":");
+        out.put('"');
+        json.key("values");
+        json.startValue();
         writeValues(out, p);
     });
-    if (listing_ == Listing::kTrackSummary && p.record >= 0) {
-        out_.literal(",\"record\":");
-        out_.decimal(p.record);
-    }
-    out_.put('}');
+    json_.continueObject();
+    if (listing_ == Listing::kTrackSummary && p.record >= 0) json_.member("record", p.record);
+    json_.endObject();
 }
 
 int JsonReport::problems(const d88::Problem* list, int count, int first, int record) {
-    out_.literal("\"problems\":[");
+    json_.key("problems");
+    json_.beginArray();
     int i = first;
-    for (; i < count && list[i].record == record; ++i) {
-        if (i > first) out_.put(',');
-        problem(list[i]);
-    }
-    out_.put(']');
+    for (; i < count && list[i].record == record; ++i) problem(list[i]);
+    json_.endArray();
     return i;
 }
 
 void JsonReport::file(const d88::FileReport& file) {
-    out_.literal("{\"file\":");
-    writeJsonString(out_, path_);
-    out_.literal(",\"fileSize\":");
-    out_.decimal(file.fileSize);
-    out_.put(',');
+    json_.beginObject();
+    json_.stringMember("file", path_);
+    json_.member("fileSize", file.fileSize);
     problems(file.problems, file.problemCount, 0, -1);
-    out_.literal(",\"disks\":[");
+    json_.key("disks");
+    json_.beginArray();
 }
 
 void JsonReport::disk(const d88::DiskReport& disk) {
     const d88::DiskFacts& facts = disk.facts;
-    if (!firstDisk_) out_.put(',');
-    firstDisk_ = false;
-    out_.literal("{\"index\":");
-    out_.decimal(disk.index);
-    out_.literal(",\"offset\":");
-    out_.decimal(facts.offset);
-    out_.literal(",\"size\":");
-    out_.decimal(facts.size);
+    json_.beginObject();
+    json_.member("index", disk.index);
+    json_.member("offset", facts.offset);
+    json_.member("size", facts.size);
     // The field as stored: a size of 0x80000000 or more reads as negative above.
-    out_.literal(",\"sizeUnsigned\":");
-    out_.decimal(std::uint32_t(facts.size));
-    out_.literal(",\"media\":");
-    out_.decimal(facts.mediaType);
-    out_.literal(",\"writeProtect\":");
-    out_.decimal(facts.writeProtect);
+    json_.member("sizeUnsigned", std::uint32_t(facts.size));
+    json_.member("media", facts.mediaType);
+    json_.member("writeProtect", facts.writeProtect);
     // Plain bytes as they are, every other byte as \xNN text, so the name is always UTF-8;
     // nameHex holds the bytes themselves.
-    out_.literal(",\"name\":\"");
+    json_.key("name");
+    json_.startValue().put('"');
     for (int i = 0; i < facts.nameLength; ++i) {
         const unsigned char byte = facts.name[i];
         if (byte == '"') {
             out_.literal("\\\"");
-        } else if (isPlainNameByte(byte)) {
+        } else if (output::isPlainNameByte(byte)) {
             out_.put(char(byte));
         } else {
             out_.literal("\\\\x");
             out_.hex2(byte);
         }
     }
-    out_.literal("\",\"nameHex\":\"");
+    out_.put('"');
+    json_.key("nameHex");
+    json_.startValue().put('"');
     for (int i = 0; i < facts.nameLength; ++i) out_.hex2(facts.name[i]);
-    out_.literal("\",\"trackTable\":");
-    out_.decimal(facts.trackTableSize);
-    out_.put(',');
+    out_.put('"');
+    json_.member("trackTable", facts.trackTableSize);
     problems(disk.problems, disk.problemCount, 0, -1);
-    out_.literal(",\"tracks\":[");
-    for (int t = 0; t < disk.trackCount; ++t) {
-        if (t > 0) out_.put(',');
-        track(disk, disk.tracks[t]);
-    }
-    out_.literal("]}");
+    json_.key("tracks");
+    json_.beginArray();
+    for (int t = 0; t < disk.trackCount; ++t) track(disk, disk.tracks[t]);
+    json_.endArray();
+    json_.endObject();
 }
 
 void JsonReport::track(const d88::DiskReport& disk, const d88::TrackReport& track) {
-    out_.literal("{\"track\":");
-    out_.decimal(track.track);
-    out_.literal(",\"cylinder\":");
-    out_.decimal(track.track >> 1);
-    out_.literal(",\"head\":");
-    out_.decimal(track.track & 1);
-    out_.literal(",\"offset\":");
-    out_.decimal(track.walk.start);
-    out_.put(',');
+    json_.beginObject();
+    json_.member("track", track.track);
+    json_.member("cylinder", track.track >> 1);
+    json_.member("head", track.track & 1);
+    json_.member("offset", track.walk.start);
     const d88::Problem* list = disk.problemsOf(track);
     if (listing_ == Listing::kTrackSummary) {
-        out_.literal("\"records\":");
-        out_.decimal(track.recordsKept);
-        out_.literal(",\"problems\":[");
-        for (int i = 0; i < track.problemCount; ++i) {
-            if (i > 0) out_.put(',');
-            problem(list[i]);
-        }
-        out_.literal("]}");
+        json_.member("records", track.recordsKept);
+        json_.key("problems");
+        json_.beginArray();
+        for (int i = 0; i < track.problemCount; ++i) problem(list[i]);
+        json_.endArray();
+        json_.endObject();
         return;
     }
     // The track's own problems come first, then its sectors' in stored order.
     int next = problems(list, track.problemCount, 0, -1);
-    if (track.listingFull) {
-        out_.literal(",\"sectorsNotListed\":");
-        out_.decimal(track.walk.records - track.recordsKept);
-    }
-    out_.literal(",\"sectors\":[");
+    if (track.listingFull) json_.member("sectorsNotListed", track.walk.records - track.recordsKept);
+    json_.key("sectors");
+    json_.beginArray();
     const d88::SectorDetails* sectors = disk.sectorsOf(track);
     for (int i = 0; i < track.recordsKept; ++i) {
-        const d88::SectorDetails& s = sectors[i];
-        // One sector is written straight into the buffer: there are tens of thousands. Room
-        // for a comma, its fields and the empty problems.
-        char* at = out_.room(1 + SectorText::kMaxText + sizeof ",\"problems\":[]}");
-        if (i > 0) *at++ = ',';
-        at = sectorText_.write(at, s);
+        // One sector's fields up to its data offset are written straight into the buffer:
+        // there are tens of thousands.
+        output::Output& out = json_.out();
+        char* at = sectorText_.write(json_.valueRoom(SectorText::kMaxText), sectors[i]);
         if (next < track.problemCount && list[next].record == i) {
-            *at++ = ',';
-            out_.advance(at);
+            out.advance(at);
+            json_.continueObject();
             next = problems(list, track.problemCount, next, i);
-            out_.put('}');
+            json_.endObject();
         } else {
-            out_.advance(put::literal(at, ",\"problems\":[]}"));
+            out.advance(sectorText_.writeEnd(at));
         }
     }
-    out_.literal("]}");
+    json_.endArray();
+    json_.endObject();
 }
 
 void JsonReport::end() {
-    out_.literal("]}\n");
+    json_.endArray();
+    json_.endObject();
+    out_.put('\n');
     out_.flush();
 }
 
-}  // namespace d88info
+}  // namespace inspect

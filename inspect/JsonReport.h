@@ -17,22 +17,18 @@
 #include <cstdint>
 
 #include "d88/Analysis.h"
-#include "inspect/Output.h"
 #include "inspect/ProblemText.h"
+#include "output/Json.h"
+#include "output/Output.h"
 
-namespace d88info {
-
-// `s`, a string from outside such as a path, as a JSON string: well-formed UTF-8 passes,
-// control characters are escaped, and any other byte becomes U+FFFD, since JSON text must be
-// UTF-8.
-void writeJsonString(Output& out, const char* s);
+namespace inspect {
 
 class JsonReport {
 public:
     static constexpr bool kLaysOutEveryDisk = false;
     enum class Listing { kEverySector, kTrackSummary };
-    JsonReport(Output& out, const char* path, Listing listing = Listing::kEverySector)
-        : out_(out), path_(path), listing_(listing) {}
+    JsonReport(output::Output& out, const char* path, Listing listing = Listing::kEverySector)
+        : out_(out), json_(out), path_(path), listing_(listing) {}
     void file(const d88::FileReport& file);
     void disk(const d88::DiskReport& disk);
     void end();
@@ -47,24 +43,30 @@ private:
 
     // Most sectors of a track differ from the one before only in R and where their data lies:
     // the text of their other fields is kept and copied whole while the record bytes it comes
-    // from stay the same. Written afresh, the fields make the JSON row of bench/budget.sh (64
-    // disks) 16 to 29% slower: 2.6 to 2.7 times cat's time against 2.1, with the two forms
-    // below written plainly.
+    // from (record_) stay the same, and so is the text of a data offset but its last four
+    // digits while the offset stays within the same ten thousand (offsetBase_). The JSON row
+    // of bench/budget.sh needs both (bench/README.md).
     class SectorText {
     public:
         // The sector's fields up to and including its data offset.
         char* write(char* at, const d88::SectorDetails& s);
+        // What ends a sector without problems: its empty "problems" and the object's end.
+        char* writeEnd(char* at);
+        static constexpr std::size_t kEndSize = 16;
         static constexpr std::size_t kFrontSize = 24;
         static constexpr std::size_t kMiddleSize = 96;
         // Room write() may use: the kept pieces are copied at their full size.
-        static constexpr std::size_t kMaxText =
-            kFrontSize + put::kMaxByteDecimal + kMiddleSize + put::kMaxDecimal + 4;
+        static constexpr std::size_t kMaxText = kFrontSize + output::put::kMaxByteDecimal +
+                                                kMiddleSize + output::put::kMaxDecimal + 4 +
+                                                kEndSize;
 
     private:
         void remake(const d88::SectorDetails& s);
         char* writeOffset(char* at, std::int64_t offset);
 
         bool made_ = false;
+        std::size_t endLength_ = 0;
+        char end_[kEndSize] = {};  // ,"problems":[]}
         unsigned char record_[d88::kSectorRecordSize] = {};  // the record the text is of
         std::size_t frontLength_ = 0;
         std::size_t middleLength_ = 0;
@@ -73,15 +75,15 @@ private:
         // The digits of a data offset but its last four: those of offsetBase_ / 10000.
         std::int64_t offsetBase_ = -1;
         std::size_t highLength_ = 0;
-        char high_[put::kMaxDecimal] = {};
+        char high_[output::put::kMaxDecimal] = {};
     };
 
-    Output& out_;
+    output::Output& out_;
+    output::JsonWriter json_;
     const char* path_;
     Listing listing_;
-    bool firstDisk_ = true;
     SectorText sectorText_;
     RepeatedProblem repeated_;
 };
 
-}  // namespace d88info
+}  // namespace inspect

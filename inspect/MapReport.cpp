@@ -4,7 +4,7 @@
 #include "cut/CutTable.h"
 #include "inspect/ProblemText.h"
 
-namespace d88info {
+namespace inspect {
 
 namespace {
 
@@ -114,17 +114,17 @@ Kind kindOf(const d88::DiskReport& disk, const d88::TrackReport& track, int reco
 template <std::size_t Size>
 char* putAttribute(char* at, const char (&name)[Size], std::int64_t value) {
     *at++ = ' ';
-    at = put::literal(at, name);
+    at = output::put::literal(at, name);
     *at++ = '=';
     *at++ = '"';
-    at = put::decimal(at, value);
+    at = output::put::decimal(at, value);
     *at++ = '"';
     return at;
 }
 template <std::size_t Size>
-void attribute(Output& out, const char (&name)[Size], std::int64_t value) {
-    static_assert(Size + 3 + put::kMaxDecimal <= Output::kMaxRoom, "an attribute fits the room");
-    out.advance(putAttribute(out.room(Size + 3 + put::kMaxDecimal), name, value));
+void attribute(output::Output& out, const char (&name)[Size], std::int64_t value) {
+    static_assert(Size + 3 + output::put::kMaxDecimal <= output::Output::kMaxRoom, "an attribute fits the room");
+    out.advance(putAttribute(out.room(Size + 3 + output::put::kMaxDecimal), name, value));
 }
 
 // A piece of a cell's text kept whole, at most Room bytes, and copied as Room bytes: a copy
@@ -177,13 +177,10 @@ struct Columns {
     Piece<24> index[d88::kMaxTrackSectors];
 };
 
-// What the cells of a disk keep. A map of 64 disks of many records has half a million cells,
-// each written into one room with its numbers kept as text where they repeat: on
-// interleaved-64 of bench/budget.sh, the kept row and record fields, with the problem words
-// of a track's title copied while they repeat (RepeatedProblem), took d88info --map from 247
-// to 164 ms (cat: 31 ms; the words alone took 5%, too little to keep on their own); the kept
-// columns and y, with the cell written in one room, took it from 160 to 136 ms (847 to 687
-// million instructions).
+// What the cells of a disk keep: each cell is written into one room, its numbers kept as text
+// where they repeat. A kept piece holds the text of the values it was last made from and is
+// made anew whenever they differ, so a cell reads the same as one written afresh. The map row
+// of bench/budget.sh (interleaved-64) needs them (bench/README.md).
 struct CellTexts {
     CellTexts(Columns& shared, bool withFields) : columns(shared), recordFields(withFields) {}
 
@@ -199,7 +196,7 @@ struct CellTexts {
 // Text that comes from the image, as XML character data or attribute text: the name as the
 // JSON report gives it (plain bytes as they are, every other byte as \xNN), with <, &, "
 // and ' as character references.
-void writeName(Output& out, const unsigned char* name, int length) {
+void writeName(output::Output& out, const unsigned char* name, int length) {
     for (int i = 0; i < length; ++i) {
         const unsigned char byte = name[i];
         switch (byte) {
@@ -209,7 +206,7 @@ void writeName(Output& out, const unsigned char* name, int length) {
             case '\'': out.literal("&#39;"); break;
             case '>': out.literal("&gt;"); break;
             default:
-                if (isPlainNameByte(byte)) {
+                if (output::isPlainNameByte(byte)) {
                     out.put(char(byte));
                 } else {
                     out.literal("\\x");
@@ -273,7 +270,7 @@ void layOut(const d88::DiskReport& disk, Rows& rows) {
     }
 }
 
-void rowLabel(Output& out, const d88::DiskReport& disk, const Rows& rows, int t,
+void rowLabel(output::Output& out, const d88::DiskReport& disk, const Rows& rows, int t,
               RepeatedProblem& repeated) {
     const bool present = rows.report[t] >= 0;
     const int height = present ? kCellHeight : kAbsentHeight;
@@ -297,7 +294,7 @@ void rowLabel(Output& out, const d88::DiskReport& disk, const Rows& rows, int t,
         for (int i = 0; i < track.problemCount; ++i) {
             if (i > 0) out.put('\n');
             const d88::Problem& problem = problems[i];
-            repeated.write(out, problem, [&problem](Output& words) {
+            repeated.write(out, problem, [&problem](output::Output& words) {
                 words.text(d88::problemCodeName(problem.code()));
                 words.literal(": ");
                 writeDetail(words, problem);
@@ -328,24 +325,24 @@ void beginRow(CellTexts& kept, int count, int top) {
 
 // The most that cell() writes: the pieces at their whole room, the numbers at their longest.
 constexpr std::size_t kMaxCellText = 512;
-static_assert(kMaxCellText <= Output::kMaxRoom, "a cell fits the room");
+static_assert(kMaxCellText <= output::Output::kMaxRoom, "a cell fits the room");
 
 // Cell `i` of row `t`, whose pieces beginRow made.
-void cell(Output& out, const d88::SectorDetails& s, int t, int i, Kind kind, CellTexts& kept) {
+void cell(output::Output& out, const d88::SectorDetails& s, int t, int i, Kind kind, CellTexts& kept) {
     const KindLook& look = kLooks[int(kind)];
     const d88::SectorId id = s.id();
     char* at = out.room(kMaxCellText);
-    at = put::literal(at, "<rect class=\"sector\"");
+    at = output::put::literal(at, "<rect class=\"sector\"");
     at = kept.columns.x[i].put(at);
     at = kept.y.put(at);
     at = kept.columns.width[i].put(at);
     const std::uint64_t rowKey = std::uint64_t(t) << 8 | std::uint64_t(kind);
     at = kept.row.put(at, rowKey, [&look, t](char* text) {
         text = putAttribute(text, "height", kCellHeight);
-        text = put::literal(text, " fill=\"");
+        text = output::put::literal(text, " fill=\"");
         std::memcpy(text, look.fill, std::strlen(look.fill));
         text += std::strlen(look.fill);
-        text = put::literal(text, "\" data-kind=\"");
+        text = output::put::literal(text, "\" data-kind=\"");
         std::memcpy(text, look.name, std::strlen(look.name));
         text += std::strlen(look.name);
         *text++ = '"';
@@ -371,7 +368,7 @@ void cell(Output& out, const d88::SectorDetails& s, int t, int i, Kind kind, Cel
         });
         at = putAttribute(at, "data-offset", s.dataOffset);
     }
-    at = put::literal(at, " tabindex=\"-1\"/>");
+    at = output::put::literal(at, " tabindex=\"-1\"/>");
     out.advance(at);
     const int count = kept.columns.count;
     const int left = cellLeft(i, count);
@@ -404,10 +401,10 @@ void markAccountedSectors(const d88::DiskReport& disk, const Rows& rows,
     }
 }
 
-void fileOutlines(Output& out, const d88::DiskReport& disk, const Rows& rows,
-                  const varnop::CutAccounts& cut) {
-    for (int row = 0; row < varnop::kCutEntryCount; ++row) {
-        const varnop::CutEntry& entry = varnop::cutTable[row];
+void fileOutlines(output::Output& out, const d88::DiskReport& disk, const Rows& rows,
+                  const cut::CutAccounts& cut) {
+    for (int row = 0; row < cut::kCutEntryCount; ++row) {
+        const cut::CutEntry& entry = cut::cutTable[row];
         for (auto& track : readMarks) {
             for (bool& m : track) m = false;
         }
@@ -447,7 +444,7 @@ void fileOutlines(Output& out, const d88::DiskReport& disk, const Rows& rows,
     }
 }
 
-void openSvg(Output& out, const char* className, int top, int width, int height,
+void openSvg(output::Output& out, const char* className, int top, int width, int height,
              bool standalone) {
     out.literal("<svg");
     if (standalone) out.literal(kSvgNamespace);
@@ -466,8 +463,8 @@ void openSvg(Output& out, const char* className, int top, int width, int height,
 
 }  // namespace
 
-void MapReport::drawDisk(Output& out, const d88::DiskReport& disk,
-                         const varnop::CutAccounts* cut, int top, bool standalone,
+void MapReport::drawDisk(output::Output& out, const d88::DiskReport& disk,
+                         const cut::CutAccounts* cut, int top, bool standalone,
                          RecordFields fields) {
     static Rows rows;
     layOut(disk, rows);
@@ -523,7 +520,7 @@ void MapReport::drawDisk(Output& out, const d88::DiskReport& disk,
     out.literal("</svg>\n");
 }
 
-void MapReport::drawLegend(Output& out, int top, bool standalone) {
+void MapReport::drawLegend(output::Output& out, int top, bool standalone) {
     openSvg(out, "legend", top, kMapWidth, kLegendHeight, standalone);
     out.put('>');
     for (int k = 0; k < kKindCount; ++k) {
@@ -556,12 +553,12 @@ void MapReport::drawLegend(Output& out, int top, bool standalone) {
     out.literal("</svg>\n");
 }
 
-void MapReport::writeDisk(Output& out, const d88::DiskReport& disk,
-                          const varnop::CutAccounts* cut, RecordFields fields) {
+void MapReport::writeDisk(output::Output& out, const d88::DiskReport& disk,
+                          const cut::CutAccounts* cut, RecordFields fields) {
     drawDisk(out, disk, cut, 0, true, fields);
 }
 
-void MapReport::writeRecordTable(Output& out, const d88::DiskReport& disk) {
+void MapReport::writeRecordTable(output::Output& out, const d88::DiskReport& disk) {
     static Rows rows;
     layOut(disk, rows);
     out.put('[');
@@ -587,7 +584,7 @@ void MapReport::writeRecordTable(Output& out, const d88::DiskReport& disk) {
     out.literal("]\n");
 }
 
-void MapReport::writeLegend(Output& out) { drawLegend(out, 0, true); }
+void MapReport::writeLegend(output::Output& out) { drawLegend(out, 0, true); }
 
 void MapReport::file(const d88::FileReport& file,
                      const d88::DiskOutline (&outlines)[d88::kMaxDisks]) {
@@ -617,4 +614,4 @@ void MapReport::end() {
     out_.flush();
 }
 
-}  // namespace d88info
+}  // namespace inspect

@@ -2,37 +2,39 @@
 
 #include <type_traits>
 
-namespace d88info {
+#include "output/Json.h"
+
+namespace inspect {
 
 namespace {
 
 // Size codes whose nominal length is worth spelling out.
 constexpr int kLargestSpelledOutSizeCode = 23;
 
-void sector(Output& out, std::int64_t r) {
+void sector(output::Output& out, std::int64_t r) {
     out.text("sector ");
     out.decimal(r);
 }
 
 // "the disk's end at disk offset N": the disk's size is where it ends, counted from its start.
-void disksEnd(Output& out, std::int32_t size) {
+void disksEnd(output::Output& out, std::int32_t size) {
     out.text("the disk's end at disk offset ");
     out.decimal(size);
 }
 
-void detail(Output& out, const d88::problem::TrailingBytes& v) {
+void detail(output::Output& out, const d88::problem::TrailingBytes& v) {
     out.decimal(v.bytes);
     out.text(" bytes after the last disk, from file offset ");
     out.decimal(v.fileOffset);
 }
 
-void detail(Output& out, const d88::problem::MoreDisks& v) {
+void detail(output::Output& out, const d88::problem::MoreDisks& v) {
     out.text("a whole disk header follows the 64th disk at file offset ");
     out.decimal(v.fileOffset);
     out.text("; only 64 disks are shown");
 }
 
-void detail(Output& out, const d88::problem::MisalignedDisk& v) {
+void detail(output::Output& out, const d88::problem::MisalignedDisk& v) {
     out.text("a sound disk header at file offset ");
     out.decimal(v.fileOffset);
     out.text(", ");
@@ -43,12 +45,12 @@ void detail(Output& out, const d88::problem::MisalignedDisk& v) {
 }
 
 // A value of 32 bits in eight upper-case hexadecimal digits.
-void hex32(Output& out, std::uint32_t value) {
+void hex32(output::Output& out, std::uint32_t value) {
     out.text("0x");
     for (int shift = 24; shift >= 0; shift -= 8) out.hex2(unsigned(value >> shift) & 0xFF);
 }
 
-void detail(Output& out, const d88::problem::SizeBelowHeader& v) {
+void detail(output::Output& out, const d88::problem::SizeBelowHeader& v) {
     out.text("disk size ");
     if (v.size < 0) {
         // Stored as 0x80000000 or more: shown as stored, and as the reader takes it.
@@ -66,7 +68,7 @@ void detail(Output& out, const d88::problem::SizeBelowHeader& v) {
              "finds after it are not shown");
 }
 
-void detail(Output& out, const d88::problem::PastFileEnd& v) {
+void detail(output::Output& out, const d88::problem::PastFileEnd& v) {
     out.text("the disk ends ");
     out.decimal(v.bytesBeyond);
     out.text(" bytes past the end of the file (");
@@ -74,7 +76,7 @@ void detail(Output& out, const d88::problem::PastFileEnd& v) {
     out.text(" bytes)");
 }
 
-void detail(Output& out, const d88::problem::EntryInHeader& v) {
+void detail(output::Output& out, const d88::problem::EntryInHeader& v) {
     out.text("track ");
     out.decimal(v.track);
     out.text(" entry ");
@@ -82,7 +84,7 @@ void detail(Output& out, const d88::problem::EntryInHeader& v) {
     out.text(" points inside the header");
 }
 
-void detail(Output& out, const d88::problem::EntryPastDiskEnd& v) {
+void detail(output::Output& out, const d88::problem::EntryPastDiskEnd& v) {
     out.text("track ");
     out.decimal(v.track);
     out.text(" entry ");
@@ -91,7 +93,7 @@ void detail(Output& out, const d88::problem::EntryPastDiskEnd& v) {
     disksEnd(out, v.diskSize);
 }
 
-void detail(Output& out, const d88::problem::TracksOverlap& v) {
+void detail(output::Output& out, const d88::problem::TracksOverlap& v) {
     out.text("track ");
     out.decimal(v.track);
     if (v.bytes > 0) {
@@ -106,7 +108,7 @@ void detail(Output& out, const d88::problem::TracksOverlap& v) {
     }
 }
 
-void detail(Output& out, const d88::problem::CountZero& v) {
+void detail(output::Output& out, const d88::problem::CountZero& v) {
     out.text("the record at position ");
     out.decimal(v.position);
     out.text(" (");
@@ -114,7 +116,7 @@ void detail(Output& out, const d88::problem::CountZero& v) {
     out.text(") has a sector count of 0");
 }
 
-void detail(Output& out, const d88::problem::CountMismatch& v) {
+void detail(output::Output& out, const d88::problem::CountMismatch& v) {
     using Form = d88::problem::CountMismatch::Form;
     if (v.form == Form::kRecordDisagrees) {
         sector(out, v.r);
@@ -132,14 +134,14 @@ void detail(Output& out, const d88::problem::CountMismatch& v) {
     out.decimal(v.firstCount);
 }
 
-void detail(Output& out, const d88::problem::CutShort& v) {
+void detail(output::Output& out, const d88::problem::CutShort& v) {
     out.text(v.form == d88::problem::CutShort::Form::kBeforeTrack
                  ? "the file ends before the track's first record, at file offset "
                  : "the file ends inside the track, at file offset ");
     out.decimal(v.fileEnd);
 }
 
-void detail(Output& out, const d88::problem::PastDiskEnd& v) {
+void detail(output::Output& out, const d88::problem::PastDiskEnd& v) {
     using Form = d88::problem::PastDiskEnd::Form;
     switch (v.form) {
         case Form::kNoRecordFits: out.text("no record fits before "); break;
@@ -161,7 +163,7 @@ void detail(Output& out, const d88::problem::PastDiskEnd& v) {
     disksEnd(out, v.diskSize);
 }
 
-void detail(Output& out, const d88::problem::DuplicateId& v) {
+void detail(output::Output& out, const d88::problem::DuplicateId& v) {
     sector(out, v.id.r);
     out.text(": ID ");
     out.advance(putId(out.room(kMaxIdText), v.id));
@@ -170,7 +172,7 @@ void detail(Output& out, const d88::problem::DuplicateId& v) {
     out.text(" records");
 }
 
-void detail(Output& out, const d88::problem::IdMismatch& v) {
+void detail(output::Output& out, const d88::problem::IdMismatch& v) {
     out.decimal(v.mismatched);
     out.text(" of ");
     out.decimal(v.records);
@@ -186,7 +188,7 @@ void detail(Output& out, const d88::problem::IdMismatch& v) {
     out.decimal(v.first.h);
 }
 
-void detail(Output& out, const d88::problem::MissingSector& v) {
+void detail(output::Output& out, const d88::problem::MissingSector& v) {
     if (v.first == v.last) {
         sector(out, v.first);
     } else {
@@ -198,7 +200,7 @@ void detail(Output& out, const d88::problem::MissingSector& v) {
     out.text(" missing");
 }
 
-void detail(Output& out, const d88::problem::SizeMismatch& v) {
+void detail(output::Output& out, const d88::problem::SizeMismatch& v) {
     sector(out, v.r);
     out.text(": data size ");
     out.decimal(v.dataSize);
@@ -214,7 +216,7 @@ void detail(Output& out, const d88::problem::SizeMismatch& v) {
 }
 
 // `kind` names what the status stands for; null for a status that stands for nothing known.
-void statusDetail(Output& out, const d88::problem::MarkedStatus& v, const char* kind) {
+void statusDetail(output::Output& out, const d88::problem::MarkedStatus& v, const char* kind) {
     sector(out, v.r);
     out.text(": status 0x");
     out.hex2(unsigned(v.status));
@@ -224,15 +226,15 @@ void statusDetail(Output& out, const d88::problem::MarkedStatus& v, const char* 
     }
 }
 
-void detail(Output& out, const d88::problem::IdCrcError& v) { statusDetail(out, v, "ID CRC error"); }
-void detail(Output& out, const d88::problem::DataCrcError& v) {
+void detail(output::Output& out, const d88::problem::IdCrcError& v) { statusDetail(out, v, "ID CRC error"); }
+void detail(output::Output& out, const d88::problem::DataCrcError& v) {
     statusDetail(out, v, "data CRC error");
 }
-void detail(Output& out, const d88::problem::NoAddressMark& v) {
+void detail(output::Output& out, const d88::problem::NoAddressMark& v) {
     statusDetail(out, v, "no address mark");
 }
-void detail(Output& out, const d88::problem::NoDataMark& v) { statusDetail(out, v, "no data mark"); }
-void detail(Output& out, const d88::problem::UnknownStatus& v) { statusDetail(out, v, nullptr); }
+void detail(output::Output& out, const d88::problem::NoDataMark& v) { statusDetail(out, v, "no data mark"); }
+void detail(output::Output& out, const d88::problem::UnknownStatus& v) { statusDetail(out, v, nullptr); }
 
 }  // namespace
 
@@ -254,36 +256,11 @@ bool sameSectorProblem(const d88::Problem& a, const d88::Problem& b) {
         a.values);
 }
 
-void writeDetail(Output& out, const d88::Problem& problem) {
+void writeDetail(output::Output& out, const d88::Problem& problem) {
     std::visit([&out](const auto& values) { detail(out, values); }, problem.values);
 }
 
 namespace {
-
-// `"name":N`, after a comma unless it is the first of its object.
-void field(Output& out, bool& first, const char* name, std::int64_t value) {
-    if (!first) out.put(',');
-    first = false;
-    out.put('"');
-    out.text(name);
-    out.text("\":");
-    out.decimal(value);
-}
-
-void formField(Output& out, bool& first, const char* form) {
-    if (!first) out.put(',');
-    first = false;
-    out.text("\"form\":\"");
-    out.text(form);
-    out.put('"');
-}
-
-void idFields(Output& out, bool& first, const d88::SectorId& id) {
-    field(out, first, "c", id.c);
-    field(out, first, "h", id.h);
-    field(out, first, "r", id.r);
-    field(out, first, "n", id.n);
-}
 
 const char* formName(d88::problem::CountMismatch::Form form) {
     using Form = d88::problem::CountMismatch::Form;
@@ -313,23 +290,31 @@ const char* formName(d88::problem::PastDiskEnd::Form form) {
 // The JSON fields of a problem's values, as each struct hands them over by name; a form by
 // its name, an ID as its four numbers.
 struct Fields {
-    Output& out;
-    bool first;
-    void operator()(const char* name, std::int64_t value) { field(out, first, name, value); }
+    output::JsonWriter& json;
+    void operator()(const char* name, std::int64_t value) {
+        json.keyNamed(name);
+        json.number(value);
+    }
     template <typename Form, typename = std::enable_if_t<std::is_enum_v<Form>>>
     void operator()(const char*, Form form) {
-        formField(out, first, formName(form));
+        json.plainMember("form", formName(form));
     }
-    void id(const d88::SectorId& id) { idFields(out, first, id); }
+    void id(const d88::SectorId& id) {
+        json.member("c", id.c);
+        json.member("h", id.h);
+        json.member("r", id.r);
+        json.member("n", id.n);
+    }
 };
 
 }  // namespace
 
-void writeValues(Output& out, const d88::Problem& p) {
-    Fields fields{out, true};
-    out.put('{');
+void writeValues(output::Output& out, const d88::Problem& p) {
+    output::JsonWriter json(out);
+    Fields fields{json};
+    json.beginObject();
     std::visit([&fields](const auto& v) { v.eachValue(fields); }, p.values);
-    out.put('}');
+    json.endObject();
 }
 
-}  // namespace d88info
+}  // namespace inspect

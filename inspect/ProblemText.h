@@ -5,45 +5,45 @@
 #include <cstring>
 
 #include "d88/Analysis.h"
-#include "inspect/Output.h"
+#include "output/Output.h"
 
-namespace d88info {
+namespace inspect {
 
 // A sector ID as c,h,r,n in decimal, into room of at least kMaxIdText bytes.
 constexpr std::size_t kMaxIdText = sizeof "255,255,255,255" - 1;
 inline char* putId(char* at, const d88::SectorId& id) {
-    at = put::byteDecimal(at, id.c);
+    at = output::put::byteDecimal(at, id.c);
     *at++ = ',';
-    at = put::byteDecimal(at, id.h);
+    at = output::put::byteDecimal(at, id.h);
     *at++ = ',';
-    at = put::byteDecimal(at, id.r);
+    at = output::put::byteDecimal(at, id.r);
     *at++ = ',';
-    return put::byteDecimal(at, id.n);
+    return output::put::byteDecimal(at, id.n);
 }
 
 // The detail of `problem`.
-void writeDetail(Output& out, const d88::Problem& problem);
+void writeDetail(output::Output& out, const d88::Problem& problem);
 
 // Whether `a` and `b` are the same sector problem with the same values (where they stand in
 // the track aside): then their words are the same.
 bool sameSectorProblem(const d88::Problem& a, const d88::Problem& b);
 
 // The words of the last sector problem written, kept and copied whole while the next one is
-// the same: a track of records that all share a fault, as the interleaved images of
-// bench/budget.sh have, repeats one problem per record, half a million lines in all. On
-// interleaved-64 it took d88info --json from 250 to 132 ms (cat: 28 ms) and the text report
-// from 160 to 120 ms; the 64 disks of sound copies, with few sector problems, are unchanged.
+// the same sector problem with the same values (sameSectorProblem), so that they read as the
+// words written afresh would. A track of records that all share a fault, as the interleaved
+// images of bench/budget.sh have, repeats one problem per record, half a million lines in all:
+// the hostile rows need it (bench/README.md).
 class RepeatedProblem {
 public:
     // Writes `p`'s words through `words(out)`, or, when `p` is the same sector problem as the
     // last one written here, copies the bytes that made.
     template <typename Words>
-    void write(Output& out, const d88::Problem& p, Words words) {
+    void write(output::Output& out, const d88::Problem& p, Words words) {
         if (held_ && sameSectorProblem(p, last_)) {
             out.bytes(text_, length_);
             return;
         }
-        const Output::Mark mark = out.mark();
+        const output::Output::Mark mark = out.mark();
         words(out);
         std::size_t count = 0;
         const char* written = out.written(mark, count);
@@ -64,6 +64,6 @@ private:
 
 // The values the detail is made from, as one JSON object of named numbers (and a "form" where
 // the detail has several): what a reader in another language words the problem from.
-void writeValues(Output& out, const d88::Problem& problem);
+void writeValues(output::Output& out, const d88::Problem& problem);
 
-}  // namespace d88info
+}  // namespace inspect

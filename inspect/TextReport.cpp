@@ -2,7 +2,7 @@
 
 #include "inspect/ProblemText.h"
 
-namespace d88info {
+namespace inspect {
 
 void TextReport::problem(const char* kind, int number, const d88::Problem& problem) {
     out_.text(kind);
@@ -11,7 +11,7 @@ void TextReport::problem(const char* kind, int number, const d88::Problem& probl
         out_.decimal(number);
     }
     out_.literal(" problem ");
-    repeated_.write(out_, problem, [&problem](Output& out) {
+    repeated_.write(out_, problem, [&problem](output::Output& out) {
         out.text(d88::problemCodeName(problem.code()));
         out.literal(": ");
         writeDetail(out, problem);
@@ -36,15 +36,8 @@ void TextReport::disk(const d88::DiskReport& disk) {
     out_.literal(" name \"");
     // Names come straight from the image: control bytes are shown escaped so that a name
     // cannot drive the terminal. Other bytes pass through, since names are often Shift_JIS.
-    for (int i = 0; i < facts.nameLength; ++i) {
-        const unsigned char byte = facts.name[i];
-        if (isControlByte(byte)) {
-            out_.literal("\\x");
-            out_.hex2(byte);
-        } else {
-            out_.put(char(byte));
-        }
-    }
+    output::writeEscaped(out_, reinterpret_cast<const char*>(facts.name),
+                         std::size_t(facts.nameLength));
     out_.literal("\"\n");
     for (int i = 0; i < disk.problemCount; ++i) problem("disk", disk.index, disk.problems[i]);
     for (int t = 0; t < disk.trackCount; ++t) track(disk, disk.tracks[t]);
@@ -80,4 +73,4 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     }
 }
 
-}  // namespace d88info
+}  // namespace inspect

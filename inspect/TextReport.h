@@ -3,15 +3,15 @@
 #pragma once
 
 #include "d88/Analysis.h"
-#include "inspect/Output.h"
+#include "output/Output.h"
 #include "inspect/ProblemText.h"
 
-namespace d88info {
+namespace inspect {
 
 class TextReport {
 public:
     static constexpr bool kLaysOutEveryDisk = false;
-    explicit TextReport(Output& out) : out_(out) {}
+    explicit TextReport(output::Output& out) : out_(out) {}
     void file(const d88::FileReport& file);
     void disk(const d88::DiskReport& disk);
     void end() { out_.flush(); }
@@ -21,8 +21,8 @@ private:
     void track(const d88::DiskReport& disk, const d88::TrackReport& track);
     void problem(const char* kind, int number, const d88::Problem& problem);
 
-    Output& out_;
+    output::Output& out_;
     RepeatedProblem repeated_;
 };
 
-}  // namespace d88info
+}  // namespace inspect

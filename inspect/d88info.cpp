@@ -16,9 +16,12 @@
 #include "inspect/MapReport.h"
 #include "inspect/Report.h"
 #include "inspect/TextReport.h"
+#include "output/Messages.h"
+#include "output/Output.h"
 
 namespace {
 
+constexpr char kProgram[] = "d88info";
 constexpr char kUsage[] =
     "usage: d88info [--json | --map | --find TEXT | --find-hex HEX] [--] IMAGE\n";
 // The help adds the other form of the command line, and what the search options do.
@@ -32,84 +35,30 @@ constexpr char kFindHelp[] =
 // The program's state, all of it here: the image, standard output's buffer and the
 // analysis's storage.
 d88::D88Image image;
-d88info::Output output;
-d88info::Analysis analysis;
+output::StandardOutput standardOutput;
+inspect::Analysis analysis;
 // The cut of disk 0 that the map outlines, and the buffer its runs are read into.
-varnop::CutAccounts cutAccounts;
-unsigned char cutBuffer[varnop::kCutBufferSize];
+cut::CutAccounts cutAccounts;
+unsigned char cutBuffer[cut::kCutBufferSize];
 d88::SectorSearch search;
 d88::SearchPattern pattern;
 
-// Paths come from outside: control bytes are shown escaped so that a path can neither forge
-// a line nor drive the terminal, as in disk names. Other bytes pass through (UTF-8).
-void printEscaped(std::FILE* stream, const char* text) {
-    for (const char* p = text; *p != '\0'; ++p) {
-        const unsigned char byte = static_cast<unsigned char>(*p);
-        if (d88info::isControlByte(byte)) {
-            std::fprintf(stream, "\\x%02X", byte);
-        } else {
-            std::putc(byte, stream);
-        }
-    }
-}
-
-// "d88info: PATH: " on standard error, for the reason that follows. Standard output is
-// unbuffered but for Output's buffer, which the report flushes before anything is said here.
-void printProblemStart(const char* path) {
-    std::fputs("d88info: ", stderr);
-    printEscaped(stderr, path);
-    std::fputs(": ", stderr);
-}
-
-void printProblem(const char* path, const char* reason) {
-    printProblemStart(path);
-    std::fprintf(stderr, "%s\n", reason);
-}
-
-const char* openFailureReason(int error) {
-    if (error == d88::kNotRegularFile) return "not a regular file";
-    return std::strerror(error != 0 ? error : EIO);
-}
-
 // The scan read every header whole, so this happens only if the file shrank since.
 void reportUnreadableDisk(const char* path, int k) {
-    printProblemStart(path);
-    std::fprintf(stderr, "disk %d: header no longer readable\n", k);
-}
-
-// What d88info prints is its product: true when all of it reached standard output.
-bool finishStandardOutput() {
-    output.flush();
-    int error = output.writeError();
-    errno = 0;
-    const bool closed = std::fclose(stdout) == 0;
-    if (error == 0 && !closed) error = errno != 0 ? errno : EIO;
-    if (error == 0) return true;
-    std::fprintf(stderr, "d88info: write error: %s\n", std::strerror(error));
-    return false;
+    output::reportProblemf(kProgram, path, "disk %d: header no longer readable", k);
 }
 
 // 0: shown, no problem; 2: shown with a problem; 1: something could not be shown.
 // A read of the image failed: not the end of the file, and no problem of the image.
-void reportReadError(const char* path, int error) {
-    printProblemStart(path);
-    std::fprintf(stderr, "read error: %s\n", std::strerror(error));
-}
+void reportReadError(const char* path, int error) { output::reportReadError(kProgram, path, error); }
 
 enum class Form { kText, kJson, kMap, kFind };
 
 // Opens the image for a report or a search; false, once it has said why, when there is none.
 bool openImage(const char* path) {
-    if (!image.open(path)) {
-        if (image.readError() != 0) {
-            reportReadError(path, image.readError());
-        } else {
-            printProblem(path, openFailureReason(image.openError()));
-        }
-        return false;
-    }
+    if (!output::openImage(kProgram, image, path)) return false;
     if (image.diskCount() == 0) {
-        printProblem(path, "no disk image found");
+        output::reportProblem(kProgram, path, "no disk image found");
         image.close();
         return false;
     }
@@ -119,34 +68,34 @@ bool openImage(const char* path) {
 int show(const char* path, Form form) {
     if (!openImage(path)) return 1;
     const auto unreadable = [path](int k) { reportUnreadableDisk(path, k); };
-    d88info::ReportOutcome shown;
+    inspect::ReportOutcome shown;
     if (form == Form::kJson) {
-        d88info::JsonReport report(output, path);
-        shown = d88info::showImage(image, analysis, report, unreadable);
+        inspect::JsonReport report(standardOutput, path);
+        shown = inspect::showImage(image, analysis, report, unreadable);
     } else if (form == Form::kMap) {
         // The runs that varnop would cut from disk 0, as its run reads take them.
         image.selectDisk(0);
-        varnop::accountCut(image, cutBuffer, cutAccounts);
+        cut::accountCut(image, cutBuffer, cutAccounts);
         for (const d88::RunAccount& account : cutAccounts.rows) {
             if (account.stop != d88::RunStop::kReadError) continue;
             reportReadError(path, account.readError);
             image.close();
             return 1;
         }
-        d88info::MapReport report(output, cutAccounts);
-        shown = d88info::showImage(image, analysis, report, unreadable);
+        inspect::MapReport report(standardOutput, cutAccounts);
+        shown = inspect::showImage(image, analysis, report, unreadable);
     } else {
-        d88info::TextReport report(output);
-        shown = d88info::showImage(image, analysis, report, unreadable);
+        inspect::TextReport report(standardOutput);
+        shown = inspect::showImage(image, analysis, report, unreadable);
     }
     image.close();
     if (shown.readError != 0) {
         // The lines shown so far stay; a JSON or SVG document would be cut short, so none is
         // shown (of one larger than the output buffer, what was handed over already stays).
         if (form != Form::kText) {
-            output.discard();
+            standardOutput.discard();
         } else {
-            output.flush();
+            standardOutput.flush();
         }
         reportReadError(path, shown.readError);
         return 1;
@@ -165,15 +114,13 @@ bool readPattern(const char* option, const char* text) {
     const d88::PatternError error =
         hex ? d88::patternFromHex(text, pattern) : d88::patternFromText(text, pattern);
     if (error == d88::PatternError::kNone) return true;
-    std::fprintf(stderr, "d88info: %s: ", option);
     if (error == d88::PatternError::kEmpty) {
-        std::fputs("nothing to search for\n", stderr);
+        output::reportProblem(kProgram, option, "nothing to search for");
     } else if (error == d88::PatternError::kTooLong) {
-        std::fprintf(stderr, "longer than %d bytes\n", d88::kMaxSearchPattern);
+        output::reportProblemf(kProgram, option, "longer than %d bytes", d88::kMaxSearchPattern);
     } else {
-        std::fputs("not bytes in pairs of hexadecimal digits: ", stderr);
-        printEscaped(stderr, text);
-        std::fputs("\n", stderr);
+        output::reportProblemQuoting(kProgram, option, "not bytes in pairs of hexadecimal digits",
+                                     text);
     }
     return false;
 }
@@ -187,7 +134,7 @@ int find(const char* path) {
         image.close();
         return 1;
     }
-    d88info::FindReport report(output);
+    inspect::FindReport report(standardOutput);
     std::int64_t hits = 0;
     bool unreadable = false;
     for (int k = 0; k < analysis.fileReport.diskCount; ++k) {
@@ -195,13 +142,13 @@ int find(const char* path) {
         hits += searched.hits;
         if (searched.readError != 0) {
             // The hits shown so far stay; after the failed read none is drawn from it.
-            output.flush();
+            standardOutput.flush();
             reportReadError(path, searched.readError);
             image.close();
             return 1;
         }
         if (!searched.selected) {
-            output.flush();
+            standardOutput.flush();
             reportUnreadableDisk(path, k);
             unreadable = true;
         }
@@ -220,13 +167,13 @@ int programMain(int argc, char** argv) {
     // also /?) and --version stand alone.
     int status = 0;
     if (argc == 2 && cli::isHelpOption(argv[1])) {
-        output.text(kUsage);
-        output.text(kOtherForm);
-        output.text(cli::kHelpOptions);
-        output.text(kOtherFormEnd);
-        output.text(kFindHelp);
+        standardOutput.text(kUsage);
+        standardOutput.text(kOtherForm);
+        standardOutput.text(cli::kHelpOptions);
+        standardOutput.text(kOtherFormEnd);
+        standardOutput.text(kFindHelp);
     } else if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        output.text("d88info " D88INFO_VERSION "\n");
+        standardOutput.text("d88info " D88INFO_VERSION "\n");
     } else {
         Form form = Form::kText;
         int at = 1;
@@ -258,6 +205,6 @@ int programMain(int argc, char** argv) {
         }
         status = form == Form::kFind ? find(argv[at]) : show(argv[at], form);
     }
-    if (!finishStandardOutput()) return 1;
+    if (!output::finishStandardOutput(kProgram, standardOutput)) return 1;
     return status;
 }

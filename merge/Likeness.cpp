@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace d88merge {
+namespace merge {
 
 bool oneByteValue(const unsigned char* data, int count) {
     return count == 0 || (data[0] == data[count - 1] &&
@@ -44,4 +44,4 @@ bool DiskComparer::compare(d88::D88Image& first, d88::D88Image& other, Likeness&
     return first.readError() == 0 && other.readError() == 0;
 }
 
-}  // namespace d88merge
+}  // namespace merge

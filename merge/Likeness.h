@@ -9,7 +9,7 @@
 #include "d88/D88Image.h"
 #include "d88/SectorMatch.h"
 
-namespace d88merge {
+namespace merge {
 
 struct Likeness {
     std::int64_t compared = 0;  // sectors both hold sound, of one byte value aside
@@ -23,7 +23,7 @@ class DiskComparer {
 public:
     // Compares the selected disk of `first` with that of `other`, track by track wherever
     // `other` holds the track, sectors matched by their ID. False when a read fails (the
-    // images' readError() tells) or a track holds more than kMaxTrackRecords records.
+    // images' readError() tells) or a track holds more than kMaxDumpTrackRecords records.
     bool compare(d88::D88Image& first, d88::D88Image& other, Likeness& likeness);
 
 private:
@@ -32,11 +32,11 @@ private:
 
     d88::TrackSectors tracks_[2];
     d88::SectorMatcher matcher_;
-    int partners_[d88::kMaxTrackRecords + 1];
+    int partners_[d88::kMaxDumpTrackRecords + 1];
     unsigned char data_[2][d88::kMaxDataSize];
 };
 
 // Whether all `count` bytes of `data` hold one value (also when there are none).
 bool oneByteValue(const unsigned char* data, int count);
 
-}  // namespace d88merge
+}  // namespace merge

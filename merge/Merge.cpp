@@ -10,14 +10,14 @@
 #include "d88/ReplaceFile.h"
 #include "d88/SectorMatch.h"
 #include "dumps/ImageSet.h"
-#include "dumps/Messages.h"
-#include "inspect/JsonReport.h"
-#include "inspect/Output.h"
 #include "merge/Likeness.h"
 #include "merge/Take.h"
 #include "merge/Vote.h"
+#include "output/Json.h"
+#include "output/Messages.h"
+#include "output/Output.h"
 
-namespace d88merge {
+namespace merge {
 
 namespace {
 
@@ -33,7 +33,7 @@ d88::TrackSectors inputTracks[kMaxInputs];
 dumps::ImageSet inputs(kProgram, inputImages, inputTracks, kMaxInputs);
 d88::SectorMatcher matcher;
 DiskComparer comparer;
-int partners[d88::kMaxTrackRecords + 1];
+int partners[d88::kMaxDumpTrackRecords + 1];
 
 // A sector of the merged track: where each input holds it (kNoMatch where it does not).
 struct Slot {
@@ -42,9 +42,9 @@ struct Slot {
     int holders;
     bool leftOut;
 };
-Slot slots[d88::kMaxTrackRecords];
-d88::SectorId slotIds[d88::kMaxTrackRecords];
-d88::SectorId inputIds[d88::kMaxTrackRecords];
+Slot slots[d88::kMaxDumpTrackRecords];
+d88::SectorId slotIds[d88::kMaxDumpTrackRecords];
+d88::SectorId inputIds[d88::kMaxDumpTrackRecords];
 int slotCount = 0;
 
 unsigned char copyData[kMaxInputs][d88::kMaxDataSize];
@@ -67,9 +67,11 @@ Take takes[kMaxTakes];
 const char* takeTexts[kMaxTakes];
 int takeCount = 0;
 
-d88info::Output output;
 d88::D88Writer writer;
-bool json = false;
+// What the merge says, and in which form: the caller's output, and a JSON writer on it for
+// --json (else none).
+output::Output* report = nullptr;
+output::JsonWriter* json = nullptr;
 
 // What the merge says of one sector.
 enum class Note { kRepaired, kFilled, kTaken, kConflict, kStillBad, kLeftOut, kChosen };
@@ -135,7 +137,6 @@ struct Totals {
     std::int64_t conflicts = 0;
     std::int64_t stillBad = 0;
     std::int64_t leftOut = 0;
-    bool anyNote = false;
 };
 Totals totals;
 
@@ -164,178 +165,157 @@ void formatPlace(const SectorPlace& at, char* text, std::size_t room) {
 void writeSaid(const SectorPlace& at, const Said& said) {
     char place[64];
     formatPlace(at, place, sizeof place);
-    const bool first = !totals.anyNote;
-    totals.anyNote = true;
-    if (json) {
-        if (!first) output.put(',');
-        output.literal("{\"sector\":\"");
-        output.text(place);
-        output.literal("\",\"disk\":");
-        output.decimal(at.disk);
-        output.literal(",\"track\":");
-        output.decimal(at.track);
-        output.put(',');
-        dumps::writeIdJson(output, at.id);
-        output.literal(",\"occurrence\":");
-        output.decimal(at.occurrence);
-        output.literal(",\"code\":\"");
-        output.text(noteCode(said.note));
-        output.literal("\",\"input\":");
-        output.decimal(said.input + 1);
-        output.literal(",\"agreeing\":");
-        output.decimal(said.agreeing);
-        output.literal(",\"copies\":");
-        output.decimal(said.pool);
-        output.literal(",\"status\":");
-        output.decimal(said.status);
-        if (said.byteVoters > 0) {
-            output.literal(",\"byteVoters\":");
-            output.decimal(said.byteVoters);
-        }
+    if (json != nullptr) {
+        json->beginObject();
+        json->stringMember("sector", place);
+        json->member("disk", at.disk);
+        json->member("track", at.track);
+        dumps::writeIdJson(*json, at.id);
+        json->member("occurrence", at.occurrence);
+        json->plainMember("code", noteCode(said.note));
+        json->member("input", said.input + 1);
+        json->member("agreeing", said.agreeing);
+        json->member("copies", said.pool);
+        json->member("status", said.status);
+        if (said.byteVoters > 0) json->member("byteVoters", said.byteVoters);
         if (said.note == Note::kLeftOut) {
-            output.literal(",\"reason\":\"");
-            output.text(said.foreign ? "cylinder-head" : "marked");
-            output.put('"');
+            json->plainMember("reason", said.foreign ? "cylinder-head" : "marked");
         }
-        output.put('}');
+        json->endObject();
         return;
     }
-    output.text(place);
-    output.put(' ');
-    output.text(noteCode(said.note));
-    output.literal(": ");
+    report->text(place);
+    report->put(' ');
+    report->text(noteCode(said.note));
+    report->literal(": ");
     switch (said.note) {
         case Note::kRepaired:
         case Note::kFilled:
         case Note::kTaken:
-            output.literal("from input ");
-            output.decimal(said.input + 1);
+            report->literal("from input ");
+            report->decimal(said.input + 1);
             break;
         case Note::kConflict:
-            output.literal("sound copies differ; input ");
-            output.decimal(said.input + 1);
-            output.literal("'s copy, which ");
-            output.decimal(said.agreeing);
-            output.literal(" of ");
-            output.decimal(said.pool);
-            output.literal(" agree on");
+            report->literal("sound copies differ; input ");
+            report->decimal(said.input + 1);
+            report->literal("'s copy, which ");
+            report->decimal(said.agreeing);
+            report->literal(" of ");
+            report->decimal(said.pool);
+            report->literal(" agree on");
             break;
         case Note::kStillBad:
-            output.literal("no sound copy; ");
+            report->literal("no sound copy; ");
             if (said.byteVoters > 0) {
-                output.literal("data voted byte by byte among ");
-                output.decimal(said.byteVoters);
-                output.literal(" copies, the record input ");
-                output.decimal(said.input + 1);
-                output.literal("'s");
+                report->literal("data voted byte by byte among ");
+                report->decimal(said.byteVoters);
+                report->literal(" copies, the record input ");
+                report->decimal(said.input + 1);
+                report->literal("'s");
             } else {
-                output.literal("input ");
-                output.decimal(said.input + 1);
-                output.literal("'s copy, which ");
-                output.decimal(said.agreeing);
-                output.literal(" of ");
-                output.decimal(said.pool);
-                output.literal(" agree on");
+                report->literal("input ");
+                report->decimal(said.input + 1);
+                report->literal("'s copy, which ");
+                report->decimal(said.agreeing);
+                report->literal(" of ");
+                report->decimal(said.pool);
+                report->literal(" agree on");
             }
-            output.literal(", status 0x");
-            output.hex2(unsigned(said.status));
+            report->literal(", status 0x");
+            report->hex2(unsigned(said.status));
             break;
         case Note::kLeftOut:
-            output.literal("held by input ");
-            output.decimal(said.input + 1);
-            output.literal(" alone, ");
+            report->literal("held by input ");
+            report->decimal(said.input + 1);
+            report->literal(" alone, ");
             if (said.foreign) {
-                output.literal("cylinder and head ");
-                output.byteDecimal(at.id.c);
-                output.put(',');
-                output.byteDecimal(at.id.h);
-                output.literal(" where the track's are ");
-                output.decimal(said.trackC);
-                output.put(',');
-                output.decimal(said.trackH);
+                report->literal("cylinder and head ");
+                report->byteDecimal(at.id.c);
+                report->put(',');
+                report->byteDecimal(at.id.h);
+                report->literal(" where the track's are ");
+                report->decimal(said.trackC);
+                report->put(',');
+                report->decimal(said.trackH);
             } else {
-                output.literal("marked 0x");
-                output.hex2(unsigned(said.status));
+                report->literal("marked 0x");
+                report->hex2(unsigned(said.status));
             }
             break;
         case Note::kChosen:
-            output.literal("input ");
-            output.decimal(said.input + 1);
-            output.literal("'s copy, as --take asks");
+            report->literal("input ");
+            report->decimal(said.input + 1);
+            report->literal("'s copy, as --take asks");
             break;
     }
-    output.put('\n');
+    report->put('\n');
 }
 
 // The value a header note tells, the input's or the one kept: a quoted name, or a byte.
 void writeHeaderValueText(const DiskNote& note, bool kept) {
     if (note.code == DiskCode::kName) {
-        output.put('"');
-        d88info::writeEscaped(output, kept ? note.keptName.text : note.name.text);
-        output.put('"');
+        report->put('"');
+        output::writeEscaped(*report, kept ? note.keptName.text : note.name.text);
+        report->put('"');
     } else {
-        output.literal("0x");
-        output.hex2(unsigned(kept ? note.kept : note.value));
+        report->literal("0x");
+        report->hex2(unsigned(kept ? note.kept : note.value));
     }
 }
 
 void writeHeaderValueJson(const DiskNote& note, bool kept) {
     if (note.code == DiskCode::kName) {
-        d88info::writeJsonString(output, kept ? note.keptName.text : note.name.text);
+        json->string(kept ? note.keptName.text : note.name.text);
     } else {
-        output.decimal(kept ? note.kept : note.value);
+        json->number(kept ? note.kept : note.value);
     }
 }
 
 void writeDiskNoteText(const DiskNote& note) {
-    output.literal("disk ");
-    output.decimal(note.disk);
-    output.put(' ');
-    output.text(diskCodeName(note.code));
-    output.literal(": ");
+    report->literal("disk ");
+    report->decimal(note.disk);
+    report->put(' ');
+    report->text(diskCodeName(note.code));
+    report->literal(": ");
     if (note.code == DiskCode::kAddedDisk) {
-        output.literal("input ");
-        output.decimal(note.input + 1);
-        output.literal("'s disk ");
-        output.decimal(note.value);
-        output.literal(", which input 1 does not hold");
+        report->literal("input ");
+        report->decimal(note.input + 1);
+        report->literal("'s disk ");
+        report->decimal(note.value);
+        report->literal(", which input 1 does not hold");
     } else {
         writeHeaderValueText(note, false);
-        output.literal(" in input ");
-        output.decimal(note.input + 1);
-        output.literal("; input ");
-        output.decimal(note.reference + 1);
-        output.literal("'s ");
+        report->literal(" in input ");
+        report->decimal(note.input + 1);
+        report->literal("; input ");
+        report->decimal(note.reference + 1);
+        report->literal("'s ");
         writeHeaderValueText(note, true);
-        output.literal(" kept");
+        report->literal(" kept");
     }
-    output.put('\n');
+    report->put('\n');
 }
 
 void writeDiskNoteJson(const DiskNote& note) {
-    output.literal("{\"disk\":");
-    output.decimal(note.disk);
-    output.literal(",\"code\":\"");
-    output.text(diskCodeName(note.code));
-    output.literal("\",\"input\":");
-    output.decimal(note.input + 1);
+    json->beginObject();
+    json->member("disk", note.disk);
+    json->plainMember("code", diskCodeName(note.code));
+    json->member("input", note.input + 1);
     if (note.code == DiskCode::kAddedDisk) {
-        output.literal(",\"inputDisk\":");
-        output.decimal(note.value);
+        json->member("inputDisk", note.value);
     } else {
-        output.literal(",\"keptFrom\":");
-        output.decimal(note.reference + 1);
-        output.literal(",\"value\":");
+        json->member("keptFrom", note.reference + 1);
+        json->key("value");
         writeHeaderValueJson(note, false);
-        output.literal(",\"keptValue\":");
+        json->key("keptValue");
         writeHeaderValueJson(note, true);
     }
-    output.put('}');
+    json->endObject();
 }
 
 // Keeps a note of disk `note.disk`; in text it is said at once, in JSON with the summary.
 void noteDisk(const DiskNote& note) {
-    if (!json) {
+    if (json == nullptr) {
         writeDiskNoteText(note);
         return;
     }
@@ -351,7 +331,7 @@ bool compareDisks(int i, int a, int j, int b, Likeness& likeness) {
     for (const auto& side : sides) {
         if (inputs.image(side[0]).selectDisk(side[1])) continue;
         if (inputs.noReadError()) {
-            dumps::reportProblemf(kProgram, inputs.path(side[0]),
+            output::reportProblemf(kProgram, inputs.path(side[0]),
                                   "disk %d: header no longer readable", side[1]);
         }
         return false;
@@ -428,10 +408,10 @@ bool pairDisks() {
         if (any) continue;
         refused = true;
         if (inputs.image(i).diskCount() == 0) {
-            dumps::reportProblem(kProgram, inputs.path(i), "no disk image found");
+            output::reportProblem(kProgram, inputs.path(i), "no disk image found");
             continue;
         }
-        dumps::reportProblemf(kProgram, inputs.path(i),
+        output::reportProblemf(kProgram, inputs.path(i),
                               "not a dump of the same disk as %s: of the %lld sectors both hold "
                               "sound, %lld hold the same data (more than half must)",
                               inputs.path(0), static_cast<long long>(first[i].compared),
@@ -442,7 +422,7 @@ bool pairDisks() {
         for (int k = 0; k < inputs.image(i).diskCount() && !trouble; ++k) {
             if (diskUsed[i][k]) continue;
             if (mergedDisks == d88::kMaxDisks) {
-                dumps::reportProblemf(kProgram, inputs.path(i),
+                output::reportProblemf(kProgram, inputs.path(i),
                                       "disk %d: the merged image would hold more than %d disks",
                                       k, d88::kMaxDisks);
                 return false;
@@ -463,7 +443,7 @@ const d88::SectorDetails& sectorOf(int input, const Slot& slot) {
 
 // Lays out the merged track `track`: the reference's sectors in its stored order, then those
 // it lacks, in the order of the first input that holds them. False when it would hold more
-// than kMaxTrackRecords sectors.
+// than kMaxDumpTrackRecords sectors.
 bool layOutTrack(int track) {
     slotCount = 0;
     for (int i = 0; i < inputs.count(); ++i) {
@@ -476,7 +456,7 @@ bool layOutTrack(int track) {
         // there, one left over a sector the inputs before lack.
         for (int s = 0; s < slotCount; ++s) slotIds[s] = slots[s].id;
         for (int p = 0; p < sectors.count; ++p) inputIds[p] = sectors.id(p);
-        bool taken[d88::kMaxTrackRecords] = {};
+        bool taken[d88::kMaxDumpTrackRecords] = {};
         matcher.match(slotIds, slotCount, inputIds, sectors.count, partners);
         for (int s = 0; s < slotCount; ++s) {
             slots[s].position[i] = partners[s];
@@ -487,10 +467,10 @@ bool layOutTrack(int track) {
         }
         for (int p = 0; p < sectors.count; ++p) {
             if (taken[p]) continue;
-            if (slotCount == d88::kMaxTrackRecords) {
-                dumps::reportProblemf(kProgram, inputs.path(i),
+            if (slotCount == d88::kMaxDumpTrackRecords) {
+                output::reportProblemf(kProgram, inputs.path(i),
                                       "track %d: the merged track would hold more than %d sectors",
-                                      track, d88::kMaxTrackRecords);
+                                      track, d88::kMaxDumpTrackRecords);
                 return false;
             }
             Slot& slot = slots[slotCount++];
@@ -548,7 +528,7 @@ int leaveOutUnconfirmed(int disk, int track, int reference) {
     for (int i = 0; i < inputs.count(); ++i) {
         if (inputs.track(i).count > 0) ++holdingTrack;
     }
-    bool unconfirmed[d88::kMaxTrackRecords];
+    bool unconfirmed[d88::kMaxDumpTrackRecords];
     for (int s = 0; s < slotCount; ++s) {
         unconfirmed[s] = holdingTrack >= 2 && slots[s].holders == 1 &&
                          loneHolder(slots[s]) != reference;
@@ -727,47 +707,40 @@ bool mergeDisk(int o) {
 }
 
 void writeSummary(const char* out) {
-    if (json) {
-        output.literal("],\"disks\":[");
-        for (int n = 0; n < diskNoteCount; ++n) {
-            if (n > 0) output.put(',');
-            writeDiskNoteJson(diskNotes[n]);
-        }
-        output.literal("],\"merged\":");
-        output.decimal(totals.merged);
-        output.literal(",\"repaired\":");
-        output.decimal(totals.repaired);
-        output.literal(",\"filled\":");
-        output.decimal(totals.filled);
-        output.literal(",\"conflicts\":");
-        output.decimal(totals.conflicts);
-        output.literal(",\"stillBad\":");
-        output.decimal(totals.stillBad);
-        output.literal(",\"leftOut\":");
-        output.decimal(totals.leftOut);
-        output.literal(",\"output\":");
-        d88info::writeJsonString(output, out);
-        output.literal(",\"inputs\":[");
-        for (int i = 0; i < inputs.count(); ++i) {
-            if (i > 0) output.put(',');
-            d88info::writeJsonString(output, inputs.path(i));
-        }
-        output.literal("]}\n");
+    if (json != nullptr) {
+        json->endArray();
+        json->key("disks");
+        json->beginArray();
+        for (int n = 0; n < diskNoteCount; ++n) writeDiskNoteJson(diskNotes[n]);
+        json->endArray();
+        json->member("merged", totals.merged);
+        json->member("repaired", totals.repaired);
+        json->member("filled", totals.filled);
+        json->member("conflicts", totals.conflicts);
+        json->member("stillBad", totals.stillBad);
+        json->member("leftOut", totals.leftOut);
+        json->stringMember("output", out);
+        json->key("inputs");
+        json->beginArray();
+        for (int i = 0; i < inputs.count(); ++i) json->string(inputs.path(i));
+        json->endArray();
+        json->endObject();
+        report->put('\n');
         return;
     }
-    output.literal("merged ");
-    output.decimal(totals.merged);
-    output.literal(" sectors: ");
-    output.decimal(totals.repaired);
-    output.literal(" repaired, ");
-    output.decimal(totals.filled);
-    output.literal(" filled, ");
-    output.decimal(totals.conflicts);
-    output.literal(" conflicts, ");
-    output.decimal(totals.stillBad);
-    output.literal(" still bad, ");
-    output.decimal(totals.leftOut);
-    output.literal(" left out\n");
+    report->literal("merged ");
+    report->decimal(totals.merged);
+    report->literal(" sectors: ");
+    report->decimal(totals.repaired);
+    report->literal(" repaired, ");
+    report->decimal(totals.filled);
+    report->literal(" filled, ");
+    report->decimal(totals.conflicts);
+    report->literal(" conflicts, ");
+    report->decimal(totals.stillBad);
+    report->literal(" still bad, ");
+    report->decimal(totals.leftOut);
+    report->literal(" left out\n");
 }
 
 // The first input must look like a D88 image, as the analysis judges a first header: one
@@ -787,7 +760,7 @@ bool eachInputOnce(const d88::FileIdentity* identities) {
     for (int i = 1; i < inputs.count(); ++i) {
         for (int j = 0; j < i; ++j) {
             if (!d88::isSameFile(identities[i], identities[j])) continue;
-            dumps::reportProblemf(kProgram, inputs.path(i), "the same file as %s, given twice",
+            output::reportProblemf(kProgram, inputs.path(i), "the same file as %s, given twice",
                                   inputs.path(j));
             return false;
         }
@@ -800,7 +773,7 @@ bool everyTakeMet() {
     bool met = true;
     for (int t = 0; t < takeCount; ++t) {
         if (takes[t].met) continue;
-        dumps::reportProblemf(kProgram, takeTexts[t],
+        output::reportProblemf(kProgram, takeTexts[t],
                               "no such sector in the merge, or input %d holds no copy of it",
                               takes[t].input + 1);
         met = false;
@@ -811,12 +784,12 @@ bool everyTakeMet() {
 int merge(const char* out, const char* const* paths, int count) {
     if (!inputs.open(paths, count)) return 1;
     if (inputs.image(0).diskCount() == 0) {
-        dumps::reportProblem(kProgram, inputs.path(0), "no disk image found");
+        output::reportProblem(kProgram, inputs.path(0), "no disk image found");
         return 1;
     }
     if (!looksLikeD88(inputs.image(0))) {
         if (!inputs.noReadError()) return 1;
-        dumps::reportProblem(kProgram, inputs.path(0),
+        output::reportProblem(kProgram, inputs.path(0),
                              "not a D88 image: its first 688 bytes are no disk header");
         return 1;
     }
@@ -825,33 +798,38 @@ int merge(const char* out, const char* const* paths, int count) {
     // A name that leads to an input, through a symbolic link too, is never written over: the
     // link would be replaced by the merge and the input no longer reached by it.
     if (inputs.reachedBy(out, identities) >= 0) {
-        dumps::reportNotWritten(kProgram, out, d88::kIsTheImage);
+        output::reportNotWritten(kProgram, out, d88::kIsTheImage, output::ImageNaming::kAnImage);
         return 1;
     }
     if (!pairDisks()) return 1;
 
     if (const int error = writer.begin(out, identities, inputs.count())) {
-        dumps::reportNotWritten(kProgram, out, error);
+        output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage);
         return 1;
     }
     totals = Totals{};
     diskNoteCount = 0;
-    if (json) output.literal("{\"sectors\":[");
+    if (json != nullptr) {
+        json->beginObject();
+        json->key("sectors");
+        json->beginArray();
+    }
     for (int o = 0; o < mergedDisks; ++o) {
         if (!mergeDisk(o)) {
             writer.abandon();
-            output.discard();
+            report->discard();
             return 1;
         }
     }
     if (!everyTakeMet()) {
         writer.abandon();
-        output.discard();
+        report->discard();
         return 1;
     }
     if (const int error = writer.finish()) {
-        output.discard();
-        dumps::reportNotWritten(kProgram, out, error);
+        report->discard();
+        output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage,
+                                 writer.left());
         return 1;
     }
     writeSummary(out);
@@ -862,14 +840,14 @@ int merge(const char* out, const char* const* paths, int count) {
 enum class Usage { kUsable, kUsageError, kSaid };
 
 // Reads the options before the inputs.
-Usage readOptions(int argc, char** argv, int& at, const char*& out) {
-    json = false;
+Usage readOptions(int argc, char** argv, int& at, const char*& out, bool& asJson) {
+    asJson = false;
     takeCount = 0;
     out = nullptr;
     const char* takeArgs[kMaxTakes];
     while (at < argc && argv[at][0] == '-' && std::strcmp(argv[at], "--") != 0) {
         if (std::strcmp(argv[at], "--json") == 0) {
-            json = true;
+            asJson = true;
             ++at;
         } else if (std::strcmp(argv[at], "-o") == 0 && at + 1 < argc && out == nullptr) {
             out = argv[at + 1];
@@ -896,14 +874,14 @@ Usage readOptions(int argc, char** argv, int& at, const char*& out) {
     for (int t = 0; t < takeCount; ++t) {
         takeTexts[t] = takeArgs[t];
         if (!parseTake(takeArgs[t], count, takes[t])) {
-            dumps::reportProblemf(kProgram, takeArgs[t],
+            output::reportProblemf(kProgram, takeArgs[t],
                                   "not DISK:TRACK:C,H,R,N[#M]=INPUT with an input from 1 to %d",
                                   count);
             return Usage::kSaid;
         }
         for (int u = 0; u < t; ++u) {
             if (takes[u].place == takes[t].place) {
-                dumps::reportProblemf(kProgram, takeArgs[t], "the sector of --take %s again",
+                output::reportProblemf(kProgram, takeArgs[t], "the sector of --take %s again",
                                       takeArgs[u]);
                 return Usage::kSaid;
             }
@@ -914,18 +892,23 @@ Usage readOptions(int argc, char** argv, int& at, const char*& out) {
 
 }  // namespace
 
-int run(int argc, char** argv) {
+int run(int argc, char** argv, output::Output& out) {
     int at = 1;
-    const char* out = nullptr;
-    const Usage usage = readOptions(argc, argv, at, out);
+    const char* path = nullptr;
+    bool asJson = false;
+    const Usage usage = readOptions(argc, argv, at, path, asJson);
     if (usage != Usage::kUsable) {
         if (usage == Usage::kUsageError) std::fputs(kUsage, stderr);
         return 1;
     }
-    const int status = merge(out, argv + at, argc - at);
+    output::JsonWriter writerOfJson(out);
+    report = &out;
+    json = asJson ? &writerOfJson : nullptr;
+    const int status = merge(path, argv + at, argc - at);
     inputs.close();
-    if (!dumps::finishStandardOutput(kProgram, output)) return 1;
+    report = nullptr;
+    json = nullptr;
     return status;
 }
 
-}  // namespace d88merge
+}  // namespace merge

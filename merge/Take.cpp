@@ -3,7 +3,7 @@
 #include "d88/D88Image.h"
 #include "d88/SectorMatch.h"
 
-namespace d88merge {
+namespace merge {
 
 namespace {
 
@@ -46,7 +46,7 @@ bool parseTake(const char* text, int inputCount, Take& take) {
         !readByte(at, place.id.n)) {
         return false;
     }
-    if (*at == '#' && (!readNumber(++at, d88::kMaxTrackRecords, place.occurrence) ||
+    if (*at == '#' && (!readNumber(++at, d88::kMaxDumpTrackRecords, place.occurrence) ||
                        place.occurrence < 1)) {
         return false;
     }
@@ -58,4 +58,4 @@ bool parseTake(const char* text, int inputCount, Take& take) {
     return true;
 }
 
-}  // namespace d88merge
+}  // namespace merge

@@ -4,7 +4,7 @@
 
 #include "d88/Layout.h"
 
-namespace d88merge {
+namespace merge {
 
 // Most choices one merge takes.
 constexpr int kMaxTakes = 256;
@@ -35,4 +35,4 @@ struct Take {
 // from 0 to 255, an input from 1 to `inputCount`. False when it is not that.
 bool parseTake(const char* text, int inputCount, Take& take);
 
-}  // namespace d88merge
+}  // namespace merge

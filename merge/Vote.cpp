@@ -5,7 +5,7 @@
 #include "d88/SectorMatch.h"
 #include "merge/Merge.h"
 
-namespace d88merge {
+namespace merge {
 
 namespace {
 
@@ -121,4 +121,4 @@ Vote vote(const Copy* copies, int count, unsigned char* voted) {
     return result;
 }
 
-}  // namespace d88merge
+}  // namespace merge

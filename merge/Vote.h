@@ -4,7 +4,7 @@
 
 #include "d88/Layout.h"
 
-namespace d88merge {
+namespace merge {
 
 // One input's copy of a sector.
 struct Copy {
@@ -41,4 +41,4 @@ struct Vote {
 // tie, the earliest's), written to `voted` (room for the winner's held bytes).
 Vote vote(const Copy* copies, int count, unsigned char* voted);
 
-}  // namespace d88merge
+}  // namespace merge

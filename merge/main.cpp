@@ -3,6 +3,8 @@
 #include "cli/StandardStreams.h"
 #include "d88/TemporaryFile.h"
 #include "merge/Merge.h"
+#include "output/Messages.h"
+#include "output/Output.h"
 
 namespace {
 
@@ -15,6 +17,8 @@ constexpr char kHelpStart[] =
     "status 0 when every sector is sound and none in conflict, 2 when OUT was written\n"
     "with some that are not, 1 on an error.\n";
 
+output::StandardOutput standardOutput;
+
 }  // namespace
 
 int programMain(int argc, char** argv) {
@@ -25,5 +29,7 @@ int programMain(int argc, char** argv) {
     // A closed standard output or a file-size limit makes a write fail instead of ending the
     // process, and an interruption takes the temporary being written with it.
     d88::prepareSignals();
-    return d88merge::run(argc, argv);
+    const int status = merge::run(argc, argv, standardOutput);
+    if (!output::finishStandardOutput("d88merge", standardOutput)) return 1;
+    return status;
 }

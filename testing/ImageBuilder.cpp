@@ -8,32 +8,17 @@ namespace d88test {
 
 namespace {
 
-void putLe16(Bytes& bytes, std::size_t at, int value) {
-    bytes[at] = static_cast<unsigned char>(value & 0xFF);
-    bytes[at + 1] = static_cast<unsigned char>((value >> 8) & 0xFF);
-}
-
-void putLe32(Bytes& bytes, std::size_t at, std::int32_t value) {
-    const auto bits = static_cast<std::uint32_t>(value);
-    for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<unsigned char>(bits >> (8 * i));
-}
-
 Bytes buildTrack(const Track& track) {
     Bytes bytes;
     for (const Sector& sector : track.sectors) {
-        const std::size_t at = bytes.size();
-        bytes.resize(at + d88::kSectorRecordSize, 0);
-        bytes[at + 0] = sector.id.c;
-        bytes[at + 1] = sector.id.h;
-        bytes[at + 2] = sector.id.r;
-        bytes[at + 3] = sector.id.n;
-        putLe16(bytes, at + d88::kSectorCountOffset,
-                sector.sectorCount.value_or(static_cast<int>(track.sectors.size())));
-        putLe16(bytes, at + d88::kDataSizeOffset,
-                sector.dataSize.value_or(static_cast<int>(sector.data.size())));
-        bytes[at + d88::kDensityOffset] = sector.density;
-        bytes[at + d88::kDeletedMarkOffset] = sector.deletedMark;
-        bytes[at + d88::kStatusOffset] = sector.status;
+        d88::SectorRecord record = {};
+        record.setId(sector.id);
+        record.setSectorCount(sector.sectorCount.value_or(static_cast<int>(track.sectors.size())));
+        record.setDataSize(sector.dataSize.value_or(static_cast<int>(sector.data.size())));
+        record.bytes[d88::kDensityOffset] = sector.density;
+        record.bytes[d88::kDeletedMarkOffset] = sector.deletedMark;
+        record.bytes[d88::kStatusOffset] = sector.status;
+        bytes.insert(bytes.end(), record.bytes, record.bytes + d88::kSectorRecordSize);
         bytes.insert(bytes.end(), sector.data.begin(), sector.data.end());
     }
     return bytes;
@@ -60,9 +45,9 @@ Bytes buildDisk(const Disk& disk) {
         if (bytes.size() < tableEnd) bytes.resize(tableEnd, 0);
     }
     for (const auto& [index, entry] : entries) {
-        putLe32(bytes, d88::kTrackTableOffset + 4 * index, entry);
+        d88::putLe32(&bytes[d88::kTrackTableOffset + 4 * index], entry);
     }
-    putLe32(bytes, d88::kDiskSizeOffset,
+    d88::putLe32(&bytes[d88::kDiskSizeOffset],
             disk.diskSize.value_or(static_cast<std::int32_t>(bytes.size())));
     bytes.insert(bytes.end(), disk.trailingBytes.begin(), disk.trailingBytes.end());
     return bytes;
@@ -244,24 +229,24 @@ bool writeInterleaved(const InterleavedForm& form,
     const auto headOf = [&](int chain) {
         return d88::kDiskHeaderSize + std::int64_t(form.spacing) * chain;
     };
-    Bytes header(d88::kDiskHeaderSize, 0);
+    d88::DiskHeader header = {};
     const char name[] = "INTERLEAVED";
-    std::copy(name, name + sizeof name - 1, header.begin());
-    putLe32(header, d88::kDiskSizeOffset, std::int32_t(diskSize));
+    std::copy(name, name + sizeof name - 1, header.bytes);
+    header.setDiskSize(std::int32_t(diskSize));
     for (int t = 0; t < form.chains && t < d88::kTrackCount; ++t) {
         std::int64_t entry = headOf(t);
         if (form.sharedFrom >= 0 && t % 2 == 1) entry = headOf(t - 1) + span * form.sharedFrom;
-        putLe32(header, d88::kTrackTableOffset + 4 * std::size_t(t), std::int32_t(entry));
+        header.setTrackOffset(t, std::int32_t(entry));
     }
-    Bytes record(d88::kSectorRecordSize, 0);
-    for (int i = 0; i < 4; ++i) record[std::size_t(i)] = 0xFF;
-    putLe16(record, d88::kSectorCountOffset, form.sectorCount);
-    putLe16(record, d88::kDataSizeOffset, form.dataSize);
+    d88::SectorRecord record = {};
+    record.setId(d88::SectorId{0xFF, 0xFF, 0xFF, 0xFF});
+    record.setSectorCount(form.sectorCount);
+    record.setDataSize(form.dataSize);
     // The disk in blocks: zeros, with the records of every chain that fall in the block.
     constexpr std::int64_t kBlock = 1 << 20;
     Bytes block;
     for (int disk = 0; disk < form.disks; ++disk) {
-        if (!sink(header.data(), header.size())) return false;
+        if (!sink(header.bytes, sizeof header.bytes)) return false;
         for (std::int64_t from = d88::kDiskHeaderSize; from < diskSize; from += kBlock) {
             const std::int64_t to = from + kBlock < diskSize ? from + kBlock : diskSize;
             block.assign(std::size_t(to - from), 0);
@@ -272,7 +257,7 @@ bool writeInterleaved(const InterleavedForm& form,
                     const std::int64_t at = head + span * i;
                     for (int b = 0; b < d88::kSectorRecordSize; ++b) {
                         if (at + b >= from && at + b < to) {
-                            block[std::size_t(at + b - from)] = record[std::size_t(b)];
+                            block[std::size_t(at + b - from)] = record.bytes[b];
                         }
                     }
                 }

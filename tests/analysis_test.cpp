@@ -422,14 +422,9 @@ namespace {
 // A header of disk size `size` whose entries are `entries` from track 0 on, the rest 0.
 d88::DiskHeader headerOf(std::uint32_t size, std::vector<std::uint32_t> entries) {
     d88::DiskHeader header = {};
-    const auto putLe32 = [&header](int at, std::uint32_t value) {
-        for (int i = 0; i < 4; ++i) {
-            header.bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
-        }
-    };
-    putLe32(d88::kDiskSizeOffset, size);
+    header.setDiskSize(std::int32_t(size));
     for (std::size_t t = 0; t < entries.size(); ++t) {
-        putLe32(d88::kTrackTableOffset + 4 * int(t), entries[t]);
+        header.setTrackOffset(int(t), std::int32_t(entries[t]));
     }
     return header;
 }

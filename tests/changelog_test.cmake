@@ -2,7 +2,7 @@
 # package's maintainer; a release in the making keeps the day the changelog gives it. After a
 # change to NEWS.md:
 #
-# cmake -DNEWS=NEWS.md -DOUTPUT=debian/changelog -DPACKAGE=varnop -DREVISION=1
+# cmake -DNEWS=NEWS.md -DOUTPUT=debian/changelog -DPACKAGE=varnop
 #       -DMAINTAINER="$(sed -n 's/^Maintainer: //p' debian/control)" -P cmake/DebianChangelog.cmake
 #
 # cmake -DSOURCE_DIR=... -DWORK_DIR=... -P changelog_test.cmake
@@ -29,7 +29,7 @@ endif()
 file(MAKE_DIRECTORY ${WORK_DIR})
 set(made ${WORK_DIR}/changelog)
 run(${CMAKE_COMMAND} -DNEWS=${SOURCE_DIR}/NEWS.md -DOUTPUT=${made} -DPACKAGE=varnop
-    -DREVISION=1 "-DMAINTAINER=${maintainer}" ${unreleased_date}
+    "-DMAINTAINER=${maintainer}" ${unreleased_date}
     -P ${SOURCE_DIR}/cmake/DebianChangelog.cmake)
 file(READ ${made} expected)
 if(NOT committed STREQUAL expected)

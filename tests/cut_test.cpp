@@ -60,7 +60,7 @@ TEST(CutFile, OnlySectorsWhoseBytesAreInTheFileWarn) {
         ::testing::internal::CaptureStderr();
         {
             InFolder in(folder.path());
-            written = varnop::cutFile(opened.image, "OUT", 4, 0, c.skip, c.length);
+            written = driver::cutFile(opened.image, "OUT", 4, 0, c.skip, c.length);
         }
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "cutting ... OUT\n");
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warnings);
@@ -84,7 +84,7 @@ TEST(CutFile, OnlySectorsWhoseBytesAreInTheFileWarn) {
     ::testing::internal::CaptureStderr();
     {
         InFolder in(folder.path());
-        EXPECT_TRUE(varnop::cutFile(shortRun.image, "OUT", 4, 0, 0, 1024));
+        EXPECT_TRUE(driver::cutFile(shortRun.image, "OUT", 4, 0, 0, 1024));
     }
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),

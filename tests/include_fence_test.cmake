@@ -20,7 +20,7 @@ endfunction()
 
 # The reader is the bottom of the tree: nothing of what is built on it.
 file(GLOB reader_files ${SOURCE_DIR}/d88/*.h ${SOURCE_DIR}/d88/*.cpp)
-forbid_lines("^#include \"(bench|cli|cut|diff|driver|dumps|fuzz|inspect|merge|split|testing|tests|web)/"
+forbid_lines("^#include \"(bench|cli|cut|diff|driver|dumps|fuzz|inspect|merge|output|split|testing|tests|web)/"
   "includes from a folder built on the reader" ${reader_files})
 # Sources lie one or two folders deep; builds are left out (a Windows build's wine prefix
 # links the whole file system).
@@ -40,8 +40,12 @@ set(cases
   "inspect_driver|inspect|d88info_reports|driver/Varnop.h|fails"
   "driver_linked|inspect|varnop_driver|driver/Varnop.h|builds"
   "reader_cli|d88|d88|cli/Console.h|fails"
-  "reader_inspect|d88|d88|inspect/Output.h|fails"
-  "driver_inspect|driver|varnop_driver|inspect/Output.h|fails"
+  "reader_output|d88|d88|output/Output.h|fails"
+  "driver_inspect|driver|varnop_driver|inspect/TextReport.h|fails"
+  "dumps_inspect|dumps|dumps_shared|inspect/JsonReport.h|fails"
+  "merge_inspect|merge|d88merge_run|inspect/Report.h|fails"
+  "split_inspect|split|d88split_run|inspect/JsonReport.h|fails"
+  "diff_output|diff|d88diff_run|output/Json.h|builds"
   "testing_tests|testing|d88_testing|tests/support/Run.h|fails")
 set(lists "cmake_minimum_required(VERSION 3.25)\nproject(include_fence LANGUAGES CXX)\n"
   "set(VARNOP_BUILD_TESTS OFF)\nadd_subdirectory(${SOURCE_DIR} varnop)\n")

@@ -1,5 +1,5 @@
-# Builds the packages as they are released and checks them: on Linux the Debian packages,
-# made by dpkg-buildpackage from a copy of the sources, on Windows the zip. Checks their file
+# Builds the packages as they are released and checks them: on Linux the Debian source and
+# binary packages, made by dpkg-buildpackage from a copy of the sources, on Windows the zip. Checks their file
 # lists, runs Debian's checker where lintian is installed, and runs the packaged varnop on
 # the sample image: the fifteen files must be those of tests/sample_files.sha256, the same on
 # every platform. What a package must hold follows from the sources: a program and its
@@ -80,16 +80,20 @@ if(KIND STREQUAL "deb")
       --files-from=${WORK_DIR}/sources.txt)
   file(MAKE_DIRECTORY ${copy})
   run(${CMAKE_COMMAND} -E chdir ${copy} ${CMAKE_COMMAND} -E tar xf ${WORK_DIR}/sources.tar)
-  # The build's own tests have run already: the package is built without them.
+  # The source package and the binary ones, as an upload is built. The build's own tests have
+  # run already: the packages are built without them.
   run(${CMAKE_COMMAND} -E chdir ${copy} ${CMAKE_COMMAND} -E env "DEB_BUILD_OPTIONS=nocheck parallel=8"
-      DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc -b)
+      DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc)
 
   run(dpkg-architecture -qDEB_HOST_ARCH)
   string(STRIP "${out}" arch)
   run(dpkg-architecture -qDEB_HOST_MULTIARCH)
   string(STRIP "${out}" multiarch)
-  set(varnop_deb ${WORK_DIR}/varnop_${VERSION}-1_${arch}.deb)
-  set(library_deb ${WORK_DIR}/libd88-dev_${VERSION}-1_${arch}.deb)
+  # A native package: its version is the release's, with no Debian revision.
+  set(source_dsc ${WORK_DIR}/varnop_${VERSION}.dsc)
+  set(varnop_deb ${WORK_DIR}/varnop_${VERSION}_${arch}.deb)
+  set(library_deb ${WORK_DIR}/libd88-dev_${VERSION}_${arch}.deb)
+  set(page_deb ${WORK_DIR}/varnop-page_${VERSION}_all.deb)
 
   # The headers are those the build installs.
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/installed)
@@ -100,21 +104,26 @@ if(KIND STREQUAL "deb")
   list(TRANSFORM in_man APPEND .gz)
   set(cmake_package usr/lib/${multiarch}/cmake/d88)
 
-  foreach(package varnop libd88-dev)
+  foreach(package varnop varnop-page libd88-dev)
     if(package STREQUAL "varnop")
       set(deb ${varnop_deb})
-      set(expected ${in_bin} ${in_man} usr/share/varnop/varnop.html usr/share/varnop/varnop-page
-                   usr/share/applications/varnop.desktop usr/share/doc/varnop/README)
-      set(fields "Package: varnop\nVersion: ${VERSION}-1\nArchitecture: ${arch}\nDepends: [^\n]*libc6")
+      set(expected ${in_bin} ${in_man} usr/share/doc/varnop/README)
+      set(fields "Package: varnop\nVersion: ${VERSION}\nArchitecture: ${arch}\nDepends: [^\n]*libc6")
+    elseif(package STREQUAL "varnop-page")
+      # The page is the same on every architecture.
+      set(deb ${page_deb})
+      set(expected usr/share/varnop/varnop.html usr/share/varnop/varnop-page
+                   usr/share/applications/varnop.desktop)
+      set(fields "Package: varnop-page\nVersion: ${VERSION}\nArchitecture: all\n")
     else()
       set(deb ${library_deb})
       set(expected ${headers} usr/lib/${multiarch}/libd88.a ${cmake_package}/d88Config.cmake
                    ${cmake_package}/d88ConfigVersion.cmake ${cmake_package}/d88Targets.cmake
                    ${cmake_package}/d88Targets-none.cmake)
-      set(fields "Package: libd88-dev\nVersion: ${VERSION}-1\nArchitecture: ${arch}\nMulti-Arch: same")
+      set(fields "Package: libd88-dev\nVersion: ${VERSION}\nArchitecture: ${arch}\nMulti-Arch: same")
     endif()
     list(APPEND expected usr/share/doc/${package}/copyright
-                         usr/share/doc/${package}/changelog.Debian.gz)
+                         usr/share/doc/${package}/changelog.gz)
     run(dpkg-deb --contents ${deb})
     # tar's listing: the path is the sixth column.
     string(REGEX REPLACE "[^\n]* \\./" "" listed "${out}")
@@ -126,10 +135,12 @@ if(KIND STREQUAL "deb")
     run(dpkg-deb --extract ${deb} ${unpacked})
   endforeach()
 
-  # Debian's checker, every tag shown: no error, no warning, and the programs hardened.
+  # Debian's checker on the source package and the binary ones, every tag shown: no error, no
+  # warning, and the programs hardened.
   find_program(LINTIAN lintian)
   if(LINTIAN)
-    execute_process(COMMAND ${LINTIAN} -EvIL +pedantic ${varnop_deb} ${library_deb}
+    execute_process(COMMAND ${LINTIAN} -EvIL +pedantic ${source_dsc} ${varnop_deb} ${page_deb}
+                            ${library_deb}
                     RESULT_VARIABLE status OUTPUT_VARIABLE tags ERROR_VARIABLE err)
     if(NOT status EQUAL 0 OR tags MATCHES "(^|\n)[EW]: " OR tags MATCHES "hardening-")
       message(FATAL_ERROR "lintian (${status}) on the packages:\n${tags}${err}")
@@ -141,10 +152,10 @@ if(KIND STREQUAL "deb")
 
   # This version everywhere the package says one: the man pages and the newest changelog entry.
   set(documents ${unpacked}/usr/share)
-  foreach(page ${in_man} usr/share/doc/varnop/changelog.Debian.gz)
+  foreach(page ${in_man} usr/share/doc/varnop/changelog.gz)
     run(gzip -dc ${unpacked}/${page})
     if(NOT out MATCHES "(^|\n)\\.TH [A-Z0-9]+ 1 \"[^\"]*\" \"varnop ${VERSION}\""
-       AND NOT out MATCHES "^varnop \\(${VERSION}-1\\) ")
+       AND NOT out MATCHES "^varnop \\(${VERSION}\\) ")
       string(SUBSTRING "${out}" 0 200 start)
       message(FATAL_ERROR "${page} is not of version ${VERSION}:\n${start}")
     endif()
@@ -160,7 +171,45 @@ if(KIND STREQUAL "deb")
   endif()
   file(READ ${documents}/doc/varnop/README readme)
   list(TRANSFORM programs PREPEND "man " OUTPUT_VARIABLE man_commands)
-  expect_mentions(README "${readme}" /usr/share/varnop/varnop.html ${man_commands})
+  expect_mentions(README "${readme}" /usr/share/varnop/varnop.html varnop-page ${man_commands})
+
+  # An architecture's own build (-B) needs no emscripten and no node: with them out of PATH it
+  # makes the same varnop and libd88-dev, byte for byte, and no page.
+  set(path_without_page_tools ${WORK_DIR}/path-without-page-tools)
+  file(MAKE_DIRECTORY ${path_without_page_tools})
+  # (A program's name may be one a CMake list cannot hold, such as "[": sh makes the links.)
+  file(WRITE ${WORK_DIR}/path-without-page-tools.sh [[
+IFS=:
+for dir in $PATH; do
+  for tool in "$dir"/*; do
+    name="${tool##*/}"
+    case "$name" in em*|node|nodejs|npm|npx) continue ;; esac
+    [ -e "$1/$name" ] || ln -s "$tool" "$1/$name"
+  done
+done
+]])
+  run(sh ${WORK_DIR}/path-without-page-tools.sh ${path_without_page_tools})
+  set(arch_copy ${WORK_DIR}/arch/varnop-${VERSION})
+  file(MAKE_DIRECTORY ${arch_copy})
+  run(${CMAKE_COMMAND} -E chdir ${arch_copy} ${CMAKE_COMMAND} -E tar xf ${WORK_DIR}/sources.tar)
+  run(${CMAKE_COMMAND} -E chdir ${arch_copy} ${CMAKE_COMMAND} -E env
+      PATH=${path_without_page_tools} "DEB_BUILD_OPTIONS=nocheck parallel=8"
+      DEB_BUILD_PROFILES=nocheck dpkg-buildpackage -us -uc -B)
+  file(GLOB arch_debs RELATIVE ${WORK_DIR}/arch ${WORK_DIR}/arch/*.deb)
+  list(SORT arch_debs)
+  set(expected_arch_debs libd88-dev_${VERSION}_${arch}.deb varnop-dbgsym_${VERSION}_${arch}.deb
+                         varnop_${VERSION}_${arch}.deb)
+  if(NOT arch_debs STREQUAL expected_arch_debs)
+    message(FATAL_ERROR "dpkg-buildpackage -B made ${arch_debs}, not ${expected_arch_debs}")
+  endif()
+  foreach(deb ${varnop_deb} ${library_deb})
+    get_filename_component(name ${deb} NAME)
+    file(SHA256 ${deb} full_build)
+    file(SHA256 ${WORK_DIR}/arch/${name} arch_build)
+    if(NOT full_build STREQUAL arch_build)
+      message(FATAL_ERROR "${name} from dpkg-buildpackage -B differs from the full build's")
+    endif()
+  endforeach()
 
   # The CMake package finds the library in the multiarch folder from wherever it is unpacked.
   run(${CMAKE_COMMAND} -S ${SOURCE_DIR}/tests/consumer -B ${WORK_DIR}/consumer -G ${GENERATOR}

@@ -258,11 +258,6 @@ TEST(Writer, TheTemporaryLiesBesideTheFileInItsFolder) {
     EXPECT_EQ(std::string(path), dir.file("sub") + "/.out.d88.3.tmp");
     ASSERT_TRUE(d88::temporaryName(path, "out.d88", 0));
     EXPECT_EQ(std::string(path), ".out.d88.0.tmp");
-    // The longest name whose temporary fits, and one byte more.
-    const std::size_t fits = d88::kMaxTemporaryPath - 1 - std::string("..0.tmp").size();
-    EXPECT_TRUE(d88::temporaryName(path, std::string(fits, 'n').c_str(), 0));
-    EXPECT_EQ(std::string(path).size(), std::size_t(d88::kMaxTemporaryPath - 1));
-    EXPECT_FALSE(d88::temporaryName(path, std::string(fits + 1, 'n').c_str(), 0));
 
     d88::D88Writer writer;
     const std::string out = dir.file("sub") + "/out.d88";

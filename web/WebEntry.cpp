@@ -21,8 +21,8 @@
 #include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
 #include "inspect/Report.h"
-#include "inspect/Output.h"
 #include "merge/Merge.h"
+#include "output/Output.h"
 #include "split/Split.h"
 
 int programMain(int argc, char** argv);  // d88info's
@@ -36,12 +36,12 @@ constexpr char kCutFolder[] = "/cut";
 constexpr int kHeaderLooksWrong = 1;
 
 d88::D88Image image;
-d88info::Analysis analysis;
+inspect::Analysis analysis;
 d88::FileReport& fileReport = analysis.fileReport;
 d88::DiskReport& diskReport = analysis.diskReport;
-d88info::Output output;
-varnop::CutAccounts cutAccounts;
-unsigned char cutBuffer[varnop::kCutBufferSize];
+output::StandardOutput standardOutput;
+cut::CutAccounts cutAccounts;
+unsigned char cutBuffer[cut::kCutBufferSize];
 
 // Opens `name` in the image folder with disk `k` analyzed; false when there is no such disk.
 bool analyze(const char* name, int k) {
@@ -53,63 +53,63 @@ bool analyze(const char* name, int k) {
 // The accounts of the cut of disk `k` of the open image, as varnop would cut it.
 void accountCutOf(int k) {
     image.selectDisk(k);
-    varnop::accountCut(image, cutBuffer, cutAccounts);
+    cut::accountCut(image, cutBuffer, cutAccounts);
 }
 
 void field(const char* name, std::int64_t value) {
-    output.put('"');
-    output.text(name);
-    output.literal("\":");
-    output.decimal(value);
+    standardOutput.put('"');
+    standardOutput.text(name);
+    standardOutput.literal("\":");
+    standardOutput.decimal(value);
 }
 
 // {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"stop":"complete",
 //  "sectors":[{"track":4,"position":0,"c":2,"h":0,"r":1,"n":1,"status":0},...]}: the file's
 // bytes asked and held (after the skip), the sectors varnop would warn of, and every sector
 // the run took bytes from.
-void writeFileAccount(const varnop::CutEntry& entry, const d88::RunAccount& account) {
+void writeFileAccount(const cut::CutEntry& entry, const d88::RunAccount& account) {
     int marked = 0;
-    varnop::forEachMarkedSector(entry, account,
+    cut::forEachMarkedSector(entry, account,
                                 [&marked](const d88::RunSector&, const char*) { ++marked; });
-    output.literal("{\"name\":\"");
-    output.text(entry.name);
-    output.literal("\",");
+    standardOutput.literal("{\"name\":\"");
+    standardOutput.text(entry.name);
+    standardOutput.literal("\",");
     field("track", entry.track);
-    output.put(',');
+    standardOutput.put(',');
     field("asked", entry.length);
-    output.put(',');
-    field("held", varnop::heldBytes(entry, account));
-    output.put(',');
+    standardOutput.put(',');
+    field("held", cut::heldBytes(entry, account));
+    standardOutput.put(',');
     field("marked", marked);
-    output.literal(",\"stop\":\"");
-    output.text(d88::runStopName(account.stop));
-    output.literal("\",\"sectors\":[");
+    standardOutput.literal(",\"stop\":\"");
+    standardOutput.text(d88::runStopName(account.stop));
+    standardOutput.literal("\",\"sectors\":[");
     for (int i = 0; i < account.sectorsListed(); ++i) {
         const d88::RunSector& sector = account.sectors[i];
-        output.text(i == 0 ? "{" : ",{");
+        standardOutput.text(i == 0 ? "{" : ",{");
         field("track", sector.track);
-        output.put(',');
+        standardOutput.put(',');
         field("position", sector.position);
-        output.put(',');
+        standardOutput.put(',');
         field("c", sector.id.c);
-        output.put(',');
+        standardOutput.put(',');
         field("h", sector.id.h);
-        output.put(',');
+        standardOutput.put(',');
         field("r", sector.id.r);
-        output.put(',');
+        standardOutput.put(',');
         field("n", sector.id.n);
-        output.put(',');
+        standardOutput.put(',');
         field("status", sector.status);
-        output.put('}');
+        standardOutput.put('}');
     }
-    output.literal("]}");
+    standardOutput.literal("]}");
 }
 
 // The hits of a search as the members of a JSON array, the first `room` of them; the rest
 // are only counted.
 class JsonHits : public d88::SearchHits {
 public:
-    JsonHits(d88info::Output& out, int room) : out_(out), room_(room) {}
+    JsonHits(output::Output& out, int room) : out_(out), room_(room) {}
     void found(const d88::SearchHit& hit) override {
         if (listed_ == room_) return;
         if (listed_++ > 0) out_.put(',');
@@ -137,7 +137,7 @@ public:
     }
 
 private:
-    d88info::Output& out_;
+    output::Output& out_;
     int room_;
     int listed_ = 0;
 };
@@ -183,28 +183,28 @@ EMSCRIPTEN_KEEPALIVE int varnopSummary(const char* name) {
         image.close();
         return 1;
     }
-    d88info::JsonReport report(output, name, d88info::JsonReport::Listing::kTrackSummary);
-    const d88info::ReportOutcome shown = d88info::showImage(image, analysis, report, [](int) {});
+    inspect::JsonReport report(standardOutput, name, inspect::JsonReport::Listing::kTrackSummary);
+    const inspect::ReportOutcome shown = inspect::showImage(image, analysis, report, [](int) {});
     image.close();
     if (shown.readError != 0) {
-        output.discard();
+        standardOutput.discard();
         return 1;
     }
-    output.flush();
+    standardOutput.flush();
     return 0;
 }
 
-// The map of disk `k` alone, one SVG document on standard output, its cells carrying their
+// The map of disk `k` alone, one SVG document on standard standardOutput, its cells carrying their
 // place and R only (varnopRecords gives the rest of their fields); 1 when there is none.
 EMSCRIPTEN_KEEPALIVE int varnopMap(const char* name, int k) {
     const bool shown = analyze(name, k);
     if (shown && k == 0) accountCutOf(0);
     if (shown) {
-        d88info::MapReport::writeDisk(output, diskReport, k == 0 ? &cutAccounts : nullptr,
-                                      d88info::MapReport::RecordFields::kPlaceAndR);
+        inspect::MapReport::writeDisk(standardOutput, diskReport, k == 0 ? &cutAccounts : nullptr,
+                                      inspect::MapReport::RecordFields::kPlaceAndR);
     }
     image.close();
-    output.flush();
+    standardOutput.flush();
     return shown ? 0 : 1;
 }
 
@@ -212,16 +212,16 @@ EMSCRIPTEN_KEEPALIVE int varnopMap(const char* name, int k) {
 // MapReport::writeRecordTable gives them; 1 when there is no such disk.
 EMSCRIPTEN_KEEPALIVE int varnopRecords(const char* name, int k) {
     const bool shown = analyze(name, k);
-    if (shown) d88info::MapReport::writeRecordTable(output, diskReport);
+    if (shown) inspect::MapReport::writeRecordTable(standardOutput, diskReport);
     image.close();
-    output.flush();
+    standardOutput.flush();
     return shown ? 0 : 1;
 }
 
-// The map's legend, one SVG document on standard output.
+// The map's legend, one SVG document on standard standardOutput.
 EMSCRIPTEN_KEEPALIVE int varnopLegend() {
-    d88info::MapReport::writeLegend(output);
-    output.flush();
+    inspect::MapReport::writeLegend(standardOutput);
+    standardOutput.flush();
     return 0;
 }
 
@@ -285,15 +285,15 @@ EMSCRIPTEN_KEEPALIVE int varnopFind(const char* name, const char* hex, int room)
         failure = "open";
     }
     if (*failure != '\0') {
-        output.literal("{\"error\":\"");
-        output.text(failure);
-        output.literal("\"}");
-        output.flush();
+        standardOutput.literal("{\"error\":\"");
+        standardOutput.text(failure);
+        standardOutput.literal("\"}");
+        standardOutput.flush();
         return 1;
     }
     d88::analyzeFile(image, fileReport);
-    output.literal("{\"hits\":[");
-    JsonHits hits(output, room < 0 ? 0 : room);
+    standardOutput.literal("{\"hits\":[");
+    JsonHits hits(standardOutput, room < 0 ? 0 : room);
     std::int64_t total = 0;
     bool readFailed = image.readError() != 0;
     for (int k = 0; k < fileReport.diskCount && !readFailed; ++k) {
@@ -302,11 +302,11 @@ EMSCRIPTEN_KEEPALIVE int varnopFind(const char* name, const char* hex, int room)
         readFailed = searched.readError != 0;
     }
     image.close();
-    output.literal("],\"total\":");
-    output.decimal(total);
-    if (readFailed) output.literal(",\"error\":\"read\"");
-    output.put('}');
-    output.flush();
+    standardOutput.literal("],\"total\":");
+    standardOutput.decimal(total);
+    if (readFailed) standardOutput.literal(",\"error\":\"read\"");
+    standardOutput.put('}');
+    standardOutput.flush();
     if (readFailed) return 1;
     return total > 0 ? 0 : 3;
 }
@@ -317,7 +317,7 @@ EMSCRIPTEN_KEEPALIVE int varnopCutDisk(const char* name, int k) {
     static char path[4096];
     if (std::snprintf(path, sizeof path, "%s/%s", kImageFolder, name) >= int(sizeof path)) return 1;
     if (chdir(kCutFolder) != 0) return 1;
-    const int status = varnop::cutDisk(path, k);
+    const int status = driver::cutDisk(path, k);
     std::fflush(stdout);
     return status;
 }
@@ -331,23 +331,23 @@ EMSCRIPTEN_KEEPALIVE int varnopCut(const char* name) { return varnopCutDisk(name
 EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
     const bool there = chdir(kImageFolder) == 0 && image.open(name) && k >= 0 &&
                        k < image.diskCount();
-    output.literal("{\"disk\":");
-    output.decimal(k);
-    output.literal(",\"files\":[");
+    standardOutput.literal("{\"disk\":");
+    standardOutput.decimal(k);
+    standardOutput.literal(",\"files\":[");
     if (there) {
         accountCutOf(k);
-        for (int i = 0; i < varnop::kCutEntryCount; ++i) {
-            if (i > 0) output.put(',');
-            writeFileAccount(varnop::cutTable[i], cutAccounts.rows[i]);
+        for (int i = 0; i < cut::kCutEntryCount; ++i) {
+            if (i > 0) standardOutput.put(',');
+            writeFileAccount(cut::cutTable[i], cutAccounts.rows[i]);
         }
     }
-    output.literal("]}\n");
+    standardOutput.literal("]}\n");
     image.close();
-    output.flush();
+    standardOutput.flush();
     return there ? 0 : 1;
 }
 
-// d88diff --json -- A B, run in the image folder: one JSON document on standard output, its
+// d88diff --json -- A B, run in the image folder: one JSON document on standard standardOutput, its
 // messages on standard error; its exit status (0 the same content, 1 they differ, 2 trouble).
 EMSCRIPTEN_KEEPALIVE int varnopDiff(const char* a, const char* b) {
     if (chdir(kImageFolder) != 0) return 2;
@@ -356,18 +356,19 @@ EMSCRIPTEN_KEEPALIVE int varnopDiff(const char* a, const char* b) {
     char endOfOptions[] = "--";
     char* argv[] = {program, jsonOption, endOfOptions, const_cast<char*>(a), const_cast<char*>(b),
                     nullptr};
-    const int status = d88diff::run(5, argv);
+    const int status = diff::run(5, argv, standardOutput);
+    standardOutput.flush();
     std::fflush(stdout);
     return status;
 }
 
 // d88merge --json -o OUT -- IN1 IN2 [IN...], run in the image folder: `inputs` are the names
 // of two to sixteen images there, each ended by a newline. Writes OUT there, beside them,
-// and prints its JSON document on standard output, its messages on standard error; its exit
+// and prints its JSON document on standard standardOutput, its messages on standard error; its exit
 // status (0 merged, every sector sound; 2 merged with sectors still bad or in conflict; 1
 // nothing written).
 EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs) {
-    static char names[4096 * d88merge::kMaxInputs];
+    static char names[4096 * merge::kMaxInputs];
     if (chdir(kImageFolder) != 0) return 1;
     if (std::snprintf(names, sizeof names, "%s", inputs) >= int(sizeof names)) return 1;
     char program[] = "d88merge";
@@ -375,12 +376,12 @@ EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs) {
     char outOption[] = "-o";
     char endOfOptions[] = "--";
     constexpr int kOptions = 5;
-    char* argv[kOptions + d88merge::kMaxInputs + 2] = {program, jsonOption, outOption,
+    char* argv[kOptions + merge::kMaxInputs + 2] = {program, jsonOption, outOption,
                                                        const_cast<char*>(out), endOfOptions};
     int argc = kOptions;
     // Each name ends at its newline; a list of more than sixteen leaves one over, which the
     // merge refuses as a usage error.
-    for (char* name = names; *name != '\0' && argc < kOptions + d88merge::kMaxInputs + 1;) {
+    for (char* name = names; *name != '\0' && argc < kOptions + merge::kMaxInputs + 1;) {
         char* end = std::strchr(name, '\n');
         if (end == nullptr) end = name + std::strlen(name);
         const bool last = *end == '\0';
@@ -390,17 +391,19 @@ EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs) {
         name = end + 1;
     }
     argv[argc] = nullptr;
-    const int status = d88merge::run(argc, argv);
+    const int status = merge::run(argc, argv, standardOutput);
+    standardOutput.flush();
     std::fflush(stdout);
     return status;
 }
 
 // Disk `k` of the image NAME written as a D88 file of its own, OUT, in the image folder, as
-// d88split writes each disk: "wrote OUT" on standard output, or its message on standard
+// d88split writes each disk: "wrote OUT" on standard standardOutput, or its message on standard
 // error; 0 when written, 1 when not.
 EMSCRIPTEN_KEEPALIVE int varnopSplitDisk(const char* name, int k, const char* out) {
     if (chdir(kImageFolder) != 0) return 1;
-    const int status = d88split::writeOneDisk(name, k, out);
+    const int status = split::writeOneDisk(name, k, out, standardOutput);
+    standardOutput.flush();
     std::fflush(stdout);
     return status;
 }
