@@ -84,7 +84,7 @@ private:
 enum class CopyResult {
     kCopied,
     kNoDisk,          // disk k cannot be selected: there is none, or its header no longer reads
-    kTooManyRecords,  // a track holds more than kMaxTrackRecords records
+    kTooManyRecords,  // a track holds more than kMaxDumpTrackRecords records
     kReadError,       // a read of the image failed; image.readError() tells which
 };
 

@@ -62,8 +62,8 @@ d88::D88Image sideImages[kSides];
 d88::TrackSectors sideTracks[kSides];
 dumps::ImageSet sides(kProgram, sideImages, sideTracks, kSides);
 d88::SectorMatcher matcher;
-int partners[d88::kMaxTrackRecords + 1];
-bool matched[d88::kMaxTrackRecords + 1];
+int partners[d88::kMaxDumpTrackRecords + 1];
+bool matched[d88::kMaxDumpTrackRecords + 1];
 unsigned char data[kSides][d88::kMaxDataSize];
 
 struct Totals {

@@ -53,7 +53,7 @@ bool ImageSet::loadTrack(int track) {
         d88::loadTrackSectors(images_[i], track, tracks_[i]);
         if (tracks_[i].tooMany) {
             output::reportProblemf(program_, paths_[i], "disk %d track %d: more than %d records",
-                                   selected_[i], track, d88::kMaxTrackRecords);
+                                   selected_[i], track, d88::kMaxDumpTrackRecords);
             return false;
         }
     }

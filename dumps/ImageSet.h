@@ -41,7 +41,7 @@ public:
     // Selects disk disks[i] in image i, none where it is -1; false as selectDisk.
     bool selectDisks(const int* disks);
     // Loads track `track` of the selected disk of every image that holds it; false after
-    // reporting one whose track holds more than kMaxTrackRecords records.
+    // reporting one whose track holds more than kMaxDumpTrackRecords records.
     bool loadTrack(int track);
     // Which disk of image i is selected; -1 for none.
     int selectedDisk(int i) const { return selected_[i]; }

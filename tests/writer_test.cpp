@@ -331,7 +331,7 @@ TEST(SectorMatch, ATracksSectorsEndBeforeACountZeroRecord) {
 }
 
 TEST(SectorMatch, ATrackOfMoreRecordsThanTheBoundIsRefusedWhole) {
-    for (const int records : {d88::kMaxTrackRecords, d88::kMaxTrackRecords + 1}) {
+    for (const int records : {d88::kMaxDumpTrackRecords, d88::kMaxDumpTrackRecords + 1}) {
         SCOPED_TRACE(records);
         Disk disk;
         std::vector<int> numbers;
@@ -340,8 +340,8 @@ TEST(SectorMatch, ATrackOfMoreRecordsThanTheBoundIsRefusedWhole) {
         testsupport::OpenedImage opened(d88test::buildImage(disk), 0);
         static d88::TrackSectors track;
         d88::loadTrackSectors(opened.image, 0, track);
-        EXPECT_EQ(track.tooMany, records > d88::kMaxTrackRecords);
-        EXPECT_EQ(track.count, records > d88::kMaxTrackRecords ? 0 : records);
+        EXPECT_EQ(track.tooMany, records > d88::kMaxDumpTrackRecords);
+        EXPECT_EQ(track.count, records > d88::kMaxDumpTrackRecords ? 0 : records);
     }
 }
 
