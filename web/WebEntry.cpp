@@ -63,11 +63,14 @@ void field(const char* name, std::int64_t value) {
     standardOutput.decimal(value);
 }
 
-// {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"stop":"complete",
+// {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"filler":-1,
+//  "stop":"complete","stoppedAt":-1,
 //  "sectors":[{"track":4,"position":0,"c":2,"h":0,"r":1,"n":1,"status":0},...]}: the file's
-// bytes asked and held (after the skip), the sectors varnop would warn of, and every sector
-// the run took bytes from.
-void writeFileAccount(const cut::CutEntry& entry, const d88::RunAccount& account) {
+// bytes asked and held (after the skip), the sectors varnop would warn of, the one value of
+// every byte held (cut::fillerByte; -1 for none), why and on which track the run stopped
+// (-1 when complete), and every sector the run took bytes from.
+void writeFileAccount(const cut::CutEntry& entry, const d88::RunAccount& account,
+                      int filler) {
     int marked = 0;
     cut::forEachMarkedSector(entry, account,
                                 [&marked](const d88::RunSector&, const char*) { ++marked; });
@@ -81,9 +84,13 @@ void writeFileAccount(const cut::CutEntry& entry, const d88::RunAccount& account
     field("held", cut::heldBytes(entry, account));
     standardOutput.put(',');
     field("marked", marked);
+    standardOutput.put(',');
+    field("filler", filler);
     standardOutput.literal(",\"stop\":\"");
     standardOutput.text(d88::runStopName(account.stop));
-    standardOutput.literal("\",\"sectors\":[");
+    standardOutput.literal("\",");
+    field("stoppedAt", account.stoppedAt.track);
+    standardOutput.literal(",\"sectors\":[");
     for (int i = 0; i < account.sectorsListed(); ++i) {
         const d88::RunSector& sector = account.sectors[i];
         standardOutput.text(i == 0 ? "{" : ",{");
@@ -338,7 +345,7 @@ EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
         accountCutOf(k);
         for (int i = 0; i < cut::kCutEntryCount; ++i) {
             if (i > 0) standardOutput.put(',');
-            writeFileAccount(cut::cutTable[i], cutAccounts.rows[i]);
+            writeFileAccount(cut::cutTable[i], cutAccounts.rows[i], cutAccounts.filler[i]);
         }
     }
     standardOutput.literal("]}\n");
