@@ -38,7 +38,8 @@ bool ImageSet::selectDisks(const int* disks) {
         selected_[i] = disks[i];
         holdsDisk_[i] = disks[i] >= 0;
         if (holdsDisk_[i] && !images_[i].selectDisk(disks[i])) {
-            output::reportProblemf(program_, paths_[i], "disk %d: header no longer readable",
+            output::reportProblemf(program_, output::Failure::kHeaderUnreadable, paths_[i],
+                                   "disk %d: header no longer readable",
                                    disks[i]);
             return false;
         }
@@ -52,7 +53,8 @@ bool ImageSet::loadTrack(int track) {
         if (!holdsDisk_[i]) continue;
         d88::loadTrackSectors(images_[i], track, tracks_[i]);
         if (tracks_[i].tooMany) {
-            output::reportProblemf(program_, paths_[i], "disk %d track %d: more than %d records",
+            output::reportProblemf(program_, output::Failure::kTooManyRecords, paths_[i],
+                                   "disk %d track %d: more than %d records",
                                    selected_[i], track, d88::kMaxDumpTrackRecords);
             return false;
         }

@@ -331,7 +331,7 @@ bool compareDisks(int i, int a, int j, int b, Likeness& likeness) {
     for (const auto& side : sides) {
         if (inputs.image(side[0]).selectDisk(side[1])) continue;
         if (inputs.noReadError()) {
-            output::reportProblemf(kProgram, inputs.path(side[0]),
+            output::reportProblemf(kProgram, output::Failure::kHeaderUnreadable, inputs.path(side[0]),
                                   "disk %d: header no longer readable", side[1]);
         }
         return false;
@@ -408,10 +408,11 @@ bool pairDisks() {
         if (any) continue;
         refused = true;
         if (inputs.image(i).diskCount() == 0) {
-            output::reportProblem(kProgram, inputs.path(i), "no disk image found");
+            output::reportProblem(kProgram, output::Failure::kNoDiskImage, inputs.path(i),
+                                  "no disk image found");
             continue;
         }
-        output::reportProblemf(kProgram, inputs.path(i),
+        output::reportProblemf(kProgram, output::Failure::kNotSameDisk, inputs.path(i),
                               "not a dump of the same disk as %s: of the %lld sectors both hold "
                               "sound, %lld hold the same data (more than half must)",
                               inputs.path(0), static_cast<long long>(first[i].compared),
@@ -422,7 +423,7 @@ bool pairDisks() {
         for (int k = 0; k < inputs.image(i).diskCount() && !trouble; ++k) {
             if (diskUsed[i][k]) continue;
             if (mergedDisks == d88::kMaxDisks) {
-                output::reportProblemf(kProgram, inputs.path(i),
+                output::reportProblemf(kProgram, output::Failure::kTooManyDisks, inputs.path(i),
                                       "disk %d: the merged image would hold more than %d disks",
                                       k, d88::kMaxDisks);
                 return false;
@@ -468,7 +469,8 @@ bool layOutTrack(int track) {
         for (int p = 0; p < sectors.count; ++p) {
             if (taken[p]) continue;
             if (slotCount == d88::kMaxDumpTrackRecords) {
-                output::reportProblemf(kProgram, inputs.path(i),
+                output::reportProblemf(kProgram, output::Failure::kMergedTrackTooLarge,
+                                      inputs.path(i),
                                       "track %d: the merged track would hold more than %d sectors",
                                       track, d88::kMaxDumpTrackRecords);
                 return false;
@@ -760,7 +762,8 @@ bool eachInputOnce(const d88::FileIdentity* identities) {
     for (int i = 1; i < inputs.count(); ++i) {
         for (int j = 0; j < i; ++j) {
             if (!d88::isSameFile(identities[i], identities[j])) continue;
-            output::reportProblemf(kProgram, inputs.path(i), "the same file as %s, given twice",
+            output::reportProblemf(kProgram, output::Failure::kGivenTwice, inputs.path(i),
+                                   "the same file as %s, given twice",
                                   inputs.path(j));
             return false;
         }
@@ -773,7 +776,7 @@ bool everyTakeMet() {
     bool met = true;
     for (int t = 0; t < takeCount; ++t) {
         if (takes[t].met) continue;
-        output::reportProblemf(kProgram, takeTexts[t],
+        output::reportProblemf(kProgram, output::Failure::kTakeNotMet, takeTexts[t],
                               "no such sector in the merge, or input %d holds no copy of it",
                               takes[t].input + 1);
         met = false;
@@ -784,12 +787,13 @@ bool everyTakeMet() {
 int merge(const char* out, const char* const* paths, int count) {
     if (!inputs.open(paths, count)) return 1;
     if (inputs.image(0).diskCount() == 0) {
-        output::reportProblem(kProgram, inputs.path(0), "no disk image found");
+        output::reportProblem(kProgram, output::Failure::kNoDiskImage, inputs.path(0),
+                              "no disk image found");
         return 1;
     }
     if (!looksLikeD88(inputs.image(0))) {
         if (!inputs.noReadError()) return 1;
-        output::reportProblem(kProgram, inputs.path(0),
+        output::reportProblem(kProgram, output::Failure::kNotD88, inputs.path(0),
                              "not a D88 image: its first 688 bytes are no disk header");
         return 1;
     }
@@ -874,14 +878,15 @@ Usage readOptions(int argc, char** argv, int& at, const char*& out, bool& asJson
     for (int t = 0; t < takeCount; ++t) {
         takeTexts[t] = takeArgs[t];
         if (!parseTake(takeArgs[t], count, takes[t])) {
-            output::reportProblemf(kProgram, takeArgs[t],
+            output::reportProblemf(kProgram, output::Failure::kNotATake, takeArgs[t],
                                   "not DISK:TRACK:C,H,R,N[#M]=INPUT with an input from 1 to %d",
                                   count);
             return Usage::kSaid;
         }
         for (int u = 0; u < t; ++u) {
             if (takes[u].place == takes[t].place) {
-                output::reportProblemf(kProgram, takeArgs[t], "the sector of --take %s again",
+                output::reportProblemf(kProgram, output::Failure::kNotATake, takeArgs[t],
+                                       "the sector of --take %s again",
                                       takeArgs[u]);
                 return Usage::kSaid;
             }
