@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     std::fclose(in);
 
     int status = 0;
-    for (const varnop::CutEntry& entry : varnop::cutTable) {
+    for (const cut::CutEntry& entry : cut::cutTable) {
         long from = entry.track * kTrackBytes;
         if (from + entry.length > size) from = 0;
         std::FILE* out = std::fopen(entry.name, "wb");

@@ -75,7 +75,7 @@ const ImageFile& multiDiskImage() {
 
 // Static like varnop's, so no iteration pays for a fresh window or cut buffer.
 d88::D88Image image;
-unsigned char cutBuffer[varnop::kCutBufferSize];
+unsigned char cutBuffer[cut::kCutBufferSize];
 
 void BM_Cut(benchmark::State& state) {
     const char* path = sampleImage().path();
@@ -83,7 +83,7 @@ void BM_Cut(benchmark::State& state) {
         image.open(path);
         image.selectDisk(0);
         image.setSectorRange(1, kSampleSectors);
-        for (const varnop::CutEntry& entry : varnop::cutTable) {
+        for (const cut::CutEntry& entry : cut::cutTable) {
             const int got = image.readSectors(entry.track, entry.track >> 1, entry.track & 1,
                                               entry.sectorIndex + 1, kSampleSizeCode, cutBuffer,
                                               entry.skip + entry.length);

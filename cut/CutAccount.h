@@ -6,7 +6,7 @@
 #include "cut/CutTable.h"
 #include "d88/D88Image.h"
 
-namespace varnop {
+namespace cut {
 
 static_assert(kCutBufferSize / kCutSectorSize <= d88::kMaxRunSectors,
               "an account lists every sector that a row can read");
@@ -71,9 +71,30 @@ void forEachMarkedSector(const CutEntry& entry, const d88::RunAccount& account, 
     }
 }
 
-// The accounts of every row of the cut table, in table order.
+// A file's bytes that are one value throughout hold nothing: a formatter fills every sector
+// with one value (0xE5 on many disks, 0xFF or 0x00 on others), so such a file is most likely
+// one the disk never held, whatever the value. kNoFiller when the held bytes differ, when
+// none is held, or after a read error (the bytes are then not known to be the image's).
+constexpr int kNoFiller = -1;
+
+// The one value of every byte of the file that the image held, the bytes after the skip in
+// `buffer` (where readRow put the run); kNoFiller when there is none.
+inline int fillerByte(const CutEntry& entry, const d88::RunAccount& account,
+                      const unsigned char* buffer) {
+    const int held = heldBytes(entry, account);
+    if (held == 0 || account.stop == d88::RunStop::kReadError) return kNoFiller;
+    const unsigned char* bytes = buffer + entry.skip;
+    for (int i = 1; i < held; ++i) {
+        if (bytes[i] != bytes[0]) return kNoFiller;
+    }
+    return bytes[0];
+}
+
+// The accounts of every row of the cut table, in table order, with the filler byte of each
+// (fillerByte).
 struct CutAccounts {
     d88::RunAccount rows[kCutEntryCount];
+    int filler[kCutEntryCount];
 };
 
 // Reads every row from the selected disk of `image` as varnop does, one after the other into
@@ -82,7 +103,10 @@ struct CutAccounts {
 inline void accountCut(d88::D88Image& image, unsigned char* buffer, CutAccounts& accounts) {
     image.setSectorRange(kCutFirstSector, kCutLastSector);
     planCut(image);
-    for (int i = 0; i < kCutEntryCount; ++i) readRow(image, cutTable[i], buffer, accounts.rows[i]);
+    for (int i = 0; i < kCutEntryCount; ++i) {
+        readRow(image, cutTable[i], buffer, accounts.rows[i]);
+        accounts.filler[i] = fillerByte(cutTable[i], accounts.rows[i], buffer);
+    }
 }
 
-}  // namespace varnop
+}  // namespace cut

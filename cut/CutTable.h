@@ -1,7 +1,7 @@
 // The fifteen files that varnop cuts from a disk image, in the order they are cut.
 #pragma once
 
-namespace varnop {
+namespace cut {
 
 // Every run read starts at the buffer's first byte; skip + length of a row must fit.
 constexpr int kCutBufferSize = 0x50000;
@@ -52,4 +52,4 @@ constexpr bool everyRowFitsTheBuffer() {
 }
 static_assert(everyRowFitsTheBuffer(), "a row reads more than the cut buffer holds");
 
-}  // namespace varnop
+}  // namespace cut

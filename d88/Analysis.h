@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "d88/D88Image.h"
+#include "d88/Limits.h"
 
 namespace d88 {
 
@@ -367,9 +368,6 @@ struct FileReport {
     Problem problems[2];  // trailing-bytes or more-disks; misaligned-disk
 };
 
-// Records kept of one track, and of one disk; a track beyond either shows as listingFull.
-constexpr int kMaxTrackSectors = 256;
-constexpr int kMaxDiskSectors = 8192;
 // Bounds that follow from the checks: per entry one problem, overlaps between neighbours; per
 // track a few of its own, and per record kept at most two of its own, half a duplicate and
 // one gap in the sector numbers.

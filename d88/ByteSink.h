@@ -80,6 +80,8 @@ public:
     // Renames the file over its name when all of it was written: ReplacementFile::commit.
     int finish() override { return file_.commit(); }
     void abandon() override { file_.abandon(); }
+    // The temporary that a failed finish() left behind, if any.
+    const LeftTemporary& left() const { return file_.left(); }
 
 private:
     ReplacementFile file_;

@@ -18,12 +18,9 @@
 #include "d88/ImageFile.h"
 #include "d88/ImageStream.h"
 #include "d88/Layout.h"
+#include "d88/Limits.h"
 
 namespace d88 {
-
-constexpr int kMaxDisks = 64;
-// Disk offsets are signed 32-bit: no disk starts past 2 GiB - 1 in the file.
-constexpr std::int64_t kMaxDiskOffset = INT32_MAX;
 
 // What the header of the selected disk holds, as stored.
 struct DiskFacts {
@@ -110,9 +107,6 @@ struct RunSector {
     int status;    // the record's status byte
 };
 
-// Sectors a run lists: 320 KB in sectors of 256 bytes. A longer run counts the others.
-constexpr int kMaxRunSectors = 1280;
-
 // Where a run stood when it stopped: the sector it was reading or looking for.
 struct RunPlace {
     int track;
@@ -146,9 +140,6 @@ struct RunRequest {
     int n;
     int total;
 };
-
-// Runs that one plan holds.
-constexpr int kMaxPlannedRuns = 32;
 
 class D88Image {
 public:

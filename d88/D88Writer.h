@@ -57,6 +57,8 @@ public:
     int finish();
     // Drops what is being written; a file's name is left as it was.
     void abandon() { sink_->abandon(); }
+    // The temporary that a failed finish() of the writer's own file left behind, if any.
+    const LeftTemporary& left() const { return file_.left(); }
 
 private:
     void put(const unsigned char* bytes, std::int64_t count);
@@ -76,7 +78,7 @@ private:
 enum class CopyResult {
     kCopied,
     kNoDisk,          // disk k cannot be selected: there is none, or its header no longer reads
-    kTooManyRecords,  // a track holds more than kMaxTrackRecords records
+    kTooManyRecords,  // a track holds more than kMaxDumpTrackRecords records
     kReadError,       // a read of the image failed; image.readError() tells which
 };
 

@@ -9,16 +9,27 @@
 
 namespace d88 {
 
-// The failures of a replacement that are not errno values.
+// The failures of a replacement that are not errno values, beside kNotRegularOutput
+// (d88/TemporaryFile.h); EISDIR is a folder at the name.
 constexpr int kIsTheImage = -1;            // the name is an image being read
 constexpr int kNoFreeTemporaryName = -2;   // all kTemporaryNameTries temporary names are taken
 
 // Names ".NAME.0.tmp" to ".NAME.99.tmp" beside NAME are tried in turn for its temporary.
 constexpr int kTemporaryNameTries = 100;
+// The most bytes a name in a folder may have on the systems written to (NAME_MAX, and
+// Windows' 255 UTF-16 units, which a UTF-8 name of 255 bytes never exceeds).
+constexpr int kMaxNameBytes = 255;
 
 // Writes the temporary name of try `attempt` for `name` into `path`: in the folder `name`
-// names, ".BASE.ATTEMPT.tmp" where BASE is the last part of `name`. False when it does not fit.
+// names, ".BASE.ATTEMPT.tmp" where BASE is the last part of `name`, cut at the start of a
+// character where the whole would be longer than kMaxNameBytes. False when it does not fit.
 bool temporaryName(char (&path)[kMaxTemporaryPath], const char* name, int attempt);
+
+// A temporary that a failure left behind: the removal after the failure failed too.
+struct LeftTemporary {
+    int error = 0;  // the errno value of the removal; 0 when nothing was left
+    char path[kMaxTemporaryPath] = {};
+};
 
 // A new file that takes the place of `name` only once it is whole: it is written to a temporary
 // beside `name` and renamed over it by commit(), so an existing file of that name is replaced
@@ -49,9 +60,11 @@ public:
     }
 
     // Closes the temporary and, when no write failed, renames it over the name. Returns 0, or
-    // the errno value of the first failure, after which the temporary is gone and the name is
-    // left as it was.
+    // the errno value of the first failure, after which the name is left as it was and the
+    // temporary is removed; when that fails too, left() says so.
     int commit();
+    // The temporary that the last commit() left behind, if any.
+    const LeftTemporary& left() const { return left_; }
     // Closes and removes the temporary, if there is one; the name is left as it was.
     void abandon();
 
@@ -60,12 +73,13 @@ private:
     char name_[kMaxTemporaryPath] = {};
     int error_ = 0;
     char temporary_[kMaxTemporaryPath] = {};
+    LeftTemporary left_;
 };
 
 // Writes `length` bytes of `data` in place of `name` through a ReplacementFile, never over the
 // file `image` (unless that is null). Returns 0 or why it did not, as ReplacementFile::create
-// and commit() say.
+// and commit() say; `left` is set to what commit() left behind.
 int replaceFile(const char* name, const unsigned char* data, std::size_t length,
-                const FileIdentity* image);
+                const FileIdentity* image, LeftTemporary& left);
 
 }  // namespace d88

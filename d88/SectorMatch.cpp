@@ -18,9 +18,9 @@ void loadTrackSectors(D88Image& image, int track, TrackSectors& out) {
     out.count = 0;
     out.tooMany = false;
     TrackWalk walk;
-    const int written = image.walkTrackRecords(track, out.sectors, kMaxTrackRecords + 1, walk);
+    const int written = image.walkTrackRecords(track, out.sectors, kMaxDumpTrackRecords + 1, walk);
     const int sectors = walk.end == WalkEnd::kCountZero ? walk.records - 1 : walk.records;
-    if (sectors > kMaxTrackRecords) {
+    if (sectors > kMaxDumpTrackRecords) {
         out.tooMany = true;
         return;
     }

@@ -6,15 +6,9 @@
 
 #include "d88/D88Image.h"
 #include "d88/Layout.h"
+#include "d88/Limits.h"
 
 namespace d88 {
-
-// The most data bytes a record's 16-bit data size can say.
-constexpr int kMaxDataSize = 0xFFFF;
-
-// Records of a track that the programs comparing and merging dumps take; a track with more is
-// refused whole rather than taken in part. Formatted tracks hold a few dozen at most.
-constexpr int kMaxTrackRecords = 1024;
 
 // The sectors of one track of the selected disk, in stored order, as the reader's walk finds
 // them. A record whose sector count is 0 ends the walk, as in an unformatted track; it is no
@@ -22,8 +16,8 @@ constexpr int kMaxTrackRecords = 1024;
 struct TrackSectors {
     int track = 0;
     int count = 0;
-    bool tooMany = false;  // the track holds more than kMaxTrackRecords records; none are kept
-    SectorDetails sectors[kMaxTrackRecords + 1];  // room for the count-0 record that may end it
+    bool tooMany = false;  // the track holds more than kMaxDumpTrackRecords records; none are kept
+    SectorDetails sectors[kMaxDumpTrackRecords + 1];  // room for the count-0 record that may end it
 
     SectorId id(int i) const { return sectors[i].id(); }
 };
@@ -64,17 +58,17 @@ constexpr int kNoMatch = -1;
 class SectorMatcher {
 public:
     // For every sector i of `a`, writes into partnerOfA[i] the position in `b` of its match,
-    // or kNoMatch. At most kMaxTrackRecords IDs each.
+    // or kNoMatch. At most kMaxDumpTrackRecords IDs each.
     void match(const SectorId* a, int aCount, const SectorId* b, int bCount, int* partnerOfA);
     void match(const TrackSectors& a, const TrackSectors& b, int* partnerOfA);
 
 private:
     // An ID and the position it is stored at, ordered by ID and then by position.
     static void sortKeys(const SectorId* ids, int count, std::uint64_t* keys);
-    std::uint64_t keysA_[kMaxTrackRecords + 1];
-    std::uint64_t keysB_[kMaxTrackRecords + 1];
-    SectorId idsA_[kMaxTrackRecords + 1];
-    SectorId idsB_[kMaxTrackRecords + 1];
+    std::uint64_t keysA_[kMaxDumpTrackRecords + 1];
+    std::uint64_t keysB_[kMaxDumpTrackRecords + 1];
+    SectorId idsA_[kMaxDumpTrackRecords + 1];
+    SectorId idsB_[kMaxDumpTrackRecords + 1];
 };
 
 }  // namespace d88

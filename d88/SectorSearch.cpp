@@ -124,7 +124,7 @@ void SectorSearch::searchTrack(D88Image& image, int disk, int track,
                                DiskSearch& result, bool keep) {
     keptAll_ = keep;
     TrackWalk walk;
-    recordCount_ = image.walkTrackRecords(track, records_, kMaxTrackRecords, walk);
+    recordCount_ = image.walkTrackRecords(track, records_, kMaxWalkRecords, walk);
     if (image.readError() != 0) {
         result.readError = image.readError();
         return;

@@ -26,16 +26,9 @@
 
 #include "d88/D88Image.h"
 #include "d88/Layout.h"
+#include "d88/Limits.h"
 
 namespace d88 {
-
-// The longest pattern searched for.
-constexpr int kMaxSearchPattern = 1024;
-// The most records a walk of one track passes: the record at position sector count - 1 ends
-// it, and the count is 16 bits, so positions run from 0 to 65,534.
-constexpr int kMaxTrackRecords = 65535;
-// The most data bytes one record holds: its data size is 16 bits.
-constexpr int kMaxSectorData = 65535;
 
 struct SearchPattern {
     unsigned char bytes[kMaxSearchPattern];
@@ -122,12 +115,12 @@ private:
     std::int64_t fileSize_ = 0;
     int recordCount_ = 0;
     int keyCount_ = 0;
-    SectorDetails records_[kMaxTrackRecords];
+    SectorDetails records_[kMaxWalkRecords];
     // (ID << 32 | position) of every record a lookup can find, in ascending order: the first
     // of an ID's keys is the first stored record that carries it.
-    std::uint64_t keys_[kMaxTrackRecords];
+    std::uint64_t keys_[kMaxWalkRecords];
     // One record's data, and as much of the sectors after it as a hit starting in it can reach.
-    unsigned char data_[kMaxSectorData + kMaxSearchPattern];
+    unsigned char data_[kMaxDataSize + kMaxSearchPattern];
 };
 
 }  // namespace d88

@@ -27,10 +27,17 @@ const char* baseName(const char* path);
 // over.
 void prepareSignals();
 
+// What replaceRefusal says of a name at which stands neither a regular file nor a symbolic
+// link to one, nor nothing: a device (/dev/null, NUL), a FIFO, a socket, or a link to one.
+// Renamed over, it would be gone for everyone who uses it.
+constexpr int kNotRegularOutput = -4;
+
 // 0 when the entry `name` may be replaced as a plain create would replace it: there is none,
-// it is a symbolic link (replaced as a link, whatever it points at) or not a plain file, or
-// the user may write it (root may write any, on POSIX). Otherwise the errno value: EACCES for
-// a file the user may not write; on POSIX also why the entry could not be looked at.
+// it is a symbolic link to a regular file or to nothing (the link is replaced, whatever its
+// target's mode), or a regular file the user may write (root may write any, on POSIX).
+// Otherwise why not: EISDIR for a folder or a link to one, kNotRegularOutput for anything
+// else that is not a regular file, EACCES for a file the user may not write, or why the entry
+// could not be looked at.
 int replaceRefusal(const char* name);
 
 // Creates the file `path` for binary writing, only if no entry of that name exists (a stale
@@ -45,7 +52,8 @@ std::FILE* createTemporary(const char* path, int& error);
 // of the failure, after which the temporary is still there.
 int commitTemporary(const char* path, const char* name);
 
-// Removes the temporary `path` after a failure.
-void discardTemporary(const char* path);
+// Removes the temporary `path` after a failure. 0, or the errno value of why it could not be
+// removed (it is then left behind).
+int discardTemporary(const char* path);
 
 }  // namespace d88

@@ -14,6 +14,8 @@ namespace d88 {
 
 namespace {
 
+int errnoOr(int fallback) { return errno != 0 ? errno : fallback; }
+
 // The signals whose default action ends the process, as far as the system has them; the
 // real-time signals follow. Those of a fault (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT,
 // SIGTRAP, SIGSYS) are among them: sent from outside they are interruptions like any other,
@@ -133,17 +135,26 @@ std::FILE* createTemporary(const char* path, int& error) {
 
 int commitTemporary(const char* path, const char* name) {
     InterruptionsHeld held;
-    if (std::rename(path, name) != 0) return errno != 0 ? errno : EIO;
+    if (std::rename(path, name) != 0) return errnoOr(EIO);
     pathIsPending = 0;
     return 0;
 }
 
 int replaceRefusal(const char* name) {
     struct stat status {};
-    if (::lstat(name, &status) != 0) return errno == ENOENT ? 0 : errno != 0 ? errno : EIO;
-    if (!S_ISREG(status.st_mode)) return 0;
+    if (::lstat(name, &status) != 0) return errno == ENOENT ? 0 : errnoOr(EIO);
+    if (S_ISLNK(status.st_mode)) {
+        // The link is what is replaced, but what it leads to tells what the name is used as:
+        // /dev/stdout is a link to a terminal or a pipe. One that leads nowhere this user can
+        // see is replaced as a link.
+        if (::stat(name, &status) != 0) return 0;
+        if (S_ISDIR(status.st_mode)) return EISDIR;
+        return S_ISREG(status.st_mode) ? 0 : kNotRegularOutput;
+    }
+    if (S_ISDIR(status.st_mode)) return EISDIR;
+    if (!S_ISREG(status.st_mode)) return kNotRegularOutput;
     // What open for writing would be told, by the effective IDs: root may write any file.
-    if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return errno != 0 ? errno : EACCES;
+    if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return errnoOr(EACCES);
     return 0;
 }
 
@@ -152,10 +163,11 @@ const char* baseName(const char* path) {
     return slash != nullptr ? slash + 1 : path;
 }
 
-void discardTemporary(const char* path) {
+int discardTemporary(const char* path) {
     InterruptionsHeld held;
-    ::unlink(path);
+    const int error = ::unlink(path) == 0 || errno == ENOENT ? 0 : errnoOr(EIO);
     pathIsPending = 0;
+    return error;
 }
 
 }  // namespace d88

@@ -160,13 +160,40 @@ int commitTemporary(const char* path, const char* name) {
     }
 }
 
+namespace {
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Whether `wide` names something other than a file on a disk: a device (NUL, CON, COM1, any
+// name of the \\.\ namespace) or a pipe. A name there is known by its form alone: a pipe
+// opened to ask would take one of its server's instances.
+bool isDeviceOrPipe(const wchar_t* wide) {
+    if (isSeparator(wide[0]) && isSeparator(wide[1]) && wide[2] == L'.' && isSeparator(wide[3])) {
+        return true;
+    }
+    // Followed through links: the reserved names of devices, in any folder and with any
+    // extension, open as devices.
+    const HANDLE handle =
+        CreateFileW(wide, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    return type != FILE_TYPE_DISK;
+}
+
+}  // namespace
+
 int replaceRefusal(const char* name) {
     wchar_t wide[kMaxTemporaryPath];
     int error = 0;
     if (!widePath(name, wide, error)) return error;
+    if (isDeviceOrPipe(wide)) return kNotRegularOutput;
     const DWORD attributes = GetFileAttributesW(wide);
     if (attributes == INVALID_FILE_ATTRIBUTES) return 0;
-    if ((attributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0) return 0;
+    // A link is replaced as a link; one to a folder is used as the folder.
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return EISDIR;
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return 0;
     return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? EACCES : 0;
 }
 
@@ -178,14 +205,17 @@ const char* baseName(const char* path) {
     return base;
 }
 
-void discardTemporary(const char* path) {
+int discardTemporary(const char* path) {
     wchar_t wide[kMaxTemporaryPath];
     int error = 0;
     const bool named = widePath(path, wide, error);
     PendingLocked locked;
     // A name createTemporary took converts again.
-    if (named) DeleteFileW(wide);
+    if (named && !DeleteFileW(wide) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+        error = errnoOf(GetLastError());
+    }
     pathIsPending = false;
+    return error;
 }
 
 }  // namespace d88

@@ -11,7 +11,7 @@
 #include "output/Messages.h"
 #include "output/Output.h"
 
-namespace d88diff {
+namespace diff {
 
 namespace {
 
@@ -62,8 +62,8 @@ d88::D88Image sideImages[kSides];
 d88::TrackSectors sideTracks[kSides];
 dumps::ImageSet sides(kProgram, sideImages, sideTracks, kSides);
 d88::SectorMatcher matcher;
-int partners[d88::kMaxTrackRecords + 1];
-bool matched[d88::kMaxTrackRecords + 1];
+int partners[d88::kMaxDumpTrackRecords + 1];
+bool matched[d88::kMaxDumpTrackRecords + 1];
 unsigned char data[kSides][d88::kMaxDataSize];
 
 struct Totals {
@@ -370,4 +370,4 @@ int run(int argc, char** argv, output::Output& out) {
     return said.totals.contentDiffers ? 1 : 0;
 }
 
-}  // namespace d88diff
+}  // namespace diff

@@ -4,7 +4,7 @@
 
 #include "output/Output.h"
 
-namespace d88diff {
+namespace diff {
 
 // Runs d88diff on its command line, d88diff [--json] [--] A B, writing what it says into
 // `out`. Returns its exit status, as cmp's: 0 when the two hold the same content (their disks'
@@ -13,4 +13,4 @@ namespace d88diff {
 constexpr int kTrouble = 2;
 int run(int argc, char** argv, output::Output& out);
 
-}  // namespace d88diff
+}  // namespace diff

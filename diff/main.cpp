@@ -24,7 +24,7 @@ int programMain(int argc, char** argv) {
     if (cli::answerStandardOption(argc, argv, {"d88diff", DUMPS_VERSION, kHelpStart, nullptr})) {
         return 0;
     }
-    const int status = d88diff::run(argc, argv, standardOutput);
-    if (!output::finishStandardOutput("d88diff", standardOutput)) return d88diff::kTrouble;
+    const int status = diff::run(argc, argv, standardOutput);
+    if (!output::finishStandardOutput("d88diff", standardOutput)) return diff::kTrouble;
     return status;
 }

@@ -1,5 +1,6 @@
 #include "driver/Varnop.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -11,7 +12,7 @@
 #include "d88/ReplaceFile.h"
 #include "output/Messages.h"
 
-namespace varnop {
+namespace driver {
 
 namespace {
 
@@ -24,7 +25,7 @@ static_assert(sizeof kOpenFailureMessage - 1 == 30, "the open-failure message is
 
 // The program's one image, which run() opens, and the buffer that every row is cut into.
 d88::D88Image programImage;
-unsigned char cutBuffer[kCutBufferSize];
+unsigned char cutBuffer[cut::kCutBufferSize];
 
 // What the run of the row being cut did.
 d88::RunAccount cutAccount;
@@ -43,9 +44,9 @@ VARNOP_PRINTF_LIKE(1, 2) void printProblem(const char* format, ...) {
 
 bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex, int skip,
              int length) {
-    const CutEntry entry = {name, track, sectorIndex, skip, length};
+    const cut::CutEntry entry = {name, track, sectorIndex, skip, length};
     const int wanted = skip + length;
-    const int got = readRow(image, entry, cutBuffer, cutAccount);
+    const int got = cut::readRow(image, entry, cutBuffer, cutAccount);
     int readError = cutAccount.stop == d88::RunStop::kReadError ? cutAccount.readError : 0;
     // Without knowing which file the image is, no output name can be told from it, and the
     // image could be replaced by its own cut.
@@ -62,18 +63,20 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     }
     // What the run did not deliver is zeros, never bytes of an earlier file.
     if (got < wanted) std::memset(cutBuffer + got, 0, size_t(wanted - got));
-    forEachMarkedSector(entry, cutAccount, [name](const d88::RunSector& sector, const char* words) {
+    cut::forEachMarkedSector(entry, cutAccount, [name](const d88::RunSector& sector,
+                                                       const char* words) {
         printProblem("varnop: %s: track %d sector %d is marked in the image as %s\n", name,
                      sector.track, sector.id.r, words);
     });
 
-    const int held = heldBytes(entry, cutAccount);
+    const int held = cut::heldBytes(entry, cutAccount);
     if (held < length) {
         printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
     }
-    const int error = d88::replaceFile(name, cutBuffer + skip, size_t(length), &imageFile);
+    static d88::LeftTemporary left;
+    const int error = d88::replaceFile(name, cutBuffer + skip, size_t(length), &imageFile, left);
     if (error != 0) {
-        output::reportNotWritten("varnop", name, error, output::ImageNaming::kTheImage);
+        output::reportNotWritten("varnop", name, error, output::ImageNaming::kTheImage, left);
         return false;
     }
     return true;
@@ -95,12 +98,12 @@ int cutDisk(const char* path, int disk) {
     // When there is no such disk, the rows still run and find nothing; when its header could
     // not be read, the read error stays with the image and every row reports it.
     programImage.selectDisk(disk);
-    programImage.setSectorRange(kCutFirstSector, kCutLastSector);
+    programImage.setSectorRange(cut::kCutFirstSector, cut::kCutLastSector);
     // The rows' reads share one pass over the file, whatever the track table points at.
-    planCut(programImage);
+    cut::planCut(programImage);
 
     bool allWritten = true;
-    for (const CutEntry& entry : cutTable) {
+    for (const cut::CutEntry& entry : cut::cutTable) {
         if (!cutFile(programImage, entry.name, entry.track, entry.sectorIndex, entry.skip,
                      entry.length)) {
             allWritten = false;
@@ -110,4 +113,4 @@ int cutDisk(const char* path, int disk) {
     return allWritten ? 0 : 1;
 }
 
-}  // namespace varnop
+}  // namespace driver

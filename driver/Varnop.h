@@ -4,7 +4,7 @@
 
 #include "d88/D88Image.h"
 
-namespace varnop {
+namespace driver {
 
 // Runs the program on its command line and returns its exit status: 0 when every file was
 // written, 1 after a usage or open error or when a file could not be written. The image it
@@ -29,4 +29,4 @@ int cutDisk(const char* path, int disk);
 bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex, int skip,
              int length);
 
-}  // namespace varnop
+}  // namespace driver

@@ -25,7 +25,7 @@ int programMain(int argc, char** argv) {
     // A closed standard output or a file-size limit makes a write fail instead of ending the
     // process, and an interruption takes the temporary being written with it.
     d88::prepareSignals();
-    const int status = varnop::run(argc, argv);
+    const int status = driver::run(argc, argv);
     // Started from Explorer, the window would close before anyone could read it.
     cli::holdOwnConsole(status == 0 ? "varnop wrote the files into " : nullptr);
     return status;

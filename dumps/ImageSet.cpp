@@ -42,7 +42,7 @@ bool ImageSet::loadTrack(int disk, int track) {
         d88::loadTrackSectors(images_[i], track, tracks_[i]);
         if (tracks_[i].tooMany) {
             output::reportProblemf(program_, paths_[i], "disk %d track %d: more than %d records", disk,
-                           track, d88::kMaxTrackRecords);
+                           track, d88::kMaxDumpTrackRecords);
             return false;
         }
     }

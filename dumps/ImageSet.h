@@ -39,7 +39,7 @@ public:
     // can no longer be read (the file shrank).
     bool selectDisk(int disk);
     // Loads track `track` of the selected disk of every image that holds it; false after
-    // reporting one whose track holds more than kMaxTrackRecords records.
+    // reporting one whose track holds more than kMaxDumpTrackRecords records.
     bool loadTrack(int disk, int track);
     // False after reporting the first read error of any image since it was opened.
     bool noReadError();

@@ -48,8 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkSystem(chdir(fuzzsupport::scratchDir().c_str()) == 0);
     char program[] = "varnop";
     char* argv[] = {program, const_cast<char*>(path.c_str()), nullptr};
-    check(varnop::run(2, argv) == 0);
-    for (const varnop::CutEntry& entry : varnop::cutTable) {
+    check(driver::run(2, argv) == 0);
+    for (const cut::CutEntry& entry : cut::cutTable) {
         struct stat written;
         check(stat(entry.name, &written) == 0 && written.st_size == entry.length);
     }

@@ -57,7 +57,7 @@ std::string contents(const std::string& path) {
 int diff(const std::string& a, const std::string& b) {
     char program[] = "d88diff";
     char* argv[] = {program, const_cast<char*>(a.c_str()), const_cast<char*>(b.c_str()), nullptr};
-    return d88diff::run(3, argv, standardOutput);
+    return diff::run(3, argv, standardOutput);
 }
 
 }  // namespace
@@ -88,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char outOption[] = "-o";
     char* argv[] = {program, outOption, const_cast<char*>(merged.c_str()),
                     const_cast<char*>(path.c_str()), const_cast<char*>(copy.c_str()), nullptr};
-    const int status = d88merge::run(5, argv, standardOutput);
+    const int status = merge::run(5, argv, standardOutput);
     check(status == 0 || status == 2);
     check(diff(path, merged) == 0);
     return 0;

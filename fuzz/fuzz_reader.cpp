@@ -195,8 +195,8 @@ public:
         const d88::DiskFacts& facts = image_.diskFacts();
         const std::int64_t diskEnd = std::int64_t(facts.offset) + facts.size;
         check(hit.track >= 0 && hit.track < d88::kTrackCount);
-        check(hit.record >= 0 && hit.record < d88::kMaxTrackRecords);
-        check(hit.sectorOffset >= 0 && hit.sectorOffset < d88::kMaxSectorData);
+        check(hit.record >= 0 && hit.record < d88::kMaxWalkRecords);
+        check(hit.sectorOffset >= 0 && hit.sectorOffset < d88::kMaxDataSize);
         check(hit.sectors >= 1 && (hit.sectors == 1 || pattern_.size > 1));
         check(hit.fileOffset >= facts.offset + d88::kDiskHeaderSize && hit.fileOffset < diskEnd);
         if (hit.sectors > 1) return;

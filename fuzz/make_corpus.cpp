@@ -29,7 +29,7 @@ Disk cutDisk() {
     Disk disk;
     disk.name = "CUT";
     constexpr int kTrackBytes = 16 * 256;
-    for (const varnop::CutEntry& entry : varnop::cutTable) {
+    for (const cut::CutEntry& entry : cut::cutTable) {
         const int tracks = (entry.length + kTrackBytes - 1) / kTrackBytes;
         for (int track = entry.track; track < entry.track + tracks; ++track) {
             disk.tracks[track] = full.tracks.at(track);

@@ -1,6 +1,6 @@
 #include "inspect/FindReport.h"
 
-namespace d88info {
+namespace inspect {
 
 void FindReport::found(const d88::SearchHit& hit) {
     char* at = out_.room(output::Output::kMaxRoom);
@@ -28,4 +28,4 @@ void FindReport::found(const d88::SearchHit& hit) {
     out_.advance(at);
 }
 
-}  // namespace d88info
+}  // namespace inspect

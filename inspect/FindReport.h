@@ -11,7 +11,7 @@
 #include "d88/SectorSearch.h"
 #include "output/Output.h"
 
-namespace d88info {
+namespace inspect {
 
 class FindReport : public d88::SearchHits {
 public:
@@ -22,4 +22,4 @@ private:
     output::Output& out_;
 };
 
-}  // namespace d88info
+}  // namespace inspect

@@ -4,7 +4,7 @@
 
 #include "inspect/ProblemText.h"
 
-namespace d88info {
+namespace inspect {
 
 namespace {
 
@@ -218,4 +218,4 @@ void JsonReport::end() {
     out_.flush();
 }
 
-}  // namespace d88info
+}  // namespace inspect

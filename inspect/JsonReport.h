@@ -21,7 +21,7 @@
 #include "output/Json.h"
 #include "output/Output.h"
 
-namespace d88info {
+namespace inspect {
 
 class JsonReport {
 public:
@@ -86,4 +86,4 @@ private:
     RepeatedProblem repeated_;
 };
 
-}  // namespace d88info
+}  // namespace inspect

@@ -4,7 +4,7 @@
 #include "cut/CutTable.h"
 #include "inspect/ProblemText.h"
 
-namespace d88info {
+namespace inspect {
 
 namespace {
 
@@ -402,9 +402,9 @@ void markAccountedSectors(const d88::DiskReport& disk, const Rows& rows,
 }
 
 void fileOutlines(output::Output& out, const d88::DiskReport& disk, const Rows& rows,
-                  const varnop::CutAccounts& cut) {
-    for (int row = 0; row < varnop::kCutEntryCount; ++row) {
-        const varnop::CutEntry& entry = varnop::cutTable[row];
+                  const cut::CutAccounts& cut) {
+    for (int row = 0; row < cut::kCutEntryCount; ++row) {
+        const cut::CutEntry& entry = cut::cutTable[row];
         for (auto& track : readMarks) {
             for (bool& m : track) m = false;
         }
@@ -464,7 +464,7 @@ void openSvg(output::Output& out, const char* className, int top, int width, int
 }  // namespace
 
 void MapReport::drawDisk(output::Output& out, const d88::DiskReport& disk,
-                         const varnop::CutAccounts* cut, int top, bool standalone,
+                         const cut::CutAccounts* cut, int top, bool standalone,
                          RecordFields fields) {
     static Rows rows;
     layOut(disk, rows);
@@ -554,7 +554,7 @@ void MapReport::drawLegend(output::Output& out, int top, bool standalone) {
 }
 
 void MapReport::writeDisk(output::Output& out, const d88::DiskReport& disk,
-                          const varnop::CutAccounts* cut, RecordFields fields) {
+                          const cut::CutAccounts* cut, RecordFields fields) {
     drawDisk(out, disk, cut, 0, true, fields);
 }
 
@@ -614,4 +614,4 @@ void MapReport::end() {
     out_.flush();
 }
 
-}  // namespace d88info
+}  // namespace inspect

@@ -17,7 +17,7 @@
 #include "d88/Analysis.h"
 #include "output/Output.h"
 
-namespace d88info {
+namespace inspect {
 
 class MapReport {
 public:
@@ -25,7 +25,7 @@ public:
     // below the other, disk 0 with the runs of `cut` (its cut's accounts) outlined. The
     // root's size is found from the disks' outlines.
     static constexpr bool kLaysOutEveryDisk = true;
-    MapReport(output::Output& out, const varnop::CutAccounts& cut) : out_(out), cut_(&cut) {}
+    MapReport(output::Output& out, const cut::CutAccounts& cut) : out_(out), cut_(&cut) {}
     void file(const d88::FileReport& file, const d88::DiskOutline (&outlines)[d88::kMaxDisks]);
     void disk(const d88::DiskReport& disk);
     void end();
@@ -40,7 +40,7 @@ public:
     // One disk's map as a document of its own, with the runs of `cut` outlined when it is
     // given (the accounts of the cut of that disk).
     static void writeDisk(output::Output& out, const d88::DiskReport& disk,
-                          const varnop::CutAccounts* cut, RecordFields fields);
+                          const cut::CutAccounts* cut, RecordFields fields);
     // The fields of every record that a disk's map draws a cell for, as one JSON array: an
     // array for each track of the table (empty for an absent track) holding seven numbers a
     // record in the order of its cells: C, H, R, N, status, data size and the file offset of
@@ -52,13 +52,13 @@ public:
 private:
     // A drawing nested at `top`, or a document of its own when `standalone`.
     static void drawDisk(output::Output& out, const d88::DiskReport& disk,
-                         const varnop::CutAccounts* cut, int top, bool standalone,
+                         const cut::CutAccounts* cut, int top, bool standalone,
                          RecordFields fields);
     static void drawLegend(output::Output& out, int top, bool standalone);
 
     output::Output& out_;
-    const varnop::CutAccounts* cut_;
+    const cut::CutAccounts* cut_;
     int nextTop_ = 0;
 };
 
-}  // namespace d88info
+}  // namespace inspect

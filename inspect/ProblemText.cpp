@@ -4,7 +4,7 @@
 
 #include "output/Json.h"
 
-namespace d88info {
+namespace inspect {
 
 namespace {
 
@@ -317,4 +317,4 @@ void writeValues(output::Output& out, const d88::Problem& p) {
     json.endObject();
 }
 
-}  // namespace d88info
+}  // namespace inspect

@@ -7,7 +7,7 @@
 #include "d88/Analysis.h"
 #include "output/Output.h"
 
-namespace d88info {
+namespace inspect {
 
 // A sector ID as c,h,r,n in decimal, into room of at least kMaxIdText bytes.
 constexpr std::size_t kMaxIdText = sizeof "255,255,255,255" - 1;
@@ -66,4 +66,4 @@ private:
 // the detail has several): what a reader in another language words the problem from.
 void writeValues(output::Output& out, const d88::Problem& problem);
 
-}  // namespace d88info
+}  // namespace inspect

@@ -4,7 +4,7 @@
 
 #include "d88/Analysis.h"
 
-namespace d88info {
+namespace inspect {
 
 // What a report of an image came to.
 struct ReportOutcome {
@@ -62,4 +62,4 @@ ReportOutcome showImage(d88::D88Image& image, Analysis& analysis, Report& report
     return shown;
 }
 
-}  // namespace d88info
+}  // namespace inspect

@@ -2,7 +2,7 @@
 
 #include "inspect/ProblemText.h"
 
-namespace d88info {
+namespace inspect {
 
 void TextReport::problem(const char* kind, int number, const d88::Problem& problem) {
     out_.text(kind);
@@ -73,4 +73,4 @@ void TextReport::track(const d88::DiskReport& disk, const d88::TrackReport& trac
     }
 }
 
-}  // namespace d88info
+}  // namespace inspect

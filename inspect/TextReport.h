@@ -6,7 +6,7 @@
 #include "output/Output.h"
 #include "inspect/ProblemText.h"
 
-namespace d88info {
+namespace inspect {
 
 class TextReport {
 public:
@@ -25,4 +25,4 @@ private:
     RepeatedProblem repeated_;
 };
 
-}  // namespace d88info
+}  // namespace inspect

@@ -36,10 +36,10 @@ constexpr char kFindHelp[] =
 // analysis's storage.
 d88::D88Image image;
 output::StandardOutput standardOutput;
-d88info::Analysis analysis;
+inspect::Analysis analysis;
 // The cut of disk 0 that the map outlines, and the buffer its runs are read into.
-varnop::CutAccounts cutAccounts;
-unsigned char cutBuffer[varnop::kCutBufferSize];
+cut::CutAccounts cutAccounts;
+unsigned char cutBuffer[cut::kCutBufferSize];
 d88::SectorSearch search;
 d88::SearchPattern pattern;
 
@@ -68,25 +68,25 @@ bool openImage(const char* path) {
 int show(const char* path, Form form) {
     if (!openImage(path)) return 1;
     const auto unreadable = [path](int k) { reportUnreadableDisk(path, k); };
-    d88info::ReportOutcome shown;
+    inspect::ReportOutcome shown;
     if (form == Form::kJson) {
-        d88info::JsonReport report(standardOutput, path);
-        shown = d88info::showImage(image, analysis, report, unreadable);
+        inspect::JsonReport report(standardOutput, path);
+        shown = inspect::showImage(image, analysis, report, unreadable);
     } else if (form == Form::kMap) {
         // The runs that varnop would cut from disk 0, as its run reads take them.
         image.selectDisk(0);
-        varnop::accountCut(image, cutBuffer, cutAccounts);
+        cut::accountCut(image, cutBuffer, cutAccounts);
         for (const d88::RunAccount& account : cutAccounts.rows) {
             if (account.stop != d88::RunStop::kReadError) continue;
             reportReadError(path, account.readError);
             image.close();
             return 1;
         }
-        d88info::MapReport report(standardOutput, cutAccounts);
-        shown = d88info::showImage(image, analysis, report, unreadable);
+        inspect::MapReport report(standardOutput, cutAccounts);
+        shown = inspect::showImage(image, analysis, report, unreadable);
     } else {
-        d88info::TextReport report(standardOutput);
-        shown = d88info::showImage(image, analysis, report, unreadable);
+        inspect::TextReport report(standardOutput);
+        shown = inspect::showImage(image, analysis, report, unreadable);
     }
     image.close();
     if (shown.readError != 0) {
@@ -134,7 +134,7 @@ int find(const char* path) {
         image.close();
         return 1;
     }
-    d88info::FindReport report(standardOutput);
+    inspect::FindReport report(standardOutput);
     std::int64_t hits = 0;
     bool unreadable = false;
     for (int k = 0; k < analysis.fileReport.diskCount; ++k) {

@@ -11,7 +11,7 @@
 #include "output/Messages.h"
 #include "output/Output.h"
 
-namespace d88merge {
+namespace merge {
 
 namespace {
 
@@ -25,16 +25,16 @@ d88::D88Image inputImages[kMaxInputs];
 d88::TrackSectors inputTracks[kMaxInputs];
 dumps::ImageSet inputs(kProgram, inputImages, inputTracks, kMaxInputs);
 d88::SectorMatcher matcher;
-int partners[d88::kMaxTrackRecords + 1];
+int partners[d88::kMaxDumpTrackRecords + 1];
 
 // A sector of the merged track: where each input holds it (kNoMatch where it does not).
 struct Slot {
     d88::SectorId id;
     int position[kMaxInputs];
 };
-Slot slots[d88::kMaxTrackRecords];
-d88::SectorId slotIds[d88::kMaxTrackRecords];
-d88::SectorId inputIds[d88::kMaxTrackRecords];
+Slot slots[d88::kMaxDumpTrackRecords];
+d88::SectorId slotIds[d88::kMaxDumpTrackRecords];
+d88::SectorId inputIds[d88::kMaxDumpTrackRecords];
 int slotCount = 0;
 
 unsigned char copies[kMaxInputs][d88::kMaxDataSize];
@@ -259,7 +259,7 @@ void Notes::summary(const char* out) {
 
 // Lays out the merged track `track`: the first input's sectors in its stored order, then those
 // the first lacks, in the order of the first input that holds them. False when it would hold
-// more than kMaxTrackRecords sectors.
+// more than kMaxDumpTrackRecords sectors.
 bool layOutTrack(int track) {
     slotCount = 0;
     for (int i = 0; i < inputs.count(); ++i) {
@@ -272,7 +272,7 @@ bool layOutTrack(int track) {
         // there, one left over a sector the inputs before lack.
         for (int s = 0; s < slotCount; ++s) slotIds[s] = slots[s].id;
         for (int p = 0; p < sectors.count; ++p) inputIds[p] = sectors.id(p);
-        bool taken[d88::kMaxTrackRecords] = {};
+        bool taken[d88::kMaxDumpTrackRecords] = {};
         matcher.match(slotIds, slotCount, inputIds, sectors.count, partners);
         for (int s = 0; s < slotCount; ++s) {
             slots[s].position[i] = partners[s];
@@ -280,10 +280,10 @@ bool layOutTrack(int track) {
         }
         for (int p = 0; p < sectors.count; ++p) {
             if (taken[p]) continue;
-            if (slotCount == d88::kMaxTrackRecords) {
+            if (slotCount == d88::kMaxDumpTrackRecords) {
                 output::reportProblemf(kProgram, inputs.path(0),
                                       "track %d: the merged track would hold more than %d sectors",
-                                      track, d88::kMaxTrackRecords);
+                                      track, d88::kMaxDumpTrackRecords);
                 return false;
             }
             Slot& slot = slots[slotCount++];
@@ -385,7 +385,8 @@ int merge(Notes& notes, const char* out, const char* const* paths, int count) {
     }
     if (const int error = writer.finish()) {
         notes.drop();
-        output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage);
+        output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage,
+                                 writer.left());
         return 1;
     }
     notes.summary(out);
@@ -427,4 +428,4 @@ int run(int argc, char** argv, output::Output& said) {
     return status;
 }
 
-}  // namespace d88merge
+}  // namespace merge

@@ -5,7 +5,7 @@
 
 #include "output/Output.h"
 
-namespace d88merge {
+namespace merge {
 
 // Most inputs a merge takes.
 constexpr int kMaxInputs = 16;
@@ -16,4 +16,4 @@ constexpr int kMaxInputs = 16;
 // conflict, 1 after an error, when nothing was written.
 int run(int argc, char** argv, output::Output& out);
 
-}  // namespace d88merge
+}  // namespace merge

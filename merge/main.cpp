@@ -28,7 +28,7 @@ int programMain(int argc, char** argv) {
     // A closed standard output or a file-size limit makes a write fail instead of ending the
     // process, and an interruption takes the temporary being written with it.
     d88::prepareSignals();
-    const int status = d88merge::run(argc, argv, standardOutput);
+    const int status = merge::run(argc, argv, standardOutput);
     if (!output::finishStandardOutput("d88merge", standardOutput)) return 1;
     return status;
 }

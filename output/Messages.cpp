@@ -68,17 +68,29 @@ bool openImage(const char* program, d88::D88Image& image, const char* path) {
     return false;
 }
 
-void reportNotWritten(const char* program, const char* path, int error, ImageNaming naming) {
+void reportNotWritten(const char* program, const char* path, int error, ImageNaming naming,
+                      const d88::LeftTemporary& left) {
     if (error == d88::kIsTheImage) {
         reportProblem(program, path,
                       naming == ImageNaming::kTheImage ? "is the image being read; not replaced"
                                                        : "is an image being read; not replaced");
+    } else if (error == EISDIR) {
+        reportProblem(program, path, "is a folder; not replaced");
+    } else if (error == d88::kNotRegularOutput) {
+        reportProblem(program, path, "is not a regular file; not replaced");
     } else if (error == d88::kNoFreeTemporaryName) {
-        const char* base = d88::baseName(path);
-        reportProblemf(program, path, "no free temporary name (.%s.0.tmp to .%s.%d.tmp are taken)",
-                       base, base, d88::kTemporaryNameTries - 1);
+        char first[d88::kMaxTemporaryPath];
+        char last[d88::kMaxTemporaryPath];
+        d88::temporaryName(first, path, 0);
+        d88::temporaryName(last, path, d88::kTemporaryNameTries - 1);
+        reportProblemf(program, path, "no free temporary name (%s to %s are taken)",
+                       d88::baseName(first), d88::baseName(last));
     } else if (error == d88::kNotWritable) {
         reportProblem(program, path, "too large for a D88 image (a disk of 2 GiB or more)");
+    } else if (left.error != 0) {
+        // Both failures: the second leaves a file behind that the user may want to remove.
+        reportProblemf(program, path, "%s; the temporary %s could not be removed: %s",
+                       std::strerror(error), d88::baseName(left.path), std::strerror(left.error));
     } else {
         reportProblem(program, path, std::strerror(error));
     }

@@ -4,6 +4,7 @@
 
 #include "cli/PrintfLike.h"
 #include "d88/D88Image.h"
+#include "d88/ReplaceFile.h"
 #include "output/Output.h"
 
 namespace output {
@@ -31,8 +32,10 @@ bool openImage(const char* program, d88::D88Image& image, const char* path);
 enum class ImageNaming { kTheImage, kAnImage };
 
 // Says why a file could not be written in place of `path`, from the result of the writer
-// (d88/D88Writer.h) or of a ReplacementFile (d88/ReplaceFile.h).
-void reportNotWritten(const char* program, const char* path, int error, ImageNaming naming);
+// (d88/D88Writer.h) or of a ReplacementFile (d88/ReplaceFile.h), and the temporary its failure
+// left behind.
+void reportNotWritten(const char* program, const char* path, int error, ImageNaming naming,
+                      const d88::LeftTemporary& left = d88::LeftTemporary{});
 
 // Hands what `out` holds to standard output and closes it, the last a program writes there;
 // false, with "PROGRAM: write error: REASON" on standard error, when some of it did not arrive.

@@ -1,17 +1,18 @@
 #include "split/Split.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "d88/Analysis.h"
 #include "d88/D88Image.h"
-#include "d88/D88Writer.h"
-#include "d88/SectorMatch.h"
+#include "d88/ReplaceFile.h"
 #include "d88/TemporaryFile.h"
 #include "output/Messages.h"
 #include "output/Output.h"
 
-namespace d88split {
+namespace split {
 
 namespace {
 
@@ -20,10 +21,69 @@ constexpr char kUsage[] = "usage: d88split IMAGE\n";
 
 d88::D88Image image;
 d88::FileReport fileReport;
-d88::D88Writer writer;
+d88::ReplacementFile replacement;
+// The bytes of a disk on their way from the image to its file.
+unsigned char copyBuffer[64 * 1024];
 
-// Writes disk `k` to `name`; false after an error, which is reported.
-bool writeDisk(output::Output& said, const char* path, int k, const char* name) {
+// Where a disk's bytes lie in the file: from `start`, `size` of them (its size field, cut
+// short by the file's end), and the stray bytes before it that belong to no disk.
+struct DiskSpan {
+    std::int64_t start;
+    std::int64_t size;
+    std::int64_t strayBefore;
+};
+
+// What a split leaves out of the file without an error: bytes in no disk, disks past the
+// most a file is read for.
+bool somethingLeftOut = false;
+
+std::int64_t minimum(std::int64_t a, std::int64_t b) { return a < b ? a : b; }
+
+// The misaligned disk the analysis found, if it is disk `k`.
+const d88::problem::MisalignedDisk* misalignedDisk(int k) {
+    for (int i = 0; i < fileReport.problemCount; ++i) {
+        const auto* shifted =
+            std::get_if<d88::problem::MisalignedDisk>(&fileReport.problems[i].values);
+        if (shifted != nullptr && shifted->disk == k) return shifted;
+    }
+    return nullptr;
+}
+
+// Reads the header at `offset`; false after a read error or the file's end, reported.
+bool readHeader(const char* path, std::int64_t offset, d88::DiskHeader& header) {
+    if (image.readFileBytes(offset, header.bytes, d88::kDiskHeaderSize) ==
+        d88::kDiskHeaderSize) {
+        return true;
+    }
+    if (image.readError() != 0) {
+        output::reportReadError(kProgram, path, image.readError());
+    } else {
+        output::reportProblem(kProgram, path, "the file shrank while it was read");
+    }
+    return false;
+}
+
+// Where disk `k` lies; false when it is no disk to write, after saying why.
+bool spanOf(const char* path, int k, DiskSpan& span) {
+    span = DiskSpan{image.diskOffset(k), image.scannedDiskSize(k), 0};
+    if (const d88::problem::MisalignedDisk* shifted = misalignedDisk(k)) {
+        // The disk starts where its sound header lies, past bytes that are no disk's.
+        d88::DiskHeader header;
+        if (!readHeader(path, shifted->fileOffset, header)) return false;
+        span = DiskSpan{shifted->fileOffset, header.diskSize(), shifted->shift};
+    } else if (span.size < d88::kDiskHeaderSize) {
+        output::reportProblemf(kProgram, path,
+                              "disk %d: its size (%lld bytes) is below the header's; not a disk",
+                              k, static_cast<long long>(span.size));
+        return false;
+    }
+    span.size = minimum(span.size, image.fileSize() - span.start);
+    return true;
+}
+
+// Writes the bytes of `span` to `name` as they stand in the image; false after an error,
+// which is reported.
+bool writeDisk(output::Output& said, const char* path, const DiskSpan& span, const char* name) {
     // An image whose identity cannot be told could be the file of that name: nothing is
     // written over it then.
     d88::FileIdentity identity;
@@ -31,27 +91,34 @@ bool writeDisk(output::Output& said, const char* path, int k, const char* name) 
         output::reportReadError(kProgram, path, error);
         return false;
     }
-    if (const int error = writer.begin(name, &identity, 1)) {
+    if (const int error = replacement.create(name, &identity, 1)) {
         output::reportNotWritten(kProgram, name, error, output::ImageNaming::kAnImage);
         return false;
     }
-    const d88::CopyResult copied = d88::copyDisk(image, k, writer);
-    if (copied != d88::CopyResult::kCopied) {
-        writer.abandon();
-        if (copied == d88::CopyResult::kReadError) {
-            output::reportReadError(kProgram, path, image.readError());
-            // The next disk tries again.
-            image.clearReadError();
-        } else if (copied == d88::CopyResult::kTooManyRecords) {
-            output::reportProblemf(kProgram, path, "disk %d: a track holds more than %d records",
-                                  k, d88::kMaxTrackRecords);
-        } else {
-            output::reportProblemf(kProgram, path, "disk %d: header no longer readable", k);
+    for (std::int64_t done = 0; done < span.size;) {
+        const int count = int(minimum(span.size - done, std::int64_t(sizeof copyBuffer)));
+        if (image.readFileBytes(span.start + done, copyBuffer, count) < count) {
+            replacement.abandon();
+            if (image.readError() != 0) {
+                output::reportReadError(kProgram, path, image.readError());
+                // The next disk tries again.
+                image.clearReadError();
+            } else {
+                output::reportProblem(kProgram, path, "the file shrank while it was read");
+            }
+            return false;
         }
-        return false;
+        errno = 0;
+        if (std::fwrite(copyBuffer, 1, std::size_t(count), replacement.stream()) !=
+            std::size_t(count)) {
+            replacement.noteError(errno != 0 ? errno : EIO);
+            break;
+        }
+        done += count;
     }
-    if (const int error = writer.finish()) {
-        output::reportNotWritten(kProgram, name, error, output::ImageNaming::kAnImage);
+    if (const int error = replacement.commit()) {
+        output::reportNotWritten(kProgram, name, error, output::ImageNaming::kAnImage,
+                                 replacement.left());
         return false;
     }
     said.literal("wrote ");
@@ -60,27 +127,96 @@ bool writeDisk(output::Output& said, const char* path, int k, const char* name) 
     return true;
 }
 
+// Says what of the file lies in no disk written: stray bytes before a disk, bytes after the
+// last, headers past the most disks a file is read for.
+const char* bytesWord(std::int64_t count) { return count == 1 ? "byte" : "bytes"; }
+
+// Says what of the file lies in no disk written: stray bytes before a disk, bytes after the
+// last, headers past the most disks a file is read for.
+void reportStray(const char* path, int k, const DiskSpan& span) {
+    if (span.strayBefore <= 0) return;
+    output::reportProblemf(kProgram, path, "disk %d: %lld stray %s before it at file offset %lld; "
+                          "not written",
+                          k, static_cast<long long>(span.strayBefore), bytesWord(span.strayBefore),
+                          static_cast<long long>(span.start - span.strayBefore));
+    somethingLeftOut = true;
+}
+
+void reportFileLeftOut(const char* path, std::int64_t lastEnd) {
+    for (int i = 0; i < fileReport.problemCount; ++i) {
+        if (std::holds_alternative<d88::problem::MoreDisks>(fileReport.problems[i].values)) {
+            output::reportProblemf(kProgram, path, "more than %d disks: only the first %d written",
+                                  d88::kMaxDisks, d88::kMaxDisks);
+            somethingLeftOut = true;
+            return;
+        }
+    }
+    const std::int64_t after = image.fileSize() - lastEnd;
+    if (after <= 0) return;
+    output::reportProblemf(kProgram, path, "%lld %s after the last disk at file offset %lld; not "
+                          "written",
+                          static_cast<long long>(after), bytesWord(after),
+                          static_cast<long long>(lastEnd));
+    somethingLeftOut = true;
+}
+
 bool openWithDisks(const char* path) {
     if (!output::openImage(kProgram, image, path)) return false;
     d88::analyzeFile(image, fileReport);
-    if (fileReport.diskCount > 0) return true;
-    output::reportProblem(kProgram, path, "no disk image found");
-    return false;
+    if (fileReport.diskCount == 0) {
+        output::reportProblem(kProgram, path, "no disk image found");
+        return false;
+    }
+    // The first disk decides whether the file is a D88 file at all.
+    d88::DiskHeader header;
+    if (!readHeader(path, 0, header)) return false;
+    if (misalignedDisk(0) == nullptr &&
+        (header.diskSize() < d88::kDiskHeaderSize ||
+         d88::lookOfHeader(header, image.fileSize()) == d88::HeaderLook::kNotDiskHeader)) {
+        output::reportProblem(kProgram, path, "not a D88 image: its first header is no disk's");
+        return false;
+    }
+    return true;
+}
+
+// Says which files of the names disks are written to, beyond those written, are still there:
+// an earlier split of a file with more disks left them, and they hold none of this file's.
+void reportStale(const char* path, int written) {
+    for (int k = written; k < d88::kMaxDisks; ++k) {
+        char name[d88::kMaxTemporaryPath];
+        if (!diskFileName(path, k, name, int(sizeof name))) return;
+        d88::FileIdentity identity;
+        if (d88::entryIdentity(name, identity) != 0) continue;
+        output::reportProblem(kProgram, name, "left from an earlier split; not a disk of this file");
+    }
 }
 
 int split(output::Output& said, const char* path) {
     if (!openWithDisks(path)) return 1;
+    somethingLeftOut = false;
     bool allWritten = true;
+    std::int64_t lastEnd = 0;
     for (int k = 0; k < fileReport.diskCount; ++k) {
+        DiskSpan span;
+        if (!spanOf(path, k, span)) {
+            allWritten = false;
+            continue;
+        }
+        lastEnd = span.start + span.size;
+        reportStray(path, k, span);
         char name[d88::kMaxTemporaryPath];
         if (!diskFileName(path, k, name, int(sizeof name))) {
             output::reportProblemf(kProgram, path, "disk %d: the file name would be too long", k);
             allWritten = false;
             continue;
         }
-        if (!writeDisk(said, path, k, name)) allWritten = false;
+        if (!writeDisk(said, path, span, name)) allWritten = false;
     }
-    return allWritten ? 0 : 1;
+    // After a disk that is no disk, where the next would start is not known.
+    if (allWritten) reportFileLeftOut(path, lastEnd);
+    reportStale(path, fileReport.diskCount);
+    if (!allWritten) return 1;
+    return somethingLeftOut ? 2 : 0;
 }
 
 }  // namespace
@@ -91,7 +227,8 @@ int writeOneDisk(const char* path, int k, const char* out, output::Output& said)
         output::reportProblemf(kProgram, path, "no disk %d", k);
         written = false;
     }
-    if (written) written = writeDisk(said, path, k, out);
+    DiskSpan span;
+    if (written) written = spanOf(path, k, span) && writeDisk(said, path, span, out);
     image.close();
     return written ? 0 : 1;
 }
@@ -121,4 +258,4 @@ int run(int argc, char** argv, output::Output& said) {
     return status;
 }
 
-}  // namespace d88split
+}  // namespace split

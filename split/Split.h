@@ -4,17 +4,18 @@
 
 #include "output/Output.h"
 
-namespace d88split {
+namespace split {
 
 // Runs d88split on its command line: d88split [--] IMAGE. Writes disk K of IMAGE, for every
 // disk d88info shows, to STEM.K.d88 in the current folder, where STEM is IMAGE's last name
-// without its extension. Returns its exit status: 0 when every disk was written, 1 after a
-// usage error, an image that cannot be read, or a disk that could not be written. The lines it
-// prints go into `out`.
+// without its extension, the disk's bytes as they stand in IMAGE. Returns its exit status: 0
+// when every disk was written, 2 when bytes of IMAGE lie in no disk written, 1 after a usage
+// error, an image that cannot be read or is no D88 image, or a disk that could not be written.
+// The lines it prints go into `out`.
 int run(int argc, char** argv, output::Output& out);
 
-// Writes disk `k` of the image at `path` to the D88 file `out` through the writer, never over
-// the image, as d88split writes each of its files. Returns 0 when it was written, 1 after an
+// Writes disk `k` of the image at `path` to the D88 file `out`, never over the image, as
+// d88split writes each of its files. Returns 0 when it was written, 1 after an
 // error, which is reported on standard error as d88split reports it. Its line goes into `said`.
 int writeOneDisk(const char* path, int k, const char* out, output::Output& said);
 
@@ -22,4 +23,4 @@ int writeOneDisk(const char* path, int k, const char* out, output::Output& said)
 // `imagePath` is written to; false when it does not fit.
 bool diskFileName(const char* imagePath, int k, char* out, int room);
 
-}  // namespace d88split
+}  // namespace split

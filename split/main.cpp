@@ -12,8 +12,9 @@ constexpr char kHelpStart[] =
     "usage: d88split IMAGE\n"
     "Writes each disk of the D88 file IMAGE as a file of its own in the current folder,\n"
     "STEM.K.d88: STEM is IMAGE's name without its extension, K the disk's number as\n"
-    "d88info shows it, from 0. One line for each file written. Exit status 0 when every\n"
-    "disk was written, 1 on an error.\n";
+    "d88info shows it, from 0: the disk's bytes as the file holds them. One line for\n"
+    "each file written. Exit status 0 when every disk was written, 2 when bytes of\n"
+    "IMAGE lie in no disk (stray bytes, more than 64 disks), 1 on an error.\n";
 
 output::StandardOutput standardOutput;
 
@@ -27,7 +28,7 @@ int programMain(int argc, char** argv) {
     // A closed standard output or a file-size limit makes a write fail instead of ending the
     // process, and an interruption takes the temporary being written with it.
     d88::prepareSignals();
-    const int status = d88split::run(argc, argv, standardOutput);
+    const int status = split::run(argc, argv, standardOutput);
     if (!output::finishStandardOutput("d88split", standardOutput)) return 1;
     return status;
 }

@@ -418,17 +418,17 @@ TEST(D88infoMap, OutlinesExactlyTheSectorsOfEachRunsAccount) {
         const testsupport::RunResult map =
             runProgram(D88INFO_PROGRAM, {"--map", dir.file("image.d88")});
         const std::vector<Cells> files = outlinedCells(map.out);
-        ASSERT_EQ(files.size(), std::size_t(varnop::kCutEntryCount));
+        ASSERT_EQ(files.size(), std::size_t(cut::kCutEntryCount));
 
         d88::D88Image image;
         ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
         ASSERT_TRUE(image.selectDisk(0));
-        const auto accounts = std::make_unique<varnop::CutAccounts>();
-        const auto buffer = std::make_unique<unsigned char[]>(varnop::kCutBufferSize);
-        varnop::accountCut(image, buffer.get(), *accounts);
+        const auto accounts = std::make_unique<cut::CutAccounts>();
+        const auto buffer = std::make_unique<unsigned char[]>(cut::kCutBufferSize);
+        cut::accountCut(image, buffer.get(), *accounts);
         bool someRead = false;
-        for (int row = 0; row < varnop::kCutEntryCount; ++row) {
-            SCOPED_TRACE(varnop::cutTable[row].name);
+        for (int row = 0; row < cut::kCutEntryCount; ++row) {
+            SCOPED_TRACE(cut::cutTable[row].name);
             const d88::RunAccount& account = accounts->rows[row];
             Cells read;
             for (int i = 0; i < account.sectorsListed(); ++i) {

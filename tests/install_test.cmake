@@ -20,7 +20,8 @@ foreach(path bin/varnop${EXE_SUFFIX} bin/d88info${EXE_SUFFIX} bin/d88diff${EXE_S
         include/d88/Analysis.h include/d88/D88Image.h include/d88/ImageFile.h
         include/d88/ImageStream.h include/d88/Layout.h include/d88/D88Writer.h
         include/d88/ReplaceFile.h include/d88/SectorMatch.h include/d88/SectorSearch.h
-        include/d88/TemporaryFile.h)
+        include/d88/TemporaryFile.h include/d88/ByteSource.h include/d88/ByteSink.h
+        include/d88/Limits.h)
   if(NOT EXISTS ${prefix}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()

@@ -1,6 +1,8 @@
 // d88split end to end: each disk of a file of several written as a file of its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -45,24 +47,109 @@ TEST(Split, EachDiskOfAFileOfThreeBecomesAFileThatD88infoShowsAsThatDisk) {
     }
 }
 
-TEST(Split, ADamagedDiskKeepsEverySectorTheReaderFinds) {
-    Disk disk = d88test::standardDisk(4, 16, 1, 0);
-    disk.tracks[1] = d88test::unformattedTrack(0x1800);
-    disk.tracks[2].sectors[3].sectorCount = 0;  // ends the track early
-    disk.tracks[3].sectors.back().data.resize(100);
-    disk.tracks[3].sectors.back().dataSize = 256;  // its data runs past the disk's end
+TEST(Split, EachDiskIsCopiedByteForByteAsTheFileHoldsIt) {
+    // What the dumping tool wrote stays: the header's bytes past a 16-byte name, records of
+    // count 0, tracks out of order with bytes between them, data cut by the disk's end.
+    Disk damaged = d88test::standardDisk(4, 16, 1, 0);
+    damaged.name = "A NAME LONGER THAN SIXTEEN";
+    damaged.tracks[1] = d88test::unformattedTrack(0x1800);
+    damaged.tracks[2].sectors[3].sectorCount = 0;
+    damaged.tracks[3].sectors.back().data.resize(100);
+    damaged.tracks[3].sectors.back().dataSize = 256;
+    d88test::Bytes first = d88test::buildImage(damaged);
+    for (int at = 0x10; at < d88::kWriteProtectOffset; ++at) first[std::size_t(at)] = 0xA0 + at;
+    std::swap(first[0x24], first[0x28]);  // tracks 1 and 2 stored in the other order
+    // 164 entries, each leading to a chain of its own, interleaved with the others: walked
+    // and written again track by track, the disk grows a chain a track.
+    d88test::InterleavedForm form;
+    form.records = 30;
+    form.sectorCount = 30;
+    form.dataSize = 100;
+    const d88test::Bytes second = d88test::interleavedImage(form);
     ScratchDir dir;
-    ASSERT_TRUE(d88test::writeFile(dir.file("d.d88"), d88test::buildImage(disk)));
+    ASSERT_TRUE(d88test::writeFile(dir.file("d.d88"), d88test::concat(first, second)));
     const RunResult result = runIn(D88SPLIT_PROGRAM, dir, {"d.d88"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_TRUE(testsupport::sectorsOf(dir.file("d.0.d88")) ==
-                testsupport::sectorsOf(dir.file("d.d88")));
-    // Written again, the copy is its own copy: its fields now agree.
-    ASSERT_TRUE(std::filesystem::create_directory(dir.file("again")));
-    testsupport::RunOptions options;
-    options.workDir = dir.file("again");
-    EXPECT_EQ(testsupport::runProgram(D88SPLIT_PROGRAM, {"../d.0.d88"}, options).exitStatus, 0);
-    EXPECT_EQ(readFile(dir.file("again/d.0.0.d88")), readFile(dir.file("d.0.d88")));
+    EXPECT_EQ(result.err, "");
+    EXPECT_TRUE(readFile(dir.file("d.0.d88")) == asText(first));
+    EXPECT_TRUE(readFile(dir.file("d.1.d88")) == asText(second));
+}
+
+TEST(Split, WritesOnlyDisksAndSaysWhatOfTheFileItLeavesOut) {
+    const d88test::Bytes one = d88test::buildImage(d88test::standardDisk(2, 4, 1, 0));
+    const d88test::Bytes two = d88test::buildImage(d88test::standardDisk(2, 4, 1, 0, 1));
+    const std::string oneSize = std::to_string(one.size());
+    d88test::Bytes random(2000);
+    std::uint32_t seed = 12345;
+    for (unsigned char& byte : random) {
+        seed = seed * 1103515245 + 12345;
+        byte = static_cast<unsigned char>(seed >> 16);
+    }
+    Disk noSize = d88test::standardDisk(2, 4, 1, 0, 1);
+    noSize.diskSize = 0;
+    d88test::Bytes many;
+    for (int k = 0; k < 65; ++k) many = d88test::concat(many, one);
+    struct Case {
+        const char* what;
+        d88test::Bytes image;
+        int exitStatus;
+        std::vector<std::string> written;  // the disks' bytes, in disk order
+        std::string err;
+    };
+    const Case cases[] = {
+        {"random bytes", random, 1, {}, "d88split: x.d88: not a D88 image: its first header is no disk's\n"},
+        {"a second disk one byte late",
+         d88test::concat(d88test::concat(one, d88test::Bytes(1, 0)), two),
+         2,
+         {asText(one), asText(two)},
+         "d88split: x.d88: disk 1: 1 stray byte before it at file offset " + oneSize +
+             "; not written\n"},
+        {"bytes after the last disk", d88test::concat(one, d88test::Bytes(5, 0xE5)), 2,
+         {asText(one)},
+         "d88split: x.d88: 5 bytes after the last disk at file offset " + oneSize +
+             "; not written\n"},
+        {"a disk whose size is below the header's",
+         d88test::concat(one, d88test::buildImage(noSize)), 1, {asText(one)},
+         "d88split: x.d88: disk 1: its size (0 bytes) is below the header's; not a disk\n"},
+        {"65 disks", many, 2, std::vector<std::string>(64, asText(one)),
+         "d88split: x.d88: more than 64 disks: only the first 64 written\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ASSERT_TRUE(d88test::writeFile(dir.file("x.d88"), c.image));
+        const RunResult result = runIn(D88SPLIT_PROGRAM, dir, {"x.d88"});
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> names = {"x.d88"};
+        std::string lines;
+        for (std::size_t k = 0; k < c.written.size(); ++k) {
+            const std::string name = "x." + std::to_string(k) + ".d88";
+            names.push_back(name);
+            lines += "wrote " + name + "\n";
+            EXPECT_TRUE(readFile(dir.file(name)) == c.written[k]) << name;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(dir.entries(), names);
+        EXPECT_EQ(result.out, lines);
+    }
+}
+
+TEST(Split, NamesTheFilesThatAnEarlierSplitLeft) {
+    // A second split of a file with fewer disks writes over the first disks only: the files
+    // beyond them hold the earlier file's disks, and are left alone, but said.
+    const d88test::Bytes one = d88test::buildImage(d88test::standardDisk(2, 4, 1, 0));
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("x.d88"), d88test::concat(d88test::concat(one, one), one)));
+    ASSERT_EQ(runIn(D88SPLIT_PROGRAM, dir, {"x.d88"}).exitStatus, 0);
+    ASSERT_TRUE(d88test::writeFile(dir.file("x.d88"), one));
+    const RunResult result = runIn(D88SPLIT_PROGRAM, dir, {"x.d88"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out, "wrote x.0.d88\n");
+    EXPECT_EQ(result.err,
+              "d88split: x.1.d88: left from an earlier split; not a disk of this file\n"
+              "d88split: x.2.d88: left from an earlier split; not a disk of this file\n");
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"x.0.d88", "x.1.d88", "x.2.d88", "x.d88"}));
 }
 
 TEST(Split, NamesAndRefusals) {

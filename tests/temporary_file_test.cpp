@@ -63,26 +63,37 @@ TEST(TemporaryFile, AnInterruptionTheCallerIgnoredStaysIgnored) {
     if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
-TEST(TemporaryFile, ATemporaryNameThatDoesNotFitIsRefused) {
-    // ".NAME.N.tmp" takes 7 bytes besides NAME for tries 0 to 9 and 8 for 10 to 99, and its
-    // terminator one more, within kMaxTemporaryPath.
+TEST(TemporaryFile, ATemporaryNameKeepsWithinTheLimitsOfANameAndOfAPath) {
+    // ".NAME.N.tmp" takes 8 bytes besides NAME for tries 10 to 99: a NAME of more than 247
+    // bytes, valid up to 255, is cut for every try alike, at the start of a character.
+    const std::string kana = "\xE3\x81\x82";  // one character, three bytes in UTF-8
+    std::string kanaName;
+    for (int i = 0; i < 85; ++i) kanaName += kana;
+    std::string kanaCut;
+    for (int i = 0; i < 82; ++i) kanaCut += kana;
+    // A path whose folder leaves the temporary room for its terminator, and one byte more.
+    const std::string folder(d88::kMaxTemporaryPath - 1 - 9, 'F');
     struct Case {
-        std::size_t nameLength;
+        std::string what;
+        std::string name;
         int attempt;
-        bool fits;
+        std::string temporary;  // empty: it does not fit
     };
-    const Case cases[] = {{1, 0, true},
-                          {d88::kMaxTemporaryPath - 8, 9, true},
-                          {d88::kMaxTemporaryPath - 7, 0, false},
-                          {d88::kMaxTemporaryPath - 9, 99, true},
-                          {d88::kMaxTemporaryPath - 8, 10, false}};
+    const Case cases[] = {
+        {"one byte", "N", 0, ".N.0.tmp"},
+        {"247 bytes", std::string(247, 'N'), 99, "." + std::string(247, 'N') + ".99.tmp"},
+        {"248 bytes", std::string(248, 'N'), 0, "." + std::string(247, 'N') + ".0.tmp"},
+        {"255 bytes", std::string(255, 'N'), 99, "." + std::string(247, 'N') + ".99.tmp"},
+        {"a character not cut", kanaName, 3, "." + kanaCut + ".3.tmp"},
+        {"the longest path", folder + "/N", 0, folder + "/.N.0.tmp"},
+        {"a byte more", folder + "F/N", 0, ""},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.nameLength) + ", try " + std::to_string(c.attempt));
-        const std::string name(c.nameLength, 'N');
+        SCOPED_TRACE(c.what);
         char path[d88::kMaxTemporaryPath];
-        EXPECT_EQ(d88::temporaryName(path, name.c_str(), c.attempt), c.fits);
-        if (c.fits) {
-            EXPECT_EQ(std::string(path), "." + name + "." + std::to_string(c.attempt) + ".tmp");
+        EXPECT_EQ(d88::temporaryName(path, c.name.c_str(), c.attempt), !c.temporary.empty());
+        if (!c.temporary.empty()) {
+            EXPECT_EQ(std::string(path), c.temporary);
         }
     }
 }

@@ -498,14 +498,14 @@ TEST(TrackWalk, InterleavedTracksAreWalkedInOnePassReadingEachByteOnce) {
             EXPECT_GE(report->tracks[0].walk.records, c.form.records);
 
             // The cut's fifteen runs, which find nothing, share one pass too.
-            image.setSectorRange(varnop::kCutFirstSector, varnop::kCutLastSector);
-            varnop::planCut(image);
+            image.setSectorRange(cut::kCutFirstSector, cut::kCutLastSector);
+            cut::planCut(image);
             const std::int64_t cutBytes = image.bytesRead();
             const std::int64_t cutCalls = image.readCalls();
-            Bytes buffer(varnop::kCutBufferSize);
+            Bytes buffer(cut::kCutBufferSize);
             d88::RunAccount account;
-            for (const varnop::CutEntry& entry : varnop::cutTable) {
-                varnop::readRow(image, entry, buffer.data(), account);
+            for (const cut::CutEntry& entry : cut::cutTable) {
+                cut::readRow(image, entry, buffer.data(), account);
                 EXPECT_EQ(account.held, 0) << entry.name;
             }
             EXPECT_LE(image.bytesRead() - cutBytes, onceBytes(size));

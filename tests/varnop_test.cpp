@@ -238,7 +238,7 @@ TEST_F(VarnopRun, AnOutputNameTakenByAFolderFailsThatFileOnly) {
     const auto result = run({image});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, allProgressLines());
-    EXPECT_EQ(result.err, std::string("varnop: MUS02: ") + std::strerror(EISDIR) + "\n");
+    EXPECT_EQ(result.err, "varnop: MUS02: is a folder; not replaced\n");
     EXPECT_EQ(work.entries(), allNames()) << "the folder stays and no temporary is left";
     for (const Row& row : kRows) {
         if (std::string(row.name) == "MUS02") continue;

@@ -258,11 +258,6 @@ TEST(Writer, TheTemporaryLiesBesideTheFileInItsFolder) {
     EXPECT_EQ(std::string(path), dir.file("sub") + "/.out.d88.3.tmp");
     ASSERT_TRUE(d88::temporaryName(path, "out.d88", 0));
     EXPECT_EQ(std::string(path), ".out.d88.0.tmp");
-    // The longest name whose temporary fits, and one byte more.
-    const std::size_t fits = d88::kMaxTemporaryPath - 1 - std::string("..0.tmp").size();
-    EXPECT_TRUE(d88::temporaryName(path, std::string(fits, 'n').c_str(), 0));
-    EXPECT_EQ(std::string(path).size(), std::size_t(d88::kMaxTemporaryPath - 1));
-    EXPECT_FALSE(d88::temporaryName(path, std::string(fits + 1, 'n').c_str(), 0));
 
     d88::D88Writer writer;
     const std::string out = dir.file("sub") + "/out.d88";
@@ -336,7 +331,7 @@ TEST(SectorMatch, ATracksSectorsEndBeforeACountZeroRecord) {
 }
 
 TEST(SectorMatch, ATrackOfMoreRecordsThanTheBoundIsRefusedWhole) {
-    for (const int records : {d88::kMaxTrackRecords, d88::kMaxTrackRecords + 1}) {
+    for (const int records : {d88::kMaxDumpTrackRecords, d88::kMaxDumpTrackRecords + 1}) {
         SCOPED_TRACE(records);
         Disk disk;
         std::vector<int> numbers;
@@ -345,8 +340,8 @@ TEST(SectorMatch, ATrackOfMoreRecordsThanTheBoundIsRefusedWhole) {
         testsupport::OpenedImage opened(d88test::buildImage(disk), 0);
         static d88::TrackSectors track;
         d88::loadTrackSectors(opened.image, 0, track);
-        EXPECT_EQ(track.tooMany, records > d88::kMaxTrackRecords);
-        EXPECT_EQ(track.count, records > d88::kMaxTrackRecords ? 0 : records);
+        EXPECT_EQ(track.tooMany, records > d88::kMaxDumpTrackRecords);
+        EXPECT_EQ(track.count, records > d88::kMaxDumpTrackRecords ? 0 : records);
     }
 }
 

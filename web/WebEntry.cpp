@@ -36,12 +36,12 @@ constexpr char kCutFolder[] = "/cut";
 constexpr int kHeaderLooksWrong = 1;
 
 d88::D88Image image;
-d88info::Analysis analysis;
+inspect::Analysis analysis;
 d88::FileReport& fileReport = analysis.fileReport;
 d88::DiskReport& diskReport = analysis.diskReport;
 output::StandardOutput standardOutput;
-varnop::CutAccounts cutAccounts;
-unsigned char cutBuffer[varnop::kCutBufferSize];
+cut::CutAccounts cutAccounts;
+unsigned char cutBuffer[cut::kCutBufferSize];
 
 // Opens `name` in the image folder with disk `k` analyzed; false when there is no such disk.
 bool analyze(const char* name, int k) {
@@ -53,7 +53,7 @@ bool analyze(const char* name, int k) {
 // The accounts of the cut of disk `k` of the open image, as varnop would cut it.
 void accountCutOf(int k) {
     image.selectDisk(k);
-    varnop::accountCut(image, cutBuffer, cutAccounts);
+    cut::accountCut(image, cutBuffer, cutAccounts);
 }
 
 void field(const char* name, std::int64_t value) {
@@ -63,13 +63,16 @@ void field(const char* name, std::int64_t value) {
     standardOutput.decimal(value);
 }
 
-// {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"stop":"complete",
+// {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"filler":-1,
+//  "stop":"complete","stoppedAt":-1,
 //  "sectors":[{"track":4,"position":0,"c":2,"h":0,"r":1,"n":1,"status":0},...]}: the file's
-// bytes asked and held (after the skip), the sectors varnop would warn of, and every sector
-// the run took bytes from.
-void writeFileAccount(const varnop::CutEntry& entry, const d88::RunAccount& account) {
+// bytes asked and held (after the skip), the sectors varnop would warn of, the one value of
+// every byte held (cut::fillerByte; -1 for none), why and on which track the run stopped
+// (-1 when complete), and every sector the run took bytes from.
+void writeFileAccount(const cut::CutEntry& entry, const d88::RunAccount& account,
+                      int filler) {
     int marked = 0;
-    varnop::forEachMarkedSector(entry, account,
+    cut::forEachMarkedSector(entry, account,
                                 [&marked](const d88::RunSector&, const char*) { ++marked; });
     standardOutput.literal("{\"name\":\"");
     standardOutput.text(entry.name);
@@ -78,12 +81,16 @@ void writeFileAccount(const varnop::CutEntry& entry, const d88::RunAccount& acco
     standardOutput.put(',');
     field("asked", entry.length);
     standardOutput.put(',');
-    field("held", varnop::heldBytes(entry, account));
+    field("held", cut::heldBytes(entry, account));
     standardOutput.put(',');
     field("marked", marked);
+    standardOutput.put(',');
+    field("filler", filler);
     standardOutput.literal(",\"stop\":\"");
     standardOutput.text(d88::runStopName(account.stop));
-    standardOutput.literal("\",\"sectors\":[");
+    standardOutput.literal("\",");
+    field("stoppedAt", account.stoppedAt.track);
+    standardOutput.literal(",\"sectors\":[");
     for (int i = 0; i < account.sectorsListed(); ++i) {
         const d88::RunSector& sector = account.sectors[i];
         standardOutput.text(i == 0 ? "{" : ",{");
@@ -183,8 +190,8 @@ EMSCRIPTEN_KEEPALIVE int varnopSummary(const char* name) {
         image.close();
         return 1;
     }
-    d88info::JsonReport report(standardOutput, name, d88info::JsonReport::Listing::kTrackSummary);
-    const d88info::ReportOutcome shown = d88info::showImage(image, analysis, report, [](int) {});
+    inspect::JsonReport report(standardOutput, name, inspect::JsonReport::Listing::kTrackSummary);
+    const inspect::ReportOutcome shown = inspect::showImage(image, analysis, report, [](int) {});
     image.close();
     if (shown.readError != 0) {
         standardOutput.discard();
@@ -200,8 +207,8 @@ EMSCRIPTEN_KEEPALIVE int varnopMap(const char* name, int k) {
     const bool shown = analyze(name, k);
     if (shown && k == 0) accountCutOf(0);
     if (shown) {
-        d88info::MapReport::writeDisk(standardOutput, diskReport, k == 0 ? &cutAccounts : nullptr,
-                                      d88info::MapReport::RecordFields::kPlaceAndR);
+        inspect::MapReport::writeDisk(standardOutput, diskReport, k == 0 ? &cutAccounts : nullptr,
+                                      inspect::MapReport::RecordFields::kPlaceAndR);
     }
     image.close();
     standardOutput.flush();
@@ -212,7 +219,7 @@ EMSCRIPTEN_KEEPALIVE int varnopMap(const char* name, int k) {
 // MapReport::writeRecordTable gives them; 1 when there is no such disk.
 EMSCRIPTEN_KEEPALIVE int varnopRecords(const char* name, int k) {
     const bool shown = analyze(name, k);
-    if (shown) d88info::MapReport::writeRecordTable(standardOutput, diskReport);
+    if (shown) inspect::MapReport::writeRecordTable(standardOutput, diskReport);
     image.close();
     standardOutput.flush();
     return shown ? 0 : 1;
@@ -220,7 +227,7 @@ EMSCRIPTEN_KEEPALIVE int varnopRecords(const char* name, int k) {
 
 // The map's legend, one SVG document on standard standardOutput.
 EMSCRIPTEN_KEEPALIVE int varnopLegend() {
-    d88info::MapReport::writeLegend(standardOutput);
+    inspect::MapReport::writeLegend(standardOutput);
     standardOutput.flush();
     return 0;
 }
@@ -317,7 +324,7 @@ EMSCRIPTEN_KEEPALIVE int varnopCutDisk(const char* name, int k) {
     static char path[4096];
     if (std::snprintf(path, sizeof path, "%s/%s", kImageFolder, name) >= int(sizeof path)) return 1;
     if (chdir(kCutFolder) != 0) return 1;
-    const int status = varnop::cutDisk(path, k);
+    const int status = driver::cutDisk(path, k);
     std::fflush(stdout);
     return status;
 }
@@ -336,9 +343,9 @@ EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
     standardOutput.literal(",\"files\":[");
     if (there) {
         accountCutOf(k);
-        for (int i = 0; i < varnop::kCutEntryCount; ++i) {
+        for (int i = 0; i < cut::kCutEntryCount; ++i) {
             if (i > 0) standardOutput.put(',');
-            writeFileAccount(varnop::cutTable[i], cutAccounts.rows[i]);
+            writeFileAccount(cut::cutTable[i], cutAccounts.rows[i], cutAccounts.filler[i]);
         }
     }
     standardOutput.literal("]}\n");
@@ -356,7 +363,7 @@ EMSCRIPTEN_KEEPALIVE int varnopDiff(const char* a, const char* b) {
     char endOfOptions[] = "--";
     char* argv[] = {program, jsonOption, endOfOptions, const_cast<char*>(a), const_cast<char*>(b),
                     nullptr};
-    const int status = d88diff::run(5, argv, standardOutput);
+    const int status = diff::run(5, argv, standardOutput);
     standardOutput.flush();
     std::fflush(stdout);
     return status;
@@ -368,7 +375,7 @@ EMSCRIPTEN_KEEPALIVE int varnopDiff(const char* a, const char* b) {
 // status (0 merged, every sector sound; 2 merged with sectors still bad or in conflict; 1
 // nothing written).
 EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs) {
-    static char names[4096 * d88merge::kMaxInputs];
+    static char names[4096 * merge::kMaxInputs];
     if (chdir(kImageFolder) != 0) return 1;
     if (std::snprintf(names, sizeof names, "%s", inputs) >= int(sizeof names)) return 1;
     char program[] = "d88merge";
@@ -376,12 +383,12 @@ EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs) {
     char outOption[] = "-o";
     char endOfOptions[] = "--";
     constexpr int kOptions = 5;
-    char* argv[kOptions + d88merge::kMaxInputs + 2] = {program, jsonOption, outOption,
+    char* argv[kOptions + merge::kMaxInputs + 2] = {program, jsonOption, outOption,
                                                        const_cast<char*>(out), endOfOptions};
     int argc = kOptions;
     // Each name ends at its newline; a list of more than sixteen leaves one over, which the
     // merge refuses as a usage error.
-    for (char* name = names; *name != '\0' && argc < kOptions + d88merge::kMaxInputs + 1;) {
+    for (char* name = names; *name != '\0' && argc < kOptions + merge::kMaxInputs + 1;) {
         char* end = std::strchr(name, '\n');
         if (end == nullptr) end = name + std::strlen(name);
         const bool last = *end == '\0';
@@ -391,7 +398,7 @@ EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs) {
         name = end + 1;
     }
     argv[argc] = nullptr;
-    const int status = d88merge::run(argc, argv, standardOutput);
+    const int status = merge::run(argc, argv, standardOutput);
     standardOutput.flush();
     std::fflush(stdout);
     return status;
@@ -402,7 +409,7 @@ EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs) {
 // error; 0 when written, 1 when not.
 EMSCRIPTEN_KEEPALIVE int varnopSplitDisk(const char* name, int k, const char* out) {
     if (chdir(kImageFolder) != 0) return 1;
-    const int status = d88split::writeOneDisk(name, k, out, standardOutput);
+    const int status = split::writeOneDisk(name, k, out, standardOutput);
     standardOutput.flush();
     std::fflush(stdout);
     return status;

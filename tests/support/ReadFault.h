@@ -64,4 +64,10 @@ inline const char* addLstatFault(RunOptions& options, const std::string& name,
     return addFault(options, "LSTAT_FAULT=" + name, firedMark);
 }
 
+// Makes every unlink of an entry named `name` fail with EPERM.
+inline const char* addUnlinkFault(RunOptions& options, const std::string& name,
+                                  const std::string& firedMark) {
+    return addFault(options, "UNLINK_FAULT=" + name, firedMark);
+}
+
 }  // namespace testsupport

@@ -79,6 +79,8 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
 // platform does have fails the test.
 const char* makeFifo(const std::string& path);
 const char* makeSymbolicLink(const std::string& target, const std::string& link);
+// A device node at `path` that is /dev/null by its numbers, as `mknod` makes a copy of it.
+const char* makeNullDeviceCopy(const std::string& path);
 // The path under which a program opens its own standard input as a file (/dev/stdin).
 const char* standardInputPath(std::string& path);
 // Why a path cannot hold bytes that are not UTF-8, or control bytes, here (Windows names are

@@ -7,6 +7,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/resource.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -156,6 +157,14 @@ RunResult StartedProgram::finish() {
 
 const char* makeFifo(const std::string& path) {
     if (mkfifo(path.c_str(), 0600) != 0) ADD_FAILURE() << "mkfifo " << path << ": " << errno;
+    return nullptr;
+}
+
+const char* makeNullDeviceCopy(const std::string& path) {
+    if (!runningAsRoot()) return "making a device node needs root";
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        return "the system makes no device node here";
+    }
     return nullptr;
 }
 

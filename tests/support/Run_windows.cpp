@@ -186,6 +186,10 @@ const char* makeFifo(const std::string&) {
     return "Windows has no FIFOs in its file system";
 }
 
+const char* makeNullDeviceCopy(const std::string&) {
+    return "Windows has no device nodes in its file system";
+}
+
 const char* makeSymbolicLink(const std::string& target, const std::string& link) {
     // Making one needs a privilege or developer mode, and wine reports success without one.
     CreateSymbolicLinkW(wide(link).c_str(), wide(target).c_str(),

@@ -10,6 +10,9 @@
 // report EIO after it has closed the file, as a close on a network share that failed to write
 // back does.
 //
+// UNLINK_FAULT=NAME makes every unlink of an entry named NAME fail with EPERM, as a folder
+// whose permissions changed meanwhile refuses it; the entry stays.
+//
 // FSTAT_FAULT=NAME:NTH makes the NTH fstat (counted from 1) of a descriptor open on a file
 // named NAME fail with EIO; LSTAT_FAULT=NAME makes every lstat of an entry named NAME fail
 // with EIO. The C library of the programs (glibc 2.33 on) calls them by these names, and
@@ -188,3 +191,13 @@ FSTAT_FAULT_INTERCEPT(fstat)
 FSTAT_FAULT_INTERCEPT(fstat64)
 LSTAT_FAULT_INTERCEPT(lstat)
 LSTAT_FAULT_INTERCEPT(lstat64)
+
+extern "C" int unlink(const char* path) {
+    using Real = int (*)(const char*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "unlink"));
+    const char* name = std::getenv("UNLINK_FAULT");
+    if (name == nullptr || std::strcmp(lastComponent(path), name) != 0) return real(path);
+    noteFired();
+    errno = EPERM;
+    return -1;
+}

@@ -342,8 +342,8 @@ describe('the verdict and the disk to cut', () => {
     const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
     const sizes = { DRIVER: 8192, MUS00: 4096, MUS01: 8192, MUS02: 4096, MUS03: 4096, MUS04: 8192 };
     const cases = [
-      [env('SAMPLE'), 'All fifteen files whole.'],
-      [fixture('damaged.d88'), '13 of 15 files whole, 1 partial, 1 absent; 4 sectors the image marks as damaged.'],
+      [env('SAMPLE'), 'Every sector of the fifteen files is present and sound.'],
+      [fixture('damaged.d88'), '13 of 15 files present and sound, 1 partial, 1 absent; 4 sectors the image marks as damaged.'],
       [fixture('2hd.d88'), 'No file found: this disk does not hold them.'],
     ];
     for (const [image, summary] of cases) {
@@ -367,6 +367,47 @@ describe('the verdict and the disk to cut', () => {
       }
       if (image.endsWith('damaged.d88')) await page.screenshot({ path: join(env('SHOTS'), 'page-en-1280.png') });
     }
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('says what it checked: a file of filler bytes, and an image that cannot be read there', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    const filler = (file) => (file === 'PCM00' ? 'FF' : 'E5');
+    const cases = [
+      // A blank disk: every sector there, every file one byte value.
+      ['blank.d88', 0, 'Every sector of the fifteen files is present, but each file holds only filler bytes: the disk seems not to hold them.',
+        (f) => ({ state: 'filler', filler: filler(f) })],
+      // Its second disk holds data but in MUS00, all 0x00.
+      ['blank.d88', 1, '14 of 15 files present and sound, 1 only filler bytes.',
+        (f) => (f === 'MUS00' ? { state: 'filler', filler: '00' } : { state: 'whole' })],
+      // A header alone, and a size field that leaves no track: not read, rather than absent.
+      ['header-only.d88', 0, "The image cannot be read where the files lie: the file ends before the track's first record, at file offset 688.",
+        () => ({ state: 'unreadable' })],
+      ['huge-size.d88', 0, 'The image cannot be read where the files lie: disk size 0xA13A3A1F (2704947743) is read as negative, -1590019553, so it is below the header\'s 688 bytes: no track can be read, and the disks the scan finds after it are not shown.',
+        () => ({ state: 'unreadable' })],
+      // Sectors that are not there: the disk does not hold the files.
+      ['2hd.d88', 0, 'No file found: this disk does not hold them.', () => ({ state: 'absent' })],
+    ];
+    for (const [name, k, summary, expected] of cases) {
+      await choose(page, fixture(name));
+      await page.waitForSelector('#verdict [data-file]');
+      if (k > 0) await page.selectOption('select#cut-disk', String(k));
+      assert.equal(await page.textContent('#verdict-summary'), summary, name);
+      for (const f of await verdict(page)) {
+        const want = expected(f.file);
+        assert.deepEqual({ state: f.state, filler: f.filler }, { filler: undefined, ...want }, `${name} ${f.file}`);
+      }
+    }
+    await choose(page, fixture('blank.d88'));
+    await page.waitForSelector('#verdict [data-file]');
+    await page.selectOption('select#cut-disk', '1');
+    assert.equal(await page.textContent('#verdict [data-file="MUS00"] .state'), 'only filler bytes (0x00): the disk seems not to hold this file');
+    // The cut's table says it too.
+    await page.click('button#cut');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    assert.equal(await page.textContent('#cut-files tr[data-file="MUS00"] td:last-child'), 'only filler bytes (0x00): the disk seems not to hold this file');
+    assert.equal(await page.textContent('#cut-files tr[data-file="MUS01"] td:last-child'), '');
     assert.deepEqual(trouble, []);
     await context.close();
   });
@@ -416,7 +457,7 @@ describe('the verdict and the disk to cut', () => {
     await page.waitForSelector('section.disk[data-disk="0"] svg.disk-map rect.sector');
     assert.equal(await page.textContent('section.disk[data-disk="0"] .disk-name'), 'SHIFTED');
     assert.equal(await page.textContent('#file-info'), 'shifted.d88, read as if it started at file offset 18101.');
-    assert.equal(await page.textContent('#verdict-summary'), 'All fifteen files whole.');
+    assert.equal(await page.textContent('#verdict-summary'), 'Every sector of the fifteen files is present and sound.');
     // Offsets are the file's: the bytes shown are those at that offset of the file chosen.
     const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
     await cell.click();
@@ -479,7 +520,7 @@ describe('the words', () => {
     }
     await choose(page, fixture('damaged.d88'));
     await page.waitForSelector('#verdict [data-file]');
-    assert.equal(await page.textContent('#verdict-summary'), '15 個中 13 個が完全、1 個が一部のみ、1 個がなし。イメージが損傷の印を付けたセクタ 4 個。');
+    assert.equal(await page.textContent('#verdict-summary'), '15 個中 13 個のすべてのセクタがあり正常、1 個が一部のみ、1 個がなし。イメージが損傷の印を付けたセクタ 4 個。');
     assert.equal(await page.textContent('#verdict [data-file="MUS01"] .state'), 'なし (セクタがありません)');
     assert.equal(await page.textContent('#verdict [data-file="DRIVER"] .state'), '8,192 バイト中 4,608 バイト (セクタがありません)、損傷の印が付いたセクタ 4 個');
     assert.equal(await page.textContent('section.disk[data-disk="0"] svg text.disk-title'), 'ディスク 0 "DAMAGED"');
@@ -694,7 +735,7 @@ describe('other dumps of one disk', () => {
     await page.click('button#open-merged');
     await page.waitForFunction(() => document.querySelector('#file-info').textContent.startsWith('dump1-merged.d88'));
     await page.waitForSelector('svg.disk-map rect.sector');
-    assert.equal(await page.textContent('#verdict-summary'), 'All fifteen files whole.');
+    assert.equal(await page.textContent('#verdict-summary'), 'Every sector of the fifteen files is present and sound.');
     await cutAndCompare(page, mergedPath);
     assert.deepEqual(trouble, []);
     await context.close();
