@@ -180,7 +180,7 @@ void reportFailure(const Options& options, formats::WriteResult result, int disk
             break;
         case formats::WriteResult::kTooManyRecords:
             output::reportProblemf(kProgram, options.in, "disk %d: a track holds more than %d records",
-                                   disk, d88::kMaxTrackRecords);
+                                   disk, d88::kMaxDumpTrackRecords);
             break;
         case formats::WriteResult::kNoLayout:
             output::reportProblemf(kProgram, options.in, "disk %d: no sector to write as %s", disk,

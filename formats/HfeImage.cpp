@@ -65,14 +65,14 @@ unsigned char reversed(unsigned char byte) {
 struct FoundTrack {
     int count = 0;
     bool tooMany = false;
-    d88::SectorRecord records[d88::kMaxTrackRecords];
-    int dataStart[d88::kMaxTrackRecords];
-    int dataSize[d88::kMaxTrackRecords];
+    d88::SectorRecord records[d88::kMaxDumpTrackRecords];
+    int dataStart[d88::kMaxDumpTrackRecords];
+    int dataSize[d88::kMaxDumpTrackRecords];
     int dataUsed = 0;
     unsigned char data[kMaxSideBytes + (128 << 8)];
 
     void add(const TrackSector& sector) {
-        if (count == d88::kMaxTrackRecords || dataUsed + sector.dataSize > int(sizeof data)) {
+        if (count == d88::kMaxDumpTrackRecords || dataUsed + sector.dataSize > int(sizeof data)) {
             tooMany = true;
             return;
         }

@@ -53,7 +53,7 @@ LoadResult loadPlainSectors(InputReader& input, std::int64_t offset, const Geome
 }
 
 bool plainGeometryOf(DiskTracks& tracks, Geometry& out) {
-    static int countsOfCount[d88::kMaxTrackRecords + 1];
+    static int countsOfCount[d88::kMaxDumpTrackRecords + 1];
     int countsOfSizeCode[7] = {};
     std::memset(countsOfCount, 0, sizeof countsOfCount);
     int lastTrack = -1;
@@ -74,7 +74,7 @@ bool plainGeometryOf(DiskTracks& tracks, Geometry& out) {
     Geometry geometry;
     geometry.heads = secondHead ? 2 : 1;
     geometry.cylinders = lastTrack / 2 + 1;
-    geometry.sectors = mostFrequent(countsOfCount, d88::kMaxTrackRecords + 1);
+    geometry.sectors = mostFrequent(countsOfCount, d88::kMaxDumpTrackRecords + 1);
     const int n = mostFrequent(countsOfSizeCode, 7);
     if (countsOfSizeCode[n] == 0) return false;
     geometry.sectorSize = 128 << n;

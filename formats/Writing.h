@@ -14,7 +14,7 @@ namespace formats {
 enum class WriteResult {
     kWritten,
     kReadError,       // a read of the image failed: the image's readError() says why
-    kTooManyRecords,  // a track holds more than d88::kMaxTrackRecords records
+    kTooManyRecords,  // a track holds more than d88::kMaxDumpTrackRecords records
     kNoLayout,        // the disk holds no sector from which to lay the format out
     kTooLarge,        // the disk does not fit the format (a size field would overflow)
 };
@@ -24,7 +24,7 @@ class DiskTracks {
 public:
     explicit DiskTracks(d88::D88Image& image) : image_(image) {}
 
-    // Loads `track`; false when it holds more than kMaxTrackRecords records or a read failed
+    // Loads `track`; false when it holds more than kMaxDumpTrackRecords records or a read failed
     // (failure() tells which). An absent track loads with no sector.
     bool load(int track);
     WriteResult failure() const { return failure_; }
