@@ -308,7 +308,8 @@ bool compare(Differences& said, const char* const* paths) {
     if (!sides.open(paths, kSides)) return false;
     for (int side = 0; side < kSides; ++side) {
         if (sides.image(side).diskCount() == 0) {
-            output::reportProblem(kProgram, paths[side], "no disk image found");
+            output::reportProblem(kProgram, output::Failure::kNoDiskImage, paths[side],
+                                  "no disk image found");
             return false;
         }
     }

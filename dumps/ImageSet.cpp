@@ -28,7 +28,8 @@ bool ImageSet::selectDisk(int disk) {
         tracks_[i].count = 0;
         holdsDisk_[i] = disk < images_[i].diskCount();
         if (holdsDisk_[i] && !images_[i].selectDisk(disk)) {
-            output::reportProblemf(program_, paths_[i], "disk %d: header no longer readable", disk);
+            output::reportProblemf(program_, output::Failure::kHeaderUnreadable, paths_[i],
+                                   "disk %d: header no longer readable", disk);
             return false;
         }
     }
@@ -41,8 +42,9 @@ bool ImageSet::loadTrack(int disk, int track) {
         if (!holdsDisk_[i]) continue;
         d88::loadTrackSectors(images_[i], track, tracks_[i]);
         if (tracks_[i].tooMany) {
-            output::reportProblemf(program_, paths_[i], "disk %d track %d: more than %d records", disk,
-                           track, d88::kMaxDumpTrackRecords);
+            output::reportProblemf(program_, output::Failure::kTooManyRecords, paths_[i],
+                                   "disk %d track %d: more than %d records", disk, track,
+                                   d88::kMaxDumpTrackRecords);
             return false;
         }
     }

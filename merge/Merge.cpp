@@ -281,9 +281,10 @@ bool layOutTrack(int track) {
         for (int p = 0; p < sectors.count; ++p) {
             if (taken[p]) continue;
             if (slotCount == d88::kMaxDumpTrackRecords) {
-                output::reportProblemf(kProgram, inputs.path(0),
-                                      "track %d: the merged track would hold more than %d sectors",
-                                      track, d88::kMaxDumpTrackRecords);
+                output::reportProblemf(kProgram, output::Failure::kMergedTrackTooLarge,
+                                       inputs.path(0),
+                                       "track %d: the merged track would hold more than %d sectors",
+                                       track, d88::kMaxDumpTrackRecords);
                 return false;
             }
             Slot& slot = slots[slotCount++];
@@ -318,7 +319,7 @@ bool sameDisk() {
     bool same = true;
     for (int i = 1; i < inputs.count(); ++i) {
         if (2 * found[i] >= total) continue;
-        output::reportProblemf(kProgram, inputs.path(i),
+        output::reportProblemf(kProgram, output::Failure::kNotSameDisk, inputs.path(i),
                               "not a dump of the same disk as %s: %lld of its %lld sectors found",
                               inputs.path(0), static_cast<long long>(found[i]),
                               static_cast<long long>(total));
@@ -364,7 +365,8 @@ bool mergeDisk(Notes& notes, int disk) {
 int merge(Notes& notes, const char* out, const char* const* paths, int count) {
     if (!inputs.open(paths, count)) return 1;
     if (inputs.image(0).diskCount() == 0) {
-        output::reportProblem(kProgram, inputs.path(0), "no disk image found");
+        output::reportProblem(kProgram, output::Failure::kNoDiskImage, inputs.path(0),
+                              "no disk image found");
         return 1;
     }
     if (!sameDisk()) return 1;
