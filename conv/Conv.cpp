@@ -73,18 +73,18 @@ bool parse(int argc, char** argv, Options& options) {
         const char* value = argv[++at];
         if (std::strcmp(arg, "--disk") == 0) {
             if (!parseDisk(value, options.disk)) {
-                output::reportProblem(kProgram, "--disk", "not a disk number from 0 to 63");
+                output::reportProblem(kProgram, output::Failure::kBadOption, "--disk", "not a disk number from 0 to 63");
                 return false;
             }
         } else if (std::strcmp(arg, "--to") == 0) {
             if (!formats::formatNamed(value, options.to)) {
-                output::reportProblem(kProgram, "--to", "not one of d88, raw, fdi, imd, hfe");
+                output::reportProblem(kProgram, output::Failure::kBadOption, "--to", "not one of d88, raw, fdi, imd, hfe");
                 return false;
             }
             options.toGiven = true;
         } else {
             if (!formats::parseGeometry(value, options.geometry)) {
-                output::reportProblem(kProgram, "--geometry",
+                output::reportProblem(kProgram, output::Failure::kBadOption, "--geometry",
                                       "not CYLxHEADSxSECTORSxSIZE of at most 82 cylinders, 2 "
                                       "heads, 64 sectors of 128 to 8192 bytes, 64 KiB a track");
                 return false;
@@ -99,7 +99,7 @@ bool parse(int argc, char** argv, Options& options) {
     options.in = argv[at];
     options.out = argv[at + 1];
     if (!options.toGiven && !formats::formatOfName(options.out, options.to)) {
-        output::reportProblem(kProgram, options.out,
+        output::reportProblem(kProgram, output::Failure::kUnknownFormat, options.out,
                               "no format known by this extension; --to FORMAT names it");
         return false;
     }
@@ -111,9 +111,11 @@ bool openInput(const Options& options) {
     if (input.open(options.in, image, geometry)) return true;
     const formats::LoadResult& result = input.loadResult();
     if (input.openError() == d88::kNotRegularFile) {
-        output::reportProblem(kProgram, options.in, "not a regular file");
+        output::reportProblem(kProgram, output::Failure::kNotRegularFile, options.in,
+                              "not a regular file");
     } else if (input.openError() != 0) {
-        output::reportProblem(kProgram, options.in, std::strerror(input.openError()));
+        output::reportProblem(kProgram, output::Failure::kCannotOpen, options.in,
+                              std::strerror(input.openError()));
     } else if (result.error == formats::LoadError::kReadError) {
         output::reportReadError(kProgram, options.in, result.readError);
     } else if (image.readError() != 0) {
@@ -121,7 +123,7 @@ bool openInput(const Options& options) {
     } else {
         char reason[256];
         formats::describeLoadFailure(input.format(), result, reason, int(sizeof reason));
-        output::reportProblem(kProgram, options.in, reason);
+        output::reportProblem(kProgram, output::Failure::kNotReadableImage, options.in, reason);
     }
     return false;
 }
@@ -179,15 +181,18 @@ void reportFailure(const Options& options, formats::WriteResult result, int disk
             output::reportReadError(kProgram, options.in, image.readError());
             break;
         case formats::WriteResult::kTooManyRecords:
-            output::reportProblemf(kProgram, options.in, "disk %d: a track holds more than %d records",
+            output::reportProblemf(kProgram, output::Failure::kTooManyRecords, options.in,
+                                   "disk %d: a track holds more than %d records",
                                    disk, d88::kMaxDumpTrackRecords);
             break;
         case formats::WriteResult::kNoLayout:
-            output::reportProblemf(kProgram, options.in, "disk %d: no sector to write as %s", disk,
+            output::reportProblemf(kProgram, output::Failure::kDoesNotFitFormat, options.in,
+                                   "disk %d: no sector to write as %s", disk,
                                    formats::formatName(options.to));
             break;
         case formats::WriteResult::kTooLarge:
-            output::reportProblemf(kProgram, options.out, "disk %d does not fit %s", disk,
+            output::reportProblemf(kProgram, output::Failure::kDoesNotFitFormat, options.out,
+                                   "disk %d does not fit %s", disk,
                                    formats::formatName(options.to));
             break;
         case formats::WriteResult::kWritten: break;
@@ -198,11 +203,13 @@ int convert(output::Output& said, const Options& options) {
     if (!openInput(options)) return 1;
     d88::analyzeFile(image, fileReport);
     if (fileReport.diskCount == 0) {
-        output::reportProblem(kProgram, options.in, "no disk image found");
+        output::reportProblem(kProgram, output::Failure::kNoDiskImage, options.in,
+                              "no disk image found");
         return 1;
     }
     if (options.disk >= fileReport.diskCount) {
-        output::reportProblemf(kProgram, options.in, "no disk %d", options.disk);
+        output::reportProblemf(kProgram, output::Failure::kNoSuchDisk, options.in, "no disk %d",
+                               options.disk);
         return 1;
     }
     // Never written over the input, whose identity must be told for that.
@@ -234,7 +241,7 @@ int convert(output::Output& said, const Options& options) {
     sayLosses(said, losses);
     if (losses.losesSectorData() && !options.force) {
         sink.abandon();
-        output::reportProblem(kProgram, options.out,
+        output::reportProblem(kProgram, output::Failure::kWouldLoseData, options.out,
                               "not written: it would lose sector data (--force writes it)");
         return 1;
     }

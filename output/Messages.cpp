@@ -69,6 +69,11 @@ const char* failureCode(Failure failure) {
         case Failure::kTooLargeForD88: return "too-large-for-d88";
         case Failure::kTemporaryLeft: return "temporary-left";
         case Failure::kNotWritten: return "not-written";
+        case Failure::kBadOption: return "bad-option";
+        case Failure::kUnknownFormat: return "unknown-format";
+        case Failure::kNotReadableImage: return "not-readable-image";
+        case Failure::kWouldLoseData: return "would-lose-data";
+        case Failure::kDoesNotFitFormat: return "does-not-fit-format";
     }
     return "";
 }

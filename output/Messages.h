@@ -39,6 +39,11 @@ enum class Failure {
     kTooLargeForD88,
     kTemporaryLeft,
     kNotWritten,            // the system's reason
+    kBadOption,             // an option's value is not one it takes
+    kUnknownFormat,         // an image format is not told by the name
+    kNotReadableImage,      // an image of another format does not decode
+    kWouldLoseData,         // a conversion refused for the sector data it would lose
+    kDoesNotFitFormat,      // a disk cannot be laid out in the format asked for
 };
 // Every failure, in the order above.
 constexpr Failure kEveryFailure[] = {
@@ -50,7 +55,8 @@ constexpr Failure kEveryFailure[] = {
     Failure::kNothingToSearchFor, Failure::kPatternTooLong, Failure::kNotHex,
     Failure::kImageBeingRead, Failure::kFolderNotReplaced, Failure::kNotRegularNotReplaced,
     Failure::kNoFreeTemporaryName, Failure::kTooLargeForD88, Failure::kTemporaryLeft,
-    Failure::kNotWritten,
+    Failure::kNotWritten, Failure::kBadOption, Failure::kUnknownFormat,
+    Failure::kNotReadableImage, Failure::kWouldLoseData, Failure::kDoesNotFitFormat,
 };
 // The failure's stable name, such as "read-error".
 const char* failureCode(Failure failure);
