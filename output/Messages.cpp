@@ -59,6 +59,9 @@ const char* failureCode(Failure failure) {
         case Failure::kTooManyRecords: return "too-many-records";
         case Failure::kMergedTrackTooLarge: return "merged-track-too-large";
         case Failure::kNotSameDisk: return "not-same-disk";
+        case Failure::kGivenTwice: return "given-twice";
+        case Failure::kNotATake: return "not-a-take";
+        case Failure::kTakeNotMet: return "take-not-met";
         case Failure::kNothingToSearchFor: return "nothing-to-search-for";
         case Failure::kPatternTooLong: return "pattern-too-long";
         case Failure::kNotHex: return "not-hex";

@@ -29,6 +29,9 @@ enum class Failure {
     kTooManyRecords,
     kMergedTrackTooLarge,
     kNotSameDisk,
+    kGivenTwice,            // an input named again, by any name
+    kNotATake,              // a --take that does not read as one
+    kTakeNotMet,            // a --take whose sector or copy the merge does not hold
     kNothingToSearchFor,
     kPatternTooLong,
     kNotHex,
@@ -51,7 +54,7 @@ constexpr Failure kEveryFailure[] = {
     Failure::kHeaderUnreadable, Failure::kFileShrank, Failure::kNotD88, Failure::kNotADisk,
     Failure::kStrayBytes, Failure::kTooManyDisks, Failure::kTrailingBytes,
     Failure::kLeftFromEarlierSplit, Failure::kNameTooLong, Failure::kNoSuchDisk,
-    Failure::kTooManyRecords, Failure::kMergedTrackTooLarge, Failure::kNotSameDisk,
+    Failure::kTooManyRecords, Failure::kMergedTrackTooLarge, Failure::kNotSameDisk, Failure::kGivenTwice, Failure::kNotATake, Failure::kTakeNotMet,
     Failure::kNothingToSearchFor, Failure::kPatternTooLong, Failure::kNotHex,
     Failure::kImageBeingRead, Failure::kFolderNotReplaced, Failure::kNotRegularNotReplaced,
     Failure::kNoFreeTemporaryName, Failure::kTooLargeForD88, Failure::kTemporaryLeft,
