@@ -73,18 +73,20 @@ bool parse(int argc, char** argv, Options& options) {
         const char* value = argv[++at];
         if (std::strcmp(arg, "--disk") == 0) {
             if (!parseDisk(value, options.disk)) {
-                output::reportProblem(kProgram, output::Failure::kBadOption, "--disk", "not a disk number from 0 to 63");
+                output::reportProblem(kProgram, output::Failure::kBadOptionValue, "--disk",
+                                      "not a disk number from 0 to 63");
                 return false;
             }
         } else if (std::strcmp(arg, "--to") == 0) {
             if (!formats::formatNamed(value, options.to)) {
-                output::reportProblem(kProgram, output::Failure::kBadOption, "--to", "not one of d88, raw, fdi, imd, hfe");
+                output::reportProblem(kProgram, output::Failure::kBadOptionValue, "--to",
+                                      "not one of d88, raw, fdi, imd, hfe");
                 return false;
             }
             options.toGiven = true;
         } else {
             if (!formats::parseGeometry(value, options.geometry)) {
-                output::reportProblem(kProgram, output::Failure::kBadOption, "--geometry",
+                output::reportProblem(kProgram, output::Failure::kBadOptionValue, "--geometry",
                                       "not CYLxHEADSxSECTORSxSIZE of at most 82 cylinders, 2 "
                                       "heads, 64 sectors of 128 to 8192 bytes, 64 KiB a track");
                 return false;

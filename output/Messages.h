@@ -42,7 +42,13 @@ enum class Failure {
     kTooLargeForD88,
     kTemporaryLeft,
     kNotWritten,            // the system's reason
-    kBadOption,             // an option's value is not one it takes
+    kUnknownOption,
+    kBadOptionValue,        // an option's value missing or not one it takes
+    kNoFileSystem,          // no file system recognised on the disk
+    kFileSystemDoesNotFit,  // the file system asked for is laid over no geometry of the disk's
+    kNoSuchFile,            // a file named on the command line is not on the disk
+    kFolderNotMade,         // the system's reason
+    kFileDamaged,           // a file written with bytes spoiled or missing: a warning
     kUnknownFormat,         // an image format is not told by the name
     kNotReadableImage,      // an image of another format does not decode
     kWouldLoseData,         // a conversion refused for the sector data it would lose
@@ -58,7 +64,9 @@ constexpr Failure kEveryFailure[] = {
     Failure::kNothingToSearchFor, Failure::kPatternTooLong, Failure::kNotHex,
     Failure::kImageBeingRead, Failure::kFolderNotReplaced, Failure::kNotRegularNotReplaced,
     Failure::kNoFreeTemporaryName, Failure::kTooLargeForD88, Failure::kTemporaryLeft,
-    Failure::kNotWritten, Failure::kBadOption, Failure::kUnknownFormat,
+    Failure::kNotWritten, Failure::kUnknownOption, Failure::kBadOptionValue,
+    Failure::kNoFileSystem, Failure::kFileSystemDoesNotFit, Failure::kNoSuchFile,
+    Failure::kFolderNotMade, Failure::kFileDamaged, Failure::kUnknownFormat,
     Failure::kNotReadableImage, Failure::kWouldLoseData, Failure::kDoesNotFitFormat,
 };
 // The failure's stable name, such as "read-error".
