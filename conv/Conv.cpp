@@ -109,25 +109,9 @@ bool parse(int argc, char** argv, Options& options) {
 }
 
 bool openInput(const Options& options) {
-    const formats::Geometry* geometry = options.geometryGiven ? &options.geometry : nullptr;
-    if (input.open(options.in, image, geometry)) return true;
-    const formats::LoadResult& result = input.loadResult();
-    if (input.openError() == d88::kNotRegularFile) {
-        output::reportProblem(kProgram, output::Failure::kNotRegularFile, options.in,
-                              "not a regular file");
-    } else if (input.openError() != 0) {
-        output::reportProblem(kProgram, output::Failure::kCannotOpen, options.in,
-                              std::strerror(input.openError()));
-    } else if (result.error == formats::LoadError::kReadError) {
-        output::reportReadError(kProgram, options.in, result.readError);
-    } else if (image.readError() != 0) {
-        output::reportReadError(kProgram, options.in, image.readError());
-    } else {
-        char reason[256];
-        formats::describeLoadFailure(input.format(), result, reason, int(sizeof reason));
-        output::reportProblem(kProgram, output::Failure::kNotReadableImage, options.in, reason);
-    }
-    return false;
+    // d88conv says what it converts to; the offsets of the input are no concern of its lines.
+    return output::openAnyImage(kProgram, input, image, options.in,
+                                options.geometryGiven ? &options.geometry : nullptr, true);
 }
 
 void sayLosses(output::Output& said, const formats::Losses& losses) {
