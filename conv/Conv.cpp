@@ -187,6 +187,16 @@ void reportFailure(const Options& options, formats::WriteResult result, int disk
 
 int convert(output::Output& said, const Options& options) {
     if (!openInput(options)) return 1;
+    formats::Format named = formats::Format::kD88;
+    if (!input.toldByContent() && input.format() == formats::Format::kD88 &&
+        !options.geometryGiven &&
+        formats::formatOfName(options.in, named) && named == formats::Format::kRaw) {
+        // Named as a raw image, of a size no layout of the table has, and no D88 file.
+        output::reportProblem(kProgram, output::Failure::kNotReadableImage, options.in,
+                              "raw image of a form not read: its size is that of no raw layout "
+                              "known; --geometry tells it");
+        return 1;
+    }
     d88::analyzeFile(image, fileReport);
     if (fileReport.diskCount == 0) {
         output::reportProblem(kProgram, output::Failure::kNoDiskImage, options.in,
@@ -200,7 +210,7 @@ int convert(output::Output& said, const Options& options) {
     }
     // Never written over the input, whose identity must be told for that.
     d88::FileIdentity identity;
-    if (const int error = input.fileIdentity(image, identity)) {
+    if (const int error = input.fileIdentity(identity)) {
         output::reportReadError(kProgram, options.in, error);
         return 1;
     }

@@ -74,7 +74,7 @@ bool ImageSet::noReadError() {
 
 bool ImageSet::identities(d88::FileIdentity* out) const {
     for (int i = 0; i < count_; ++i) {
-        if (const int error = anyImages_[i].fileIdentity(images_[i], out[i])) {
+        if (const int error = anyImages_[i].fileIdentity(out[i])) {
             output::reportReadError(program_, paths_[i], error);
             return false;
         }

@@ -144,6 +144,8 @@ bool openAnyImage(const char* program, formats::AnyImage& any, d88::D88Image& im
         reportProblem(program, Failure::kNotRegularFile, path, "not a regular file");
     } else if (any.openError() != 0) {
         reportProblem(program, Failure::kCannotOpen, path, std::strerror(any.openError()));
+    } else if (any.readError() != 0) {
+        reportReadError(program, path, any.readError());
     } else if (result.error == formats::LoadError::kReadError) {
         reportReadError(program, path, result.readError);
     } else if (image.readError() != 0) {

@@ -46,7 +46,10 @@ TEST(Conv, AConversionThatKeepsEverythingExitsZeroAndRoundTrips) {
         EXPECT_EQ(back.exitStatus, 0) << back.err;
         EXPECT_TRUE(readFile(dir.file("back.d88")) == asText(image));
     }
-    const RunResult again = runIn(D88CONV_PROGRAM, dir, {"back.d88", "again.hdm"});
+    // A D88 file named as a raw image is told by its content.
+    ASSERT_TRUE(d88test::writeFile(dir.file("named.dsk"), image));
+    const RunResult again = runIn(D88CONV_PROGRAM, dir, {"named.dsk", "again.hdm"});
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
     EXPECT_TRUE(readFile(dir.file("again.hdm")) == readFile(dir.file("out.hdm")));
 }
 
