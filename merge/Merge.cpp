@@ -8,6 +8,7 @@
 #include "d88/SectorMatch.h"
 #include "dumps/ImageSet.h"
 #include "output/Json.h"
+#include "output/HeldReport.h"
 #include "output/Messages.h"
 #include "output/Output.h"
 
@@ -141,11 +142,12 @@ struct Place {
     int slot;
 };
 
-// What the merge says: a line a note and a summary, or all of it as one JSON document.
+// What the merge says: a line a note and a summary, or all of it as one JSON document, held
+// back until the merged image is in place.
 class Notes {
 public:
     enum class Form { kText, kJson };
-    Notes(output::Output& out, Form form) : out_(out), json_(out), form_(form) {}
+    Notes(output::HeldReport& out, Form form) : out_(out), json_(out), form_(form) {}
 
     Totals totals;
 
@@ -158,12 +160,14 @@ public:
     void note(const Place& at, Note note, const Choice& choice, int status);
     void summary(const char* out);
     // Drops what the merge has said: it wrote nothing.
-    void drop() { out_.discard(); }
+    void drop() { out_.drop(); }
+    // The errno value of why what was said could not be held back; 0 while it is.
+    int heldError() const { return out_.writeError(); }
 
 private:
     void choiceText(const Choice& choice);
 
-    output::Output& out_;
+    output::HeldReport& out_;
     output::JsonWriter json_;
     Form form_;
 };
@@ -385,13 +389,23 @@ int merge(Notes& notes, const char* out, const char* const* paths, int count) {
             return 1;
         }
     }
+    // All of the report is held before the image takes its name: a report that could not be
+    // kept whole would say less than was done.
+    notes.summary(out);
+    if (const int error = notes.heldError()) {
+        writer.abandon();
+        notes.drop();
+        output::reportProblemf(kProgram, output::Failure::kNotWritten, out,
+                               "not written: the report could not be held back: %s",
+                               std::strerror(error));
+        return 1;
+    }
     if (const int error = writer.finish()) {
         notes.drop();
         output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage,
                                  writer.left());
         return 1;
     }
-    notes.summary(out);
     return notes.totals.conflicts == 0 && notes.totals.stillBad == 0 ? 0 : 2;
 }
 
@@ -424,9 +438,18 @@ int run(int argc, char** argv, output::Output& said) {
         std::fputs(kUsage, stderr);
         return 1;
     }
-    Notes notes(said, form);
+    // The report is said only once the merged image is in place, and then whole.
+    static output::HeldReport report;
+    Notes notes(report, form);
     const int status = merge(notes, out, argv + at, count);
     inputs.close();
+    if (status == 1) return status;
+    if (const int error = report.handTo(said)) {
+        output::reportProblemf(kProgram, output::Failure::kNotWritten, out,
+                               "written, but its report could not be read back: %s",
+                               std::strerror(error));
+        return 1;
+    }
     return status;
 }
 
