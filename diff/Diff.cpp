@@ -274,7 +274,7 @@ void onlyInOne(Differences& said, int disk, int side, int position) {
 
 // False on trouble, which is reported.
 bool compareTrack(Differences& said, int disk, int track) {
-    if (!sides.loadTrack(disk, track)) return false;
+    if (!sides.loadTrack(track)) return false;
     const int countA = sides.track(0).count;
     const int countB = sides.track(1).count;
     if (countA == 0 && countB == 0) return true;

@@ -59,6 +59,9 @@ const char* failureCode(Failure failure) {
         case Failure::kTooManyRecords: return "too-many-records";
         case Failure::kMergedTrackTooLarge: return "merged-track-too-large";
         case Failure::kNotSameDisk: return "not-same-disk";
+        case Failure::kGivenTwice: return "given-twice";
+        case Failure::kNotATake: return "not-a-take";
+        case Failure::kTakeNotMet: return "take-not-met";
         case Failure::kNothingToSearchFor: return "nothing-to-search-for";
         case Failure::kPatternTooLong: return "pattern-too-long";
         case Failure::kNotHex: return "not-hex";
@@ -69,6 +72,17 @@ const char* failureCode(Failure failure) {
         case Failure::kTooLargeForD88: return "too-large-for-d88";
         case Failure::kTemporaryLeft: return "temporary-left";
         case Failure::kNotWritten: return "not-written";
+        case Failure::kUnknownOption: return "unknown-option";
+        case Failure::kBadOptionValue: return "bad-option-value";
+        case Failure::kNoFileSystem: return "no-file-system";
+        case Failure::kFileSystemDoesNotFit: return "file-system-does-not-fit";
+        case Failure::kNoSuchFile: return "no-such-file";
+        case Failure::kFolderNotMade: return "folder-not-made";
+        case Failure::kFileDamaged: return "file-damaged";
+        case Failure::kUnknownFormat: return "unknown-format";
+        case Failure::kNotReadableImage: return "not-readable-image";
+        case Failure::kWouldLoseData: return "would-lose-data";
+        case Failure::kDoesNotFitFormat: return "does-not-fit-format";
     }
     return "";
 }

@@ -29,6 +29,9 @@ enum class Failure {
     kTooManyRecords,
     kMergedTrackTooLarge,
     kNotSameDisk,
+    kGivenTwice,            // an input named again, by any name
+    kNotATake,              // a --take that does not read as one
+    kTakeNotMet,            // a --take whose sector or copy the merge does not hold
     kNothingToSearchFor,
     kPatternTooLong,
     kNotHex,
@@ -39,6 +42,17 @@ enum class Failure {
     kTooLargeForD88,
     kTemporaryLeft,
     kNotWritten,            // the system's reason
+    kUnknownOption,
+    kBadOptionValue,        // an option's value missing or not one it takes
+    kNoFileSystem,          // no file system recognised on the disk
+    kFileSystemDoesNotFit,  // the file system asked for is laid over no geometry of the disk's
+    kNoSuchFile,            // a file named on the command line is not on the disk
+    kFolderNotMade,         // the system's reason
+    kFileDamaged,           // a file written with bytes spoiled or missing: a warning
+    kUnknownFormat,         // an image format is not told by the name
+    kNotReadableImage,      // an image of another format does not decode
+    kWouldLoseData,         // a conversion refused for the sector data it would lose
+    kDoesNotFitFormat,      // a disk cannot be laid out in the format asked for
 };
 // Every failure, in the order above.
 constexpr Failure kEveryFailure[] = {
@@ -46,11 +60,14 @@ constexpr Failure kEveryFailure[] = {
     Failure::kHeaderUnreadable, Failure::kFileShrank, Failure::kNotD88, Failure::kNotADisk,
     Failure::kStrayBytes, Failure::kTooManyDisks, Failure::kTrailingBytes,
     Failure::kLeftFromEarlierSplit, Failure::kNameTooLong, Failure::kNoSuchDisk,
-    Failure::kTooManyRecords, Failure::kMergedTrackTooLarge, Failure::kNotSameDisk,
+    Failure::kTooManyRecords, Failure::kMergedTrackTooLarge, Failure::kNotSameDisk, Failure::kGivenTwice, Failure::kNotATake, Failure::kTakeNotMet,
     Failure::kNothingToSearchFor, Failure::kPatternTooLong, Failure::kNotHex,
     Failure::kImageBeingRead, Failure::kFolderNotReplaced, Failure::kNotRegularNotReplaced,
     Failure::kNoFreeTemporaryName, Failure::kTooLargeForD88, Failure::kTemporaryLeft,
-    Failure::kNotWritten,
+    Failure::kNotWritten, Failure::kUnknownOption, Failure::kBadOptionValue,
+    Failure::kNoFileSystem, Failure::kFileSystemDoesNotFit, Failure::kNoSuchFile,
+    Failure::kFolderNotMade, Failure::kFileDamaged, Failure::kUnknownFormat,
+    Failure::kNotReadableImage, Failure::kWouldLoseData, Failure::kDoesNotFitFormat,
 };
 // The failure's stable name, such as "read-error".
 const char* failureCode(Failure failure);

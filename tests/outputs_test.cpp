@@ -215,15 +215,18 @@ TEST(Outputs, AnImageSeenThroughAnOverlayThatNumbersItsOwnWayIsNotReplaced) {
 }
 
 TEST(Outputs, AMergeSaysItsReportOnlyOnceTheImageIsInPlace) {
-    // Every sector of eight disks marked in the first dump and sound in the second: a line each,
-    // 1.6 MB of report, more than the buffers of standard output and of the report hold.
+    // All but two sectors of each track of ten disks marked in the first dump and sound in the
+    // second: a line each, 1.4 MB of report, more than the buffers of standard output and of
+    // the report hold.
     std::vector<d88test::Disk> marked;
     std::vector<d88test::Disk> sound;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < 10; ++k) {
         d88test::Disk disk = d88test::standardDisk(160, 26, 0, 0, k);
         sound.push_back(disk);
         for (auto& [track, sectors] : disk.tracks) {
-            for (d88test::Sector& sector : sectors.sectors) sector.status = 0xB0;
+            for (std::size_t i = 2; i < sectors.sectors.size(); ++i) {
+                sectors.sectors[i].status = 0xB0;
+            }
         }
         marked.push_back(disk);
     }
@@ -277,16 +280,17 @@ TEST(Outputs, AMergeSaysItsReportOnlyOnceTheImageIsInPlace) {
         }
         EXPECT_EQ(result.exitStatus, 0);
         EXPECT_EQ(readFile(dir.file("out.d88")), readFile(dir.file("sound.d88")));
-        const std::string summary = "merged 33280 sectors: 33280 repaired, 0 conflicts";
+        const std::string summary = "merged 41600 sectors: 38400 repaired, 0 filled, 0 conflicts";
         if (c.json) {
-            EXPECT_EQ(result.out.rfind("{\"sectors\":[{\"disk\":0,", 0), 0u);
-            EXPECT_NE(result.out.find("\"merged\":33280,\"repaired\":33280,"), std::string::npos);
+            EXPECT_EQ(result.out.rfind("{\"sectors\":[{", 0), 0u) << result.out.substr(0, 80);
+            EXPECT_NE(result.out.find("\"merged\":41600,\"repaired\":38400,"), std::string::npos);
             EXPECT_EQ(result.out.back(), '\n');
         } else {
-            EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 33281);
-            EXPECT_EQ(result.out.rfind("disk 0 track 0 sector 0,0,1,0 taken: from input 2\n", 0),
-                      0u);
-            EXPECT_NE(result.out.find("\n" + summary), std::string::npos);
+            EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 38401);
+            EXPECT_EQ(result.out.rfind("0:0:0,0,3,0 repaired: from input 2\n", 0), 0u)
+                << result.out.substr(0, 80);
+            EXPECT_NE(result.out.find("\n" + summary), std::string::npos)
+                << result.out.substr(result.out.size() - 200);
         }
         fs::remove(fs::u8path(dir.file("out.d88")));
         ASSERT_TRUE(d88test::writeFile(dir.file("out.d88"), {'o', 'l', 'd'}));

@@ -74,8 +74,8 @@
       downloadDisk: 'Download this disk as .d88',
       compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
         : `${other}: ${differing} of ${compared} sectors compared differ.`),
-      mergeSummary: (merged, repaired, conflicts, stillBad) =>
-        `Merged ${merged} sectors: ${repaired} repaired, ${conflicts} in conflict, ${stillBad} still bad.`,
+      mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
+        `Merged ${merged} sectors: ${repaired} repaired, ${filled} filled, ${conflicts} in conflict, ${stillBad} still bad, ${leftOut} left out.`,
     },
     ja: {
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
@@ -137,8 +137,8 @@
       downloadDisk: 'このディスクを .d88 でダウンロード',
       compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
         : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
-      mergeSummary: (merged, repaired, conflicts, stillBad) =>
-        `${merged} セクタをマージ: 修復 ${repaired}、食い違い ${conflicts}、損傷のまま ${stillBad}。`,
+      mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
+        `${merged} セクタをマージ: 修復 ${repaired}、補充 ${filled}、食い違い ${conflicts}、損傷のまま ${stillBad}、除外 ${leftOut}。`,
     },
   };
   const legendWords = {
@@ -1059,9 +1059,13 @@
       shown.merged = FS.readFile(out);
       FS.unlink(out);
       for (const sector of merge.sectors) {
-        if (sector.code === 'taken') shown.marks.push({ kind: 'repairs', occurrence: 1, ...sector });
+        // A sector written from another input than the first.
+        if (['repaired', 'filled', 'taken', 'chosen'].includes(sector.code)) {
+          shown.marks.push({ kind: 'repairs', ...sector });
+        }
       }
-      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.conflicts, merge.stillBad));
+      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.filled,
+        merge.conflicts, merge.stillBad, merge.leftOut));
       const link = $('merge');
       link.href = blobUrl(shown.merged, 'application/octet-stream');
       link.download = `${shown.base}-merged.d88`;

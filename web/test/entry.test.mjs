@@ -142,7 +142,7 @@ test('varnopMerge writes the image d88merge writes and prints its JSON', async (
 
   const one = await call('varnopMerge', ['string', 'string'], ['other.d88', 'dump1.d88']);
   assert.equal(one.status, 1);
-  assert.equal(one.err, 'usage: d88merge [--json] -o OUT IN1 IN2 [IN...]\n');
+  assert.equal(one.err, 'usage: d88merge [--json] [--take DISK:TRACK:C,H,R,N[#M]=INPUT]... -o OUT IN1 IN2 [IN...]\n');
   const over = await call('varnopMerge', ['string', 'string'], ['dump1.d88', 'dump1.d88\ndump2.d88']);
   assert.equal(over.status, 1);
   assert.equal(over.err, 'd88merge: dump1.d88: is an image being read; not replaced\n');

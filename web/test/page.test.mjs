@@ -718,11 +718,11 @@ describe('other dumps of one disk', () => {
     const run = native(nativeProgram('merge', 'd88merge'), ['--json', '-o', mergedPath, ...dumps]);
     const merge = JSON.parse(run.stdout.toString());
     assert.equal(await page.textContent('#merge-summary'),
-      `Merged ${merge.merged} sectors: ${merge.repaired} repaired, ${merge.conflicts} in conflict, ${merge.stillBad} still bad.`);
+      `Merged ${merge.merged} sectors: ${merge.repaired} repaired, ${merge.filled} filled, ${merge.conflicts} in conflict, ${merge.stillBad} still bad, ${merge.leftOut} left out.`);
     // Marked where the first dump holds the sector: one it lacks has no cell.
     const held = new Set(d88infoJson(dumps[0]).disks[0].tracks.flatMap((tr) => tr.sectors.map((s) => `${tr.track}:${s.c},${s.h},${s.r},${s.n}`)));
-    const taken = merge.sectors.filter((s) => s.code === 'taken' && s.disk === 0 && held.has(`${s.track}:${s.c},${s.h},${s.r},${s.n}`)).length;
-    assert.ok(taken > 0 && taken < merge.repaired, `${taken} of ${merge.repaired}`);
+    const taken = merge.sectors.filter((s) => s.code === 'repaired' && s.disk === 0 && held.has(`${s.track}:${s.c},${s.h},${s.r},${s.n}`)).length;
+    assert.ok(taken > 0 && taken === merge.repaired, `${taken} of ${merge.repaired}`);
     assert.equal(await page.locator('section.disk[data-disk="0"] rect.sector.repairs').count(), taken);
     assert.ok(await page.locator('rect.sector.differs').count() > 0);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('a#merge')]);
