@@ -72,6 +72,13 @@ const char* failureCode(Failure failure) {
         case Failure::kTooLargeForD88: return "too-large-for-d88";
         case Failure::kTemporaryLeft: return "temporary-left";
         case Failure::kNotWritten: return "not-written";
+        case Failure::kUnknownOption: return "unknown-option";
+        case Failure::kBadOptionValue: return "bad-option-value";
+        case Failure::kNoFileSystem: return "no-file-system";
+        case Failure::kFileSystemDoesNotFit: return "file-system-does-not-fit";
+        case Failure::kNoSuchFile: return "no-such-file";
+        case Failure::kFolderNotMade: return "folder-not-made";
+        case Failure::kFileDamaged: return "file-damaged";
     }
     return "";
 }

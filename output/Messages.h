@@ -42,6 +42,13 @@ enum class Failure {
     kTooLargeForD88,
     kTemporaryLeft,
     kNotWritten,            // the system's reason
+    kUnknownOption,
+    kBadOptionValue,        // an option's value missing or not one it takes
+    kNoFileSystem,          // no file system recognised on the disk
+    kFileSystemDoesNotFit,  // the file system asked for is laid over no geometry of the disk's
+    kNoSuchFile,            // a file named on the command line is not on the disk
+    kFolderNotMade,         // the system's reason
+    kFileDamaged,           // a file written with bytes spoiled or missing: a warning
 };
 // Every failure, in the order above.
 constexpr Failure kEveryFailure[] = {
@@ -53,7 +60,9 @@ constexpr Failure kEveryFailure[] = {
     Failure::kNothingToSearchFor, Failure::kPatternTooLong, Failure::kNotHex,
     Failure::kImageBeingRead, Failure::kFolderNotReplaced, Failure::kNotRegularNotReplaced,
     Failure::kNoFreeTemporaryName, Failure::kTooLargeForD88, Failure::kTemporaryLeft,
-    Failure::kNotWritten,
+    Failure::kNotWritten, Failure::kUnknownOption, Failure::kBadOptionValue,
+    Failure::kNoFileSystem, Failure::kFileSystemDoesNotFit, Failure::kNoSuchFile,
+    Failure::kFolderNotMade, Failure::kFileDamaged,
 };
 // The failure's stable name, such as "read-error".
 const char* failureCode(Failure failure);
