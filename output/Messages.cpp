@@ -79,6 +79,10 @@ const char* failureCode(Failure failure) {
         case Failure::kNoSuchFile: return "no-such-file";
         case Failure::kFolderNotMade: return "folder-not-made";
         case Failure::kFileDamaged: return "file-damaged";
+        case Failure::kUnknownFormat: return "unknown-format";
+        case Failure::kNotReadableImage: return "not-readable-image";
+        case Failure::kWouldLoseData: return "would-lose-data";
+        case Failure::kDoesNotFitFormat: return "does-not-fit-format";
     }
     return "";
 }

@@ -49,6 +49,10 @@ enum class Failure {
     kNoSuchFile,            // a file named on the command line is not on the disk
     kFolderNotMade,         // the system's reason
     kFileDamaged,           // a file written with bytes spoiled or missing: a warning
+    kUnknownFormat,         // an image format is not told by the name
+    kNotReadableImage,      // an image of another format does not decode
+    kWouldLoseData,         // a conversion refused for the sector data it would lose
+    kDoesNotFitFormat,      // a disk cannot be laid out in the format asked for
 };
 // Every failure, in the order above.
 constexpr Failure kEveryFailure[] = {
@@ -62,7 +66,8 @@ constexpr Failure kEveryFailure[] = {
     Failure::kNoFreeTemporaryName, Failure::kTooLargeForD88, Failure::kTemporaryLeft,
     Failure::kNotWritten, Failure::kUnknownOption, Failure::kBadOptionValue,
     Failure::kNoFileSystem, Failure::kFileSystemDoesNotFit, Failure::kNoSuchFile,
-    Failure::kFolderNotMade, Failure::kFileDamaged,
+    Failure::kFolderNotMade, Failure::kFileDamaged, Failure::kUnknownFormat,
+    Failure::kNotReadableImage, Failure::kWouldLoseData, Failure::kDoesNotFitFormat,
 };
 // The failure's stable name, such as "read-error".
 const char* failureCode(Failure failure);

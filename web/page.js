@@ -30,6 +30,7 @@
       notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status', atOffset: 'offset',
       saveSector: 'Save this sector', saveTrack: "Save this track's sectors", copyHex: 'Copy as hex',
       copied: 'Copied.', mapDisk: 'disk',
+      cutDone: (files, warned) => `${files === 1 ? '1 file' : `${files} files`} cut${warned ? `, ${warned === 1 ? '1 with a warning' : `${warned} with warnings`}` : ''}.`,
       openShifted: 'Open the file as if it started there',
       belowHeader: 'the reader takes it as below the header',
       tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
@@ -93,6 +94,7 @@
       notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス', atOffset: 'オフセット',
       saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存', copyHex: '16 進でコピー',
       copied: 'コピーしました。', mapDisk: 'ディスク',
+      cutDone: (files, warned) => `${files} 個のファイルを切り出しました${warned ? ` (警告のあるもの ${warned} 個)` : ''}。`,
       openShifted: 'ファイルがここから始まるものとして開く',
       belowHeader: '読み取りではヘッダより小さい値として扱われます',
       tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
@@ -337,7 +339,7 @@
     while (blobUrls.length) URL.revokeObjectURL(blobUrls.pop());
     shown = null;
     spoken = [];
-    for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cell-info', 'verdict-summary']) $(id).textContent = '';
+    for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cut-status', 'cell-info', 'verdict-summary', 'copy-status']) $(id).textContent = '';
     for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section',
       'legend-section', 'cell-section', 'dump-box', 'reading']) $(id).hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
@@ -346,7 +348,6 @@
     $('verdict').replaceChildren();
     $('cut-disk').replaceChildren();
     $('disks').replaceChildren();
-    delete $('disks').dataset.cutDisk;
     $('dump').textContent = '';
     for (const id of ['compare-summary', 'merge-summary']) $(id).textContent = '';
     for (const id of ['compare-section', 'compare-legend']) $(id).hidden = true;
@@ -570,7 +571,7 @@
 
   function showDisk(disk) {
     const section = el('section');
-    section.className = 'disk';
+    section.className = disk.index === shown.cutDisk ? 'disk cut-disk' : 'disk';
     section.dataset.disk = disk.index;
     const stored = nameBytes(disk.nameHex);
     const title = el('h2');
@@ -724,6 +725,9 @@
     } else if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
       showDump(cell);
+      // The bytes come with the focus; Escape there goes back to the cell.
+      shown.dumpedFrom = cell;
+      $('dump-title').focus({ preventScroll: true });
       return;
     } else return;
     event.preventDefault();
@@ -789,9 +793,11 @@
       rows.push(`${at.toString(16).padStart(4, '0')}  ${hex}  ${text[line] || ''}`);
     }
     spoken = spoken.filter(([node]) => node !== $('dump-title'));
-    speak($('dump-title'), () => `${say('dumpOf')} ${say('disk')} ${k} · ${cellText(cell)}`);
+    speak($('dump-title'), () => `${say('dumpOf')} ${say('mapDisk')} ${k} · ${cellText(cell)}`);
     $('dump').textContent = rows.join('\n');
     $('dump-box').hidden = false;
+    $('copy-status').textContent = '';
+    spoken = spoken.filter(([node]) => node !== $('copy-status'));
     const stem = `${shown.base}-disk${k}-track${d.track}`;
     const sectorLink = $('save-sector');
     sectorLink.href = blobUrl(bytes, 'application/octet-stream');
@@ -999,8 +1005,11 @@
   function chooseCutDisk() {
     if (!shown) return;
     shown.cutDisk = Number($('cut-disk').value);
-    $('disks').dataset.cutDisk = String(shown.cutDisk);
+    for (const section of document.querySelectorAll('section.disk')) {
+      section.classList.toggle('cut-disk', Number(section.dataset.disk) === shown.cutDisk);
+    }
     $('cut-log').textContent = '';
+    $('cut-status').textContent = '';
     $('cut-files').hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
     $('download-zip').hidden = true;
@@ -1159,6 +1168,12 @@
     link.href = blobUrl(zip, 'application/zip');
     link.download = k === 0 ? `${shown.base}-files.zip` : `${shown.base}-disk${k}-files.zip`;
     link.hidden = false;
+    // The result comes to the user: said to a screen reader, and the zip in view with the focus.
+    const warned = account.files.filter((f) => f.held < f.asked || f.marked > 0 || f.filler >= 0).length;
+    spoken = spoken.filter(([node]) => node !== $('cut-status'));
+    speak($('cut-status'), () => say('cutDone', Object.keys(files).length, warned));
+    link.focus({ preventScroll: true });
+    $('cut-result').scrollIntoView({ block: 'nearest' });
   }
 
   // ---- The search ----------------------------------------------------------------------
@@ -1336,7 +1351,11 @@
     const rows = [];
     for (let at = 0; at < bytes.length; at += 16) rows.push(Array.from(bytes.subarray(at, at + 16), hex2).join(' '));
     const text = rows.join('\n');
-    const done = () => { $('copy-hex').dataset.copied = 'yes'; };
+    const done = () => {
+      $('copy-hex').dataset.copied = 'yes';
+      spoken = spoken.filter(([node]) => node !== $('copy-status'));
+      speak($('copy-status'), () => say('copied'));
+    };
     if (navigator.clipboard && navigator.clipboard.writeText) {
       navigator.clipboard.writeText(text).then(done, () => copyByHand(text, done));
     } else copyByHand(text, done);
@@ -1376,6 +1395,12 @@
   }));
   $('open-merged').addEventListener('click', guarded(openMerged));
   $('copy-hex').addEventListener('click', guarded(copyHex));
+  $('dump-box').addEventListener('keydown', (event) => {
+    const cell = shown && shown.dumpedFrom;
+    if (event.key !== 'Escape' || !cell || !cell.isConnected) return;
+    event.preventDefault();
+    cell.focus();
+  });
   for (const [id, json, type] of [['download-text', 0, 'text/plain'], ['download-json', 1, 'application/json']]) {
     $(id).addEventListener('click', (event) => {
       const link = event.currentTarget;
