@@ -30,6 +30,8 @@ struct DiskLabel {
 // The label of the disk `image` has selected, as its header holds it.
 DiskLabel labelOf(const DiskFacts& facts);
 
+// Where it lives: about 80 KB of storage inside, so best in static storage or made by
+// d88::allocate (d88/Allocate.h): a few such locals use up a thread's 1 MiB stack on Windows.
 class D88Writer {
 public:
     // Starts the file that is to take the place of `path`, never one of the `imageCount` files
