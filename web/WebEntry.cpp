@@ -203,12 +203,13 @@ EMSCRIPTEN_KEEPALIVE int varnopSummary(const char* name) {
 }
 
 // The map of disk `k` alone, one SVG document on standard standardOutput, its cells carrying their
-// place and R only (varnopRecords gives the rest of their fields); 1 when there is none.
+// place and R only (varnopRecords gives the rest of their fields), with the runs of that
+// disk's own cut outlined, whichever disk the page cuts; 1 when there is none.
 EMSCRIPTEN_KEEPALIVE int varnopMap(const char* name, int k) {
     const bool shown = analyze(name, k);
-    if (shown && k == 0) accountCutOf(0);
     if (shown) {
-        inspect::MapReport::writeDisk(standardOutput, diskReport, k == 0 ? &cutAccounts : nullptr,
+        accountCutOf(k);
+        inspect::MapReport::writeDisk(standardOutput, diskReport, &cutAccounts,
                                       inspect::MapReport::RecordFields::kPlaceAndR);
     }
     image.close();

@@ -139,7 +139,8 @@ Bytes manyProblems() {
 }
 
 // Two disks: a blank one as a formatter leaves it, every sector 0xE5 but those of PCM00's
-// track, which are 0xFF; then one that holds data but for MUS00's track, all 0x00.
+// track, which are 0xFF; then one that holds data but for MUS00's track, all 0x00, and lacks
+// sector 3 of track 5.
 Bytes blankDisks() {
     Disk blank = d88test::standardDisk(80, 16, 1, 0);
     blank.name = "BLANK";
@@ -153,6 +154,10 @@ Bytes blankDisks() {
     for (d88test::Sector& sector : mostly.tracks[35].sectors) {
         sector.data.assign(sector.data.size(), 0x00);
     }
+    // Sector 3 of track 5 missing: DRIVER's run stops there on this disk alone.
+    auto& track5 = mostly.tracks[5].sectors;
+    track5.erase(std::find_if(track5.begin(), track5.end(),
+                              [](const d88test::Sector& s) { return s.id.r == 3; }));
     return d88test::buildImage({blank, mostly});
 }
 

@@ -30,6 +30,7 @@
       notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status', atOffset: 'offset',
       saveSector: 'Save this sector', saveTrack: "Save this track's sectors", copyHex: 'Copy as hex',
       copied: 'Copied.', mapDisk: 'disk',
+      cutDone: (files, warned) => `${files === 1 ? '1 file' : `${files} files`} cut${warned ? `, ${warned === 1 ? '1 with a warning' : `${warned} with warnings`}` : ''}.`,
       openShifted: 'Open the file as if it started there',
       belowHeader: 'the reader takes it as below the header',
       tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
@@ -74,8 +75,8 @@
       downloadDisk: 'Download this disk as .d88',
       compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
         : `${other}: ${differing} of ${compared} sectors compared differ.`),
-      mergeSummary: (merged, repaired, conflicts, stillBad) =>
-        `Merged ${merged} sectors: ${repaired} repaired, ${conflicts} in conflict, ${stillBad} still bad.`,
+      mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
+        `Merged ${merged} sectors: ${repaired} repaired, ${filled} filled, ${conflicts} in conflict, ${stillBad} still bad, ${leftOut} left out.`,
     },
     ja: {
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
@@ -93,6 +94,7 @@
       notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス', atOffset: 'オフセット',
       saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存', copyHex: '16 進でコピー',
       copied: 'コピーしました。', mapDisk: 'ディスク',
+      cutDone: (files, warned) => `${files} 個のファイルを切り出しました${warned ? ` (警告のあるもの ${warned} 個)` : ''}。`,
       openShifted: 'ファイルがここから始まるものとして開く',
       belowHeader: '読み取りではヘッダより小さい値として扱われます',
       tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
@@ -137,8 +139,8 @@
       downloadDisk: 'このディスクを .d88 でダウンロード',
       compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
         : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
-      mergeSummary: (merged, repaired, conflicts, stillBad) =>
-        `${merged} セクタをマージ: 修復 ${repaired}、食い違い ${conflicts}、損傷のまま ${stillBad}。`,
+      mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
+        `${merged} セクタをマージ: 修復 ${repaired}、補充 ${filled}、食い違い ${conflicts}、損傷のまま ${stillBad}、除外 ${leftOut}。`,
     },
   };
   const legendWords = {
@@ -337,7 +339,7 @@
     while (blobUrls.length) URL.revokeObjectURL(blobUrls.pop());
     shown = null;
     spoken = [];
-    for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cell-info', 'verdict-summary']) $(id).textContent = '';
+    for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cut-status', 'cell-info', 'verdict-summary', 'copy-status']) $(id).textContent = '';
     for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section',
       'legend-section', 'cell-section', 'dump-box', 'reading']) $(id).hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
@@ -346,7 +348,6 @@
     $('verdict').replaceChildren();
     $('cut-disk').replaceChildren();
     $('disks').replaceChildren();
-    delete $('disks').dataset.cutDisk;
     $('dump').textContent = '';
     for (const id of ['compare-summary', 'merge-summary']) $(id).textContent = '';
     for (const id of ['compare-section', 'compare-legend']) $(id).hidden = true;
@@ -570,7 +571,7 @@
 
   function showDisk(disk) {
     const section = el('section');
-    section.className = 'disk';
+    section.className = disk.index === shown.cutDisk ? 'disk cut-disk' : 'disk';
     section.dataset.disk = disk.index;
     const stored = nameBytes(disk.nameHex);
     const title = el('h2');
@@ -724,6 +725,9 @@
     } else if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
       showDump(cell);
+      // The bytes come with the focus; Escape there goes back to the cell.
+      shown.dumpedFrom = cell;
+      $('dump-title').focus({ preventScroll: true });
       return;
     } else return;
     event.preventDefault();
@@ -789,9 +793,11 @@
       rows.push(`${at.toString(16).padStart(4, '0')}  ${hex}  ${text[line] || ''}`);
     }
     spoken = spoken.filter(([node]) => node !== $('dump-title'));
-    speak($('dump-title'), () => `${say('dumpOf')} ${say('disk')} ${k} · ${cellText(cell)}`);
+    speak($('dump-title'), () => `${say('dumpOf')} ${say('mapDisk')} ${k} · ${cellText(cell)}`);
     $('dump').textContent = rows.join('\n');
     $('dump-box').hidden = false;
+    $('copy-status').textContent = '';
+    spoken = spoken.filter(([node]) => node !== $('copy-status'));
     const stem = `${shown.base}-disk${k}-track${d.track}`;
     const sectorLink = $('save-sector');
     sectorLink.href = blobUrl(bytes, 'application/octet-stream');
@@ -999,8 +1005,11 @@
   function chooseCutDisk() {
     if (!shown) return;
     shown.cutDisk = Number($('cut-disk').value);
-    $('disks').dataset.cutDisk = String(shown.cutDisk);
+    for (const section of document.querySelectorAll('section.disk')) {
+      section.classList.toggle('cut-disk', Number(section.dataset.disk) === shown.cutDisk);
+    }
     $('cut-log').textContent = '';
+    $('cut-status').textContent = '';
     $('cut-files').hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
     $('download-zip').hidden = true;
@@ -1059,9 +1068,13 @@
       shown.merged = FS.readFile(out);
       FS.unlink(out);
       for (const sector of merge.sectors) {
-        if (sector.code === 'taken') shown.marks.push({ kind: 'repairs', occurrence: 1, ...sector });
+        // A sector written from another input than the first.
+        if (['repaired', 'filled', 'taken', 'chosen'].includes(sector.code)) {
+          shown.marks.push({ kind: 'repairs', ...sector });
+        }
       }
-      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.conflicts, merge.stillBad));
+      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.filled,
+        merge.conflicts, merge.stillBad, merge.leftOut));
       const link = $('merge');
       link.href = blobUrl(shown.merged, 'application/octet-stream');
       link.download = `${shown.base}-merged.d88`;
@@ -1155,6 +1168,12 @@
     link.href = blobUrl(zip, 'application/zip');
     link.download = k === 0 ? `${shown.base}-files.zip` : `${shown.base}-disk${k}-files.zip`;
     link.hidden = false;
+    // The result comes to the user: said to a screen reader, and the zip in view with the focus.
+    const warned = account.files.filter((f) => f.held < f.asked || f.marked > 0 || f.filler >= 0).length;
+    spoken = spoken.filter(([node]) => node !== $('cut-status'));
+    speak($('cut-status'), () => say('cutDone', Object.keys(files).length, warned));
+    link.focus({ preventScroll: true });
+    $('cut-result').scrollIntoView({ block: 'nearest' });
   }
 
   // ---- The search ----------------------------------------------------------------------
@@ -1332,7 +1351,11 @@
     const rows = [];
     for (let at = 0; at < bytes.length; at += 16) rows.push(Array.from(bytes.subarray(at, at + 16), hex2).join(' '));
     const text = rows.join('\n');
-    const done = () => { $('copy-hex').dataset.copied = 'yes'; };
+    const done = () => {
+      $('copy-hex').dataset.copied = 'yes';
+      spoken = spoken.filter(([node]) => node !== $('copy-status'));
+      speak($('copy-status'), () => say('copied'));
+    };
     if (navigator.clipboard && navigator.clipboard.writeText) {
       navigator.clipboard.writeText(text).then(done, () => copyByHand(text, done));
     } else copyByHand(text, done);
@@ -1372,6 +1395,12 @@
   }));
   $('open-merged').addEventListener('click', guarded(openMerged));
   $('copy-hex').addEventListener('click', guarded(copyHex));
+  $('dump-box').addEventListener('keydown', (event) => {
+    const cell = shown && shown.dumpedFrom;
+    if (event.key !== 'Escape' || !cell || !cell.isConnected) return;
+    event.preventDefault();
+    cell.focus();
+  });
   for (const [id, json, type] of [['download-text', 0, 'text/plain'], ['download-json', 1, 'application/json']]) {
     $(id).addEventListener('click', (event) => {
       const link = event.currentTarget;
