@@ -15,6 +15,7 @@
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/Analysis.h"
+#include "d88/ImageFile.h"
 #include "d88/SectorSearch.h"
 #include "diff/Diff.h"
 #include "driver/Varnop.h"
