@@ -175,6 +175,16 @@ Bytes headerOnly() {
     return image;
 }
 
+// The clean 2D disk with sector 3 of track 1 holding other data, marked sound: merged with the
+// clean disk, a conflict that only the user can decide.
+Bytes soundCopyThatDiffers() {
+    Disk disk = d88test::twoDDump(0);
+    for (d88test::Sector& s : disk.tracks[1].sectors) {
+        if (s.id.r == 3) s.data.assign(s.data.size(), 0x5A);
+    }
+    return d88test::buildImage(disk);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -200,6 +210,7 @@ int main(int argc, char** argv) {
         {"dump1.d88", d88test::buildImage(d88test::twoDDump(1))},
         {"dump2.d88", d88test::buildImage(d88test::twoDDump(2))},
         {"dump3.d88", d88test::buildImage(d88test::twoDDump(3))},
+        {"conflict.d88", soundCopyThatDiffers()},
         {"2hd.d88", twoHighDensity()},
         {"shifted.d88", shiftedSecondDisk()},
         {"huge-size.d88", hugeSizeField()},
