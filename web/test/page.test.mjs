@@ -627,13 +627,32 @@ describe('a phone, a keyboard and big files', () => {
     await page.waitForSelector('#dump-box:not([hidden])');
     const box = await page.locator('#dump').boundingBox();
     assert.ok(box.y >= 0 && box.y < 844, `the bytes start in view (${box.y})`);
+    // Nothing wider than the screen but a map, which scrolls sideways in its own box.
     const wide = await page.evaluate(() => Array.from(document.querySelectorAll('body *'))
-      .filter((e) => e.getBoundingClientRect().right > 390.5 && e.getClientRects().length > 0)
+      .filter((e) => e.getBoundingClientRect().right > 390.5 && e.getClientRects().length > 0 && !e.parentElement.closest('.map-scroll'))
       .map((e) => `${e.tagName}#${e.id}.${e.getAttribute('class')}`));
     assert.deepEqual(wide, []);
     assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390);
     assert.equal(await page.evaluate(() => document.querySelector('#dump').scrollWidth <= document.querySelector('#dump').clientWidth), true);
+    assert.ok(await page.$eval('.map-scroll', (m) => m.scrollWidth > m.clientWidth), 'the map scrolls in its box');
     await page.screenshot({ path: join(env('SHOTS'), 'page-390-bytes.png') });
+    // Big enough to touch: the map's cells and the verdict's buttons, 24 by 24 at least.
+    const small = async (selector) => (await page.$$eval(selector, (es) => es.map((e) => e.getBoundingClientRect())
+      .map((r) => [Math.round(r.width * 10) / 10, Math.round(r.height * 10) / 10]))).filter(([w, h]) => w < 24 || h < 24);
+    assert.deepEqual(await small('section.disk[data-disk="0"] rect.sector[data-index="0"]'), []);
+    assert.deepEqual(await small('#verdict button.file-at'), []);
+    // The cut's table breaks no word: a file's name and its length stand on one line each.
+    await page.click('button#cut');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    const broken = await page.$$eval('#cut-files th, #cut-files td:nth-child(-n+2)', (cells) => cells.filter((cell) => {
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size > 1;
+    }).map((cell) => cell.textContent));
+    assert.deepEqual(broken, []);
+    assert.ok(await page.$eval('#cut-files', (t) => t.getBoundingClientRect().right <= 390.5), 'the table fits');
+    await page.locator('#cut-files').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(env('SHOTS'), 'page-390-cut.png') });
     assert.deepEqual(trouble, []);
     await context.close();
   });
