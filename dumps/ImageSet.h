@@ -4,6 +4,7 @@
 
 #include "d88/D88Image.h"
 #include "d88/SectorMatch.h"
+#include "formats/AnyImage.h"
 #include "output/Json.h"
 #include "output/Output.h"
 
@@ -72,6 +73,8 @@ private:
     int selected_[kMaxImages] = {};
     bool leaveOutOverlapping_ = false;
     bool overlapping_[kMaxImages][d88::kTrackCount] = {};
+    // What each image of another format than D88 was decoded into.
+    formats::AnyImage anyImages_[kMaxImages];
 };
 
 // A sector's ID as the programs' lines show it, "C,H,R,N" in decimal, and as the members
