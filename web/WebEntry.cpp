@@ -15,6 +15,7 @@
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/Analysis.h"
+#include "d88/RunReader.h"
 #include "d88/SectorSearch.h"
 #include "diff/Diff.h"
 #include "driver/Varnop.h"
@@ -36,6 +37,7 @@ constexpr char kCutFolder[] = "/cut";
 constexpr int kHeaderLooksWrong = 1;
 
 d88::D88Image image;
+d88::RunReader runReader(image);
 inspect::Analysis analysis;
 d88::FileReport& fileReport = analysis.fileReport;
 d88::DiskReport& diskReport = analysis.diskReport;
@@ -53,7 +55,7 @@ bool analyze(const char* name, int k) {
 // The accounts of the cut of disk `k` of the open image, as varnop would cut it.
 void accountCutOf(int k) {
     image.selectDisk(k);
-    cut::accountCut(image, cutBuffer, cutAccounts);
+    cut::accountCut(runReader, cutBuffer, cutAccounts);
 }
 
 void field(const char* name, std::int64_t value) {
