@@ -84,7 +84,7 @@ double-click, drop an image on it, and save the files it cuts. It works offline.
             -DOUTPUT_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
             "-DCOMPONENTS=programs|documents" -P ${PROJECT_SOURCE_DIR}/cmake/ReproducibleZip.cmake
     COMMENT "Writing ${zip_name}.zip" VERBATIM)
-  add_dependencies(zip varnop d88info d88diff d88merge d88split documents)
+  add_dependencies(zip ${VARNOP_PROGRAMS} documents)
   if(TARGET web_page)
     add_dependencies(zip web_page)
   endif()

@@ -30,8 +30,11 @@ endif()
 # and a PE program carries no time of its linking.
 list(APPEND product_options -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
   -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+# A release's programs are linked without symbols rather than stripped afterwards: a PE strip
+# writes the time it runs and a new checksum into the program's header.
 if(WIN32)
-  target_link_options(varnop_product_options INTERFACE -Wl,--no-insert-timestamp)
+  target_link_options(varnop_product_options INTERFACE -Wl,--no-insert-timestamp
+    "$<$<CONFIG:Release,MinSizeRel>:-s>")
 endif()
 
 # Only for C++: the programs' Windows resources go through the resource compiler.

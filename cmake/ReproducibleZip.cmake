@@ -1,7 +1,9 @@
 # Writes NAME.zip of the build's installed COMPONENTS under the folder NAME, the same bytes from
-# every build of the same sources: the files stripped, in sorted order, each with the same
-# time (SOURCE_DATE_EPOCH, by default the time of the last commit) and mode, and no owner
-# or other extra field. Beside it NAME.zip.sha256, as sha256sum writes it.
+# every build of the same sources: the files in sorted order, each with the same time
+# (SOURCE_DATE_EPOCH, by default the time of the last commit) and mode, and no owner or other
+# extra field. Beside it NAME.zip.sha256, as sha256sum writes it. The programs are installed
+# as linked (without symbols, and with no time in them): not stripped here, since a PE strip
+# writes the time it runs into each program.
 #
 # cmake -DBUILD_DIR=... -DNAME=... -DOUTPUT_DIR=... -DSOURCE_DIR=... -DCOMPONENTS=a|b
 #       -P ReproducibleZip.cmake
@@ -12,7 +14,7 @@ file(REMOVE_RECURSE ${stage})
 string(REPLACE "|" ";" COMPONENTS "${COMPONENTS}")
 foreach(component ${COMPONENTS})
   execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --component ${component}
-                          --prefix ${stage}/${NAME} --strip
+                          --prefix ${stage}/${NAME}
                   OUTPUT_QUIET RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "installing ${component} into ${stage} failed")

@@ -92,15 +92,38 @@ void forEachMarkedSector(const CutEntry& entry, const d88::RunAccount& account, 
     }
 }
 
-// The accounts of every row of the cut table, in table order.
+// A file's bytes that are one value throughout hold nothing: a formatter fills every sector
+// with one value (0xE5 on many disks, 0xFF or 0x00 on others), so such a file is most likely
+// one the disk never held, whatever the value. kNoFiller when the held bytes differ, when
+// none is held, or after a read error (the bytes are then not known to be the image's).
+constexpr int kNoFiller = -1;
+
+// The one value of every byte of the file that the image held, the bytes after the skip in
+// `buffer` (where readRow put the run); kNoFiller when there is none.
+inline int fillerByte(const CutEntry& entry, const d88::RunAccount& account,
+                      const unsigned char* buffer) {
+    const int held = heldBytes(entry, account);
+    if (held == 0 || account.stop == d88::RunStop::kReadError) return kNoFiller;
+    const unsigned char* bytes = buffer + entry.skip;
+    for (int i = 1; i < held; ++i) {
+        if (bytes[i] != bytes[0]) return kNoFiller;
+    }
+    return bytes[0];
+}
+
+// The accounts of every row of the cut table, in table order, with the filler byte of each
+// (fillerByte).
 struct CutAccounts {
     d88::RunAccount rows[kCutEntryCount];
+    int filler[kCutEntryCount];
 };
 
 // Reads every row from the selected disk of `reader`'s image as varnop does, into `buffer`
-// (kCutBufferSize bytes), for their accounts alone: no file is written.
+// (kCutBufferSize bytes), for their accounts and filler bytes alone: no file is written.
 inline void accountCut(d88::RunReader& reader, unsigned char* buffer, CutAccounts& accounts) {
-    readCut(reader, buffer, accounts.rows, [](int) {});
+    readCut(reader, buffer, accounts.rows, [&](int i) {
+        accounts.filler[i] = fillerByte(cutTable[i], accounts.rows[i], buffer);
+    });
 }
 
 }  // namespace cut

@@ -27,15 +27,18 @@ struct FileIdentity {
     std::int64_t changed = 0;
 };
 
-// Whether `a` and `b` are one file: the same file of the same volume; or the same file number,
-// size and times on another volume, which is how an overlay shows a file of one of its layers
-// (the merged folder shows it on the overlay's device, the layer's own folder on the layer's).
-// A file elsewhere that matches all of these is taken for the same one too: for a file not to
-// be overwritten that costs nothing.
+// Whether `a` and `b` are one file: the same file of the same volume; or, on another volume,
+// the same size and times and a file number that differs at most in its top 16 bits. An
+// overlay shows a file of one of its layers on a device of its own (the merged folder on the
+// overlay's, the layer's own folder on the layer's) with the layer's file number, or with
+// xino=on that number with the layer's index in its top bits. A file elsewhere that matches
+// all of these is taken for the same one too: for a file not to be overwritten that costs
+// nothing. A copy that keeps the times (on Windows, creation time and all) is another file.
 inline bool isSameFile(const FileIdentity& a, const FileIdentity& b) {
-    if (a.file != b.file) return false;
-    if (a.volume == b.volume) return true;
-    return a.size == b.size && a.modified == b.modified && a.changed == b.changed;
+    if (a.volume == b.volume) return a.file == b.file;
+    constexpr std::uint64_t kLayerBits = ~std::uint64_t(0) << 48;
+    return ((a.file ^ b.file) & ~kLayerBits) == 0 && a.size == b.size &&
+           a.modified == b.modified && a.changed == b.changed;
 }
 
 // Opens the regular file at `path` (followed through symbolic links; UTF-8 on Windows) for

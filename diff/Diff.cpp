@@ -274,7 +274,7 @@ void onlyInOne(Differences& said, int disk, int side, int position) {
 
 // False on trouble, which is reported.
 bool compareTrack(Differences& said, int disk, int track) {
-    if (!sides.loadTrack(disk, track)) return false;
+    if (!sides.loadTrack(track)) return false;
     const int countA = sides.track(0).count;
     const int countB = sides.track(1).count;
     if (countA == 0 && countB == 0) return true;
@@ -308,7 +308,8 @@ bool compare(Differences& said, const char* const* paths) {
     if (!sides.open(paths, kSides)) return false;
     for (int side = 0; side < kSides; ++side) {
         if (sides.image(side).diskCount() == 0) {
-            output::reportProblem(kProgram, paths[side], "no disk image found");
+            output::reportProblem(kProgram, output::Failure::kNoDiskImage, paths[side],
+                                  "no disk image found");
             return false;
         }
     }

@@ -1,5 +1,8 @@
 #include "dumps/ImageSet.h"
 
+#include <cstdio>
+
+#include "d88/ImageFile.h"
 #include "output/Messages.h"
 
 namespace dumps {
@@ -24,25 +27,35 @@ void ImageSet::close() {
 }
 
 bool ImageSet::selectDisk(int disk) {
+    int disks[kMaxImages];
+    for (int i = 0; i < count_; ++i) disks[i] = disk < images_[i].diskCount() ? disk : -1;
+    return selectDisks(disks);
+}
+
+bool ImageSet::selectDisks(const int* disks) {
     for (int i = 0; i < count_; ++i) {
         tracks_[i].count = 0;
-        holdsDisk_[i] = disk < images_[i].diskCount();
-        if (holdsDisk_[i] && !images_[i].selectDisk(disk)) {
-            output::reportProblemf(program_, paths_[i], "disk %d: header no longer readable", disk);
+        selected_[i] = disks[i];
+        holdsDisk_[i] = disks[i] >= 0;
+        if (holdsDisk_[i] && !images_[i].selectDisk(disks[i])) {
+            output::reportProblemf(program_, output::Failure::kHeaderUnreadable, paths_[i],
+                                   "disk %d: header no longer readable",
+                                   disks[i]);
             return false;
         }
     }
     return true;
 }
 
-bool ImageSet::loadTrack(int disk, int track) {
+bool ImageSet::loadTrack(int track) {
     for (int i = 0; i < count_; ++i) {
         tracks_[i].count = 0;
         if (!holdsDisk_[i]) continue;
         d88::loadTrackSectors(images_[i], track, tracks_[i]);
         if (tracks_[i].tooMany) {
-            output::reportProblemf(program_, paths_[i], "disk %d track %d: more than %d records", disk,
-                           track, d88::kMaxDumpTrackRecords);
+            output::reportProblemf(program_, output::Failure::kTooManyRecords, paths_[i],
+                                   "disk %d track %d: more than %d records",
+                                   selected_[i], track, d88::kMaxDumpTrackRecords);
             return false;
         }
     }
@@ -67,6 +80,19 @@ bool ImageSet::identities(d88::FileIdentity* out) const {
         }
     }
     return true;
+}
+
+int ImageSet::reachedBy(const char* path, const d88::FileIdentity* identities) const {
+    int error = 0;
+    std::FILE* file = d88::openImageFile(path, error);
+    if (file == nullptr) return -1;
+    d88::FileIdentity identity;
+    const bool known = d88::imageFileIdentity(file, identity) == 0;
+    std::fclose(file);
+    for (int i = 0; known && i < count_; ++i) {
+        if (d88::isSameFile(identity, identities[i])) return i;
+    }
+    return -1;
 }
 
 void writeIdText(output::Output& out, const d88::SectorId& id) {

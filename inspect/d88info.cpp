@@ -47,12 +47,15 @@ d88::SearchPattern pattern;
 
 // The scan read every header whole, so this happens only if the file shrank since.
 void reportUnreadableDisk(const char* path, int k) {
-    output::reportProblemf(kProgram, path, "disk %d: header no longer readable", k);
+    output::reportProblemf(kProgram, output::Failure::kHeaderUnreadable, path,
+                           "disk %d: header no longer readable", k);
 }
 
 // 0: shown, no problem; 2: shown with a problem; 1: something could not be shown.
 // A read of the image failed: not the end of the file, and no problem of the image.
-void reportReadError(const char* path, int error) { output::reportReadError(kProgram, path, error); }
+void reportReadError(const char* path, int error) {
+    output::reportReadError(kProgram, path, error);
+}
 
 enum class Form { kText, kJson, kMap, kFind };
 
@@ -60,7 +63,7 @@ enum class Form { kText, kJson, kMap, kFind };
 bool openImage(const char* path) {
     if (!output::openImage(kProgram, image, path)) return false;
     if (image.diskCount() == 0) {
-        output::reportProblem(kProgram, path, "no disk image found");
+        output::reportProblem(kProgram, output::Failure::kNoDiskImage, path, "no disk image found");
         image.close();
         return false;
     }
@@ -117,12 +120,14 @@ bool readPattern(const char* option, const char* text) {
         hex ? d88::patternFromHex(text, pattern) : d88::patternFromText(text, pattern);
     if (error == d88::PatternError::kNone) return true;
     if (error == d88::PatternError::kEmpty) {
-        output::reportProblem(kProgram, option, "nothing to search for");
+        output::reportProblem(kProgram, output::Failure::kNothingToSearchFor, option,
+                              "nothing to search for");
     } else if (error == d88::PatternError::kTooLong) {
-        output::reportProblemf(kProgram, option, "longer than %d bytes", d88::kMaxSearchPattern);
+        output::reportProblemf(kProgram, output::Failure::kPatternTooLong, option,
+                               "longer than %d bytes", d88::kMaxSearchPattern);
     } else {
-        output::reportProblemQuoting(kProgram, option, "not bytes in pairs of hexadecimal digits",
-                                     text);
+        output::reportProblemQuoting(kProgram, output::Failure::kNotHex, option,
+                                     "not bytes in pairs of hexadecimal digits", text);
     }
     return false;
 }

@@ -9,16 +9,93 @@
 
 namespace output {
 
+// What went wrong, by a stable code for callers that tell failures apart (the browser page):
+// each message a program says about a file carries one.
+enum class Failure {
+    kCannotOpen,            // the system's reason
+    kNotRegularFile,
+    kReadError,
+    kNoDiskImage,
+    kHeaderUnreadable,      // a disk's header, read whole by the scan, no longer is
+    kFileShrank,
+    kNotD88,
+    kNotADisk,              // a disk's size is below its header's
+    kStrayBytes,
+    kTooManyDisks,
+    kTrailingBytes,
+    kLeftFromEarlierSplit,
+    kNameTooLong,
+    kNoSuchDisk,
+    kTooManyRecords,
+    kMergedTrackTooLarge,
+    kNotSameDisk,
+    kGivenTwice,            // an input named again, by any name
+    kNotATake,              // a --take that does not read as one
+    kTakeNotMet,            // a --take whose sector or copy the merge does not hold
+    kNothingToSearchFor,
+    kPatternTooLong,
+    kNotHex,
+    kImageBeingRead,
+    kFolderNotReplaced,
+    kNotRegularNotReplaced,
+    kNoFreeTemporaryName,
+    kTooLargeForD88,
+    kTemporaryLeft,
+    kNotWritten,            // the system's reason
+    kUnknownOption,
+    kBadOptionValue,        // an option's value missing or not one it takes
+    kNoFileSystem,          // no file system recognised on the disk
+    kFileSystemDoesNotFit,  // the file system asked for is laid over no geometry of the disk's
+    kNoSuchFile,            // a file named on the command line is not on the disk
+    kFolderNotMade,         // the system's reason
+    kFileDamaged,           // a file written with bytes spoiled or missing: a warning
+    kUnknownFormat,         // an image format is not told by the name
+    kNotReadableImage,      // an image of another format does not decode
+    kWouldLoseData,         // a conversion refused for the sector data it would lose
+    kDoesNotFitFormat,      // a disk cannot be laid out in the format asked for
+};
+// Every failure, in the order above.
+constexpr Failure kEveryFailure[] = {
+    Failure::kCannotOpen, Failure::kNotRegularFile, Failure::kReadError, Failure::kNoDiskImage,
+    Failure::kHeaderUnreadable, Failure::kFileShrank, Failure::kNotD88, Failure::kNotADisk,
+    Failure::kStrayBytes, Failure::kTooManyDisks, Failure::kTrailingBytes,
+    Failure::kLeftFromEarlierSplit, Failure::kNameTooLong, Failure::kNoSuchDisk,
+    Failure::kTooManyRecords, Failure::kMergedTrackTooLarge, Failure::kNotSameDisk, Failure::kGivenTwice, Failure::kNotATake, Failure::kTakeNotMet,
+    Failure::kNothingToSearchFor, Failure::kPatternTooLong, Failure::kNotHex,
+    Failure::kImageBeingRead, Failure::kFolderNotReplaced, Failure::kNotRegularNotReplaced,
+    Failure::kNoFreeTemporaryName, Failure::kTooLargeForD88, Failure::kTemporaryLeft,
+    Failure::kNotWritten, Failure::kUnknownOption, Failure::kBadOptionValue,
+    Failure::kNoFileSystem, Failure::kFileSystemDoesNotFit, Failure::kNoSuchFile,
+    Failure::kFolderNotMade, Failure::kFileDamaged, Failure::kUnknownFormat,
+    Failure::kNotReadableImage, Failure::kWouldLoseData, Failure::kDoesNotFitFormat,
+};
+// The failure's stable name, such as "read-error".
+const char* failureCode(Failure failure);
+
+// Where the messages go instead of standard error: each as its failure, the name it is about
+// and its words (the reason, without the program's and the name's prefix).
+class Reporter {
+public:
+    virtual void report(Failure failure, const char* name, const char* words) = 0;
+
+protected:
+    ~Reporter() = default;
+};
+// Sends every message from now on to `reporter`; null: to standard error, as programs say
+// them.
+void sendMessagesTo(Reporter* reporter);
+
 // "PROGRAM: NAME: REASON" and a newline on standard error; control bytes of the name shown as
 // \xNN (put::escapedByte). Standard output is flushed first, so that the two keep their order
 // where they meet.
-void reportProblem(const char* program, const char* name, const char* reason);
+void reportProblem(const char* program, Failure failure, const char* name, const char* reason);
 // The same with the reason made from a printf format.
-VARNOP_PRINTF_LIKE(3, 4)
-void reportProblemf(const char* program, const char* name, const char* format, ...);
+VARNOP_PRINTF_LIKE(4, 5)
+void reportProblemf(const char* program, Failure failure, const char* name, const char* format,
+                    ...);
 // "PROGRAM: NAME: REASON: TEXT", TEXT from outside and escaped as the name is.
-void reportProblemQuoting(const char* program, const char* name, const char* reason,
-                          const char* text);
+void reportProblemQuoting(const char* program, Failure failure, const char* name,
+                          const char* reason, const char* text);
 
 // Says why the image at `path` could not be read: "read error: ..." with the system's reason.
 void reportReadError(const char* program, const char* path, int error);

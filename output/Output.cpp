@@ -37,7 +37,8 @@ void writeEscaped(Output& out, const char* text) { writeEscaped(out, text, std::
 
 void writeEscaped(Output& out, const char* text, std::size_t length) {
     for (std::size_t i = 0; i < length; ++i) {
-        out.advance(put::escapedByte(out.room(put::kMaxEscapedByte), static_cast<unsigned char>(text[i])));
+        const auto byte = static_cast<unsigned char>(text[i]);
+        out.advance(put::escapedByte(out.room(put::kMaxEscapedByte), byte));
     }
 }
 

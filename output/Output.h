@@ -124,7 +124,9 @@ public:
         buffer_[used_++] = c;
     }
     void decimal(std::int64_t value) { advance(put::decimal(room(put::kMaxDecimal), value)); }
-    void byteDecimal(unsigned value) { advance(put::byteDecimal(room(put::kMaxByteDecimal), value)); }
+    void byteDecimal(unsigned value) {
+        advance(put::byteDecimal(room(put::kMaxByteDecimal), value));
+    }
     // Two upper-case hexadecimal digits.
     void hex2(unsigned value) { advance(put::hex2(room(put::kHex2), value)); }
     // Hands what is buffered to the destination.

@@ -58,7 +58,8 @@ bool readHeader(const char* path, std::int64_t offset, d88::DiskHeader& header) 
     if (image.readError() != 0) {
         output::reportReadError(kProgram, path, image.readError());
     } else {
-        output::reportProblem(kProgram, path, "the file shrank while it was read");
+        output::reportProblem(kProgram, output::Failure::kFileShrank, path,
+                              "the file shrank while it was read");
     }
     return false;
 }
@@ -72,7 +73,7 @@ bool spanOf(const char* path, int k, DiskSpan& span) {
         if (!readHeader(path, shifted->fileOffset, header)) return false;
         span = DiskSpan{shifted->fileOffset, header.diskSize(), shifted->shift};
     } else if (span.size < d88::kDiskHeaderSize) {
-        output::reportProblemf(kProgram, path,
+        output::reportProblemf(kProgram, output::Failure::kNotADisk, path,
                               "disk %d: its size (%lld bytes) is below the header's; not a disk",
                               k, static_cast<long long>(span.size));
         return false;
@@ -104,7 +105,8 @@ bool writeDisk(output::Output& said, const char* path, const DiskSpan& span, con
                 // The next disk tries again.
                 image.clearReadError();
             } else {
-                output::reportProblem(kProgram, path, "the file shrank while it was read");
+                output::reportProblem(kProgram, output::Failure::kFileShrank, path,
+                                      "the file shrank while it was read");
             }
             return false;
         }
@@ -135,28 +137,29 @@ const char* bytesWord(std::int64_t count) { return count == 1 ? "byte" : "bytes"
 // last, headers past the most disks a file is read for.
 void reportStray(const char* path, int k, const DiskSpan& span) {
     if (span.strayBefore <= 0) return;
-    output::reportProblemf(kProgram, path, "disk %d: %lld stray %s before it at file offset %lld; "
-                          "not written",
-                          k, static_cast<long long>(span.strayBefore), bytesWord(span.strayBefore),
-                          static_cast<long long>(span.start - span.strayBefore));
+    output::reportProblemf(kProgram, output::Failure::kStrayBytes, path,
+                           "disk %d: %lld stray %s before it at file offset %lld; not written",
+                           k, static_cast<long long>(span.strayBefore), bytesWord(span.strayBefore),
+                           static_cast<long long>(span.start - span.strayBefore));
     somethingLeftOut = true;
 }
 
 void reportFileLeftOut(const char* path, std::int64_t lastEnd) {
     for (int i = 0; i < fileReport.problemCount; ++i) {
         if (std::holds_alternative<d88::problem::MoreDisks>(fileReport.problems[i].values)) {
-            output::reportProblemf(kProgram, path, "more than %d disks: only the first %d written",
-                                  d88::kMaxDisks, d88::kMaxDisks);
+            output::reportProblemf(kProgram, output::Failure::kTooManyDisks, path,
+                                   "more than %d disks: only the first %d written", d88::kMaxDisks,
+                                   d88::kMaxDisks);
             somethingLeftOut = true;
             return;
         }
     }
     const std::int64_t after = image.fileSize() - lastEnd;
     if (after <= 0) return;
-    output::reportProblemf(kProgram, path, "%lld %s after the last disk at file offset %lld; not "
-                          "written",
-                          static_cast<long long>(after), bytesWord(after),
-                          static_cast<long long>(lastEnd));
+    output::reportProblemf(kProgram, output::Failure::kTrailingBytes, path,
+                           "%lld %s after the last disk at file offset %lld; not written",
+                           static_cast<long long>(after), bytesWord(after),
+                           static_cast<long long>(lastEnd));
     somethingLeftOut = true;
 }
 
@@ -164,7 +167,7 @@ bool openWithDisks(const char* path) {
     if (!output::openImage(kProgram, image, path)) return false;
     d88::analyzeFile(image, fileReport);
     if (fileReport.diskCount == 0) {
-        output::reportProblem(kProgram, path, "no disk image found");
+        output::reportProblem(kProgram, output::Failure::kNoDiskImage, path, "no disk image found");
         return false;
     }
     // The first disk decides whether the file is a D88 file at all.
@@ -173,7 +176,8 @@ bool openWithDisks(const char* path) {
     if (misalignedDisk(0) == nullptr &&
         (header.diskSize() < d88::kDiskHeaderSize ||
          d88::lookOfHeader(header, image.fileSize()) == d88::HeaderLook::kNotDiskHeader)) {
-        output::reportProblem(kProgram, path, "not a D88 image: its first header is no disk's");
+        output::reportProblem(kProgram, output::Failure::kNotD88, path,
+                              "not a D88 image: its first header is no disk's");
         return false;
     }
     return true;
@@ -187,7 +191,8 @@ void reportStale(const char* path, int written) {
         if (!diskFileName(path, k, name, int(sizeof name))) return;
         d88::FileIdentity identity;
         if (d88::entryIdentity(name, identity) != 0) continue;
-        output::reportProblem(kProgram, name, "left from an earlier split; not a disk of this file");
+        output::reportProblem(kProgram, output::Failure::kLeftFromEarlierSplit, name,
+                              "left from an earlier split; not a disk of this file");
     }
 }
 
@@ -206,7 +211,8 @@ int split(output::Output& said, const char* path) {
         reportStray(path, k, span);
         char name[d88::kMaxTemporaryPath];
         if (!diskFileName(path, k, name, int(sizeof name))) {
-            output::reportProblemf(kProgram, path, "disk %d: the file name would be too long", k);
+            output::reportProblemf(kProgram, output::Failure::kNameTooLong, path,
+                                   "disk %d: the file name would be too long", k);
             allWritten = false;
             continue;
         }
@@ -224,7 +230,7 @@ int split(output::Output& said, const char* path) {
 int writeOneDisk(const char* path, int k, const char* out, output::Output& said) {
     bool written = openWithDisks(path);
     if (written && (k < 0 || k >= fileReport.diskCount)) {
-        output::reportProblemf(kProgram, path, "no disk %d", k);
+        output::reportProblemf(kProgram, output::Failure::kNoSuchDisk, path, "no disk %d", k);
         written = false;
     }
     DiskSpan span;

@@ -1,10 +1,14 @@
 // One row cut in process through the driver's own cutFile, for what the cut table never asks:
-// a row whose first bytes are read and dropped.
+// a row whose first bytes are read and dropped; and the cut's account of a file that holds
+// one byte value only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <string>
 
+#include "cut/CutAccount.h"
 #include "driver/Varnop.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Images.h"
@@ -87,6 +91,66 @@ TEST(CutFile, OnlySectorsWhoseBytesAreInTheFileWarn) {
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
               sector1 + sector2 + "varnop: OUT: only 512 of 1024 bytes found in the image\n");
+}
+
+// The filler byte of each row: one value throughout the bytes the image held, whichever value,
+// and nothing once a single byte differs or nothing is held.
+TEST(CutAccount, AFileOfOneByteValueIsFiller) {
+    d88test::Disk disk = d88test::standardDisk(60, 16, 1, 0);
+    const auto fill = [&disk](int track, unsigned char value) {
+        for (d88test::Sector& sector : disk.tracks[std::size_t(track)].sectors) {
+            sector.data.assign(sector.data.size(), value);
+        }
+    };
+    const auto sectorOf = [&disk](int track, int r) -> d88test::Sector& {
+        for (d88test::Sector& sector : disk.tracks[std::size_t(track)].sectors) {
+            if (sector.id.r == r) return sector;
+        }
+        return disk.tracks[std::size_t(track)].sectors[0];
+    };
+    fill(4, 0xE5);  // DRIVER, both of its tracks
+    fill(5, 0xE5);
+    fill(35, 0x00);  // MUS00
+    disk.tracks[36].sectors.clear();  // MUS01: nothing held
+    fill(38, 0xE5);  // MUS02, but for its last byte
+    sectorOf(38, 16).data.back() = 0xE4;
+    fill(39, 0xFF);  // MUS03, but for its first byte
+    sectorOf(39, 1).data.front() = 0x00;
+    fill(40, 0x41);  // PCM00: any value
+    // PCM01: sector 9 missing, the eight before it 0xE5; the buffer past them still holds
+    // PCM00's 0x41 bytes, which are not the file's.
+    fill(41, 0xE5);
+    auto& track41 = disk.tracks[41].sectors;
+    track41.erase(std::find_if(track41.begin(), track41.end(),
+                               [](const d88test::Sector& s) { return s.id.r == 9; }));
+    testsupport::OpenedImage opened(d88test::buildImage(disk), 0);
+    static unsigned char buffer[cut::kCutBufferSize];
+    static cut::CutAccounts accounts;
+    cut::accountCut(opened.reader, buffer, accounts);
+    const struct {
+        int row;
+        int filler;
+    } cases[] = {
+        {0, 0xE5}, {1, 0x00}, {2, cut::kNoFiller}, {3, cut::kNoFiller},
+        {4, cut::kNoFiller}, {5, cut::kNoFiller},  // MUS04: the builder's own data
+        {6, 0x41}, {7, 0xE5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(cut::cutTable[c.row].name);
+        EXPECT_EQ(accounts.filler[c.row], c.filler);
+    }
+    EXPECT_EQ(cut::heldBytes(cut::cutTable[7], accounts.rows[7]), 8 * 256);
+
+    // The bytes a row skips are not the file's.
+    const cut::CutEntry skipping = {"OUT", 4, 0, 1, 511};
+    d88::RunAccount account;
+    account.asked = account.held = 512;
+    unsigned char run[512];
+    std::fill(std::begin(run), std::end(run), 0xE5);
+    run[0] = 0x00;
+    EXPECT_EQ(cut::fillerByte(skipping, account, run), 0xE5);
+    account.stop = d88::RunStop::kReadError;
+    EXPECT_EQ(cut::fillerByte(skipping, account, run), cut::kNoFiller);
 }
 
 }  // namespace

@@ -14,9 +14,10 @@ file(REMOVE_RECURSE ${WORK_DIR})
 run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 
 foreach(path bin/varnop${EXE_SUFFIX} bin/d88info${EXE_SUFFIX} bin/d88diff${EXE_SUFFIX}
-        bin/d88merge${EXE_SUFFIX} bin/d88split${EXE_SUFFIX}
+        bin/d88merge${EXE_SUFFIX} bin/d88split${EXE_SUFFIX} bin/d88ls${EXE_SUFFIX} bin/d88conv${EXE_SUFFIX}
+        bin/d88get${EXE_SUFFIX} share/man/man1/d88ls.1.gz share/man/man1/d88get.1.gz
         share/man/man1/varnop.1.gz share/man/man1/d88info.1.gz share/man/man1/d88diff.1.gz
-        share/man/man1/d88merge.1.gz share/man/man1/d88split.1.gz
+        share/man/man1/d88merge.1.gz share/man/man1/d88split.1.gz share/man/man1/d88conv.1.gz
         include/d88/Analysis.h include/d88/D88Image.h include/d88/ImageFile.h
         include/d88/ImageStream.h include/d88/Layout.h include/d88/D88Writer.h
         include/d88/ReplaceFile.h include/d88/SectorMatch.h include/d88/SectorSearch.h

@@ -168,4 +168,49 @@ TEST(Outputs, AFailedWriteWhoseTemporaryCannotBeRemovedSaysBoth) {
     if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
+TEST(Outputs, AnImageSeenThroughAnOverlayThatNumbersItsOwnWayIsNotReplaced) {
+    // Its layers on two file systems and xino=on, an overlay shows a file of its lower layer on
+    // its own device, with the lower inode number plus the layer's in the top bits: told by
+    // device and inode, the lower file written to through the layer's own folder was not the
+    // image read through the merged one, and was replaced.
+    ScratchDir layers;
+    for (const char* folder : {"lower", "upper", "work", "merged"}) {
+        fs::create_directory(fs::u8path(layers.file(folder)));
+    }
+    testsupport::MemoryMount lowerMount(layers.file("lower"));
+    if (lowerMount.notPossible() != nullptr) GTEST_SKIP() << lowerMount.notPossible();
+    const d88test::Bytes disk = d88test::buildImage(d88test::standardDisk(60, 16, 1, 0));
+    for (const char* name : {"lower/a.d88", "lower/b.d88", "lower/MUS00"}) {
+        ASSERT_TRUE(d88test::writeFile(layers.file(name), disk));
+    }
+    testsupport::OverlayMount overlay(layers.file("lower"), layers.file("upper"),
+                                      layers.file("work"), layers.file("merged"), "xino=on");
+    if (overlay.notPossible() != nullptr) GTEST_SKIP() << overlay.notPossible();
+    struct Case {
+        const char* what;
+        std::string program;
+        std::string workDir;
+        std::vector<std::string> args;
+        std::string err;  // a line of it
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"d88merge", D88MERGE_PROGRAM, layers.path(),
+         {"-o", "lower/a.d88", "merged/a.d88", "merged/b.d88"},
+         "d88merge: lower/a.d88: is an image being read; not replaced\n", "lower/a.d88"},
+        {"varnop", VARNOP_PROGRAM, layers.file("lower"), {"../merged/MUS00"},
+         "varnop: MUS00: is the image being read; not replaced\n", "lower/MUS00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.workDir = c.workDir;
+        const RunResult result = testsupport::runProgram(c.program, c.args, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_TRUE(readFile(layers.file(c.kept)) == std::string(disk.begin(), disk.end()))
+            << "the image changed";
+    }
+}
+
 }  // namespace

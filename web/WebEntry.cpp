@@ -65,11 +65,14 @@ void field(const char* name, std::int64_t value) {
     standardOutput.decimal(value);
 }
 
-// {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"stop":"complete",
+// {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"filler":-1,
+//  "stop":"complete","stoppedAt":-1,
 //  "sectors":[{"track":4,"position":0,"c":2,"h":0,"r":1,"n":1,"status":0},...]}: the file's
-// bytes asked and held (after the skip), the sectors varnop would warn of, and every sector
-// the run took bytes from.
-void writeFileAccount(const cut::CutEntry& entry, const d88::RunAccount& account) {
+// bytes asked and held (after the skip), the sectors varnop would warn of, the one value of
+// every byte held (cut::fillerByte; -1 for none), why and on which track the run stopped
+// (-1 when complete), and every sector the run took bytes from.
+void writeFileAccount(const cut::CutEntry& entry, const d88::RunAccount& account,
+                      int filler) {
     int marked = 0;
     cut::forEachMarkedSector(entry, account,
                                 [&marked](const d88::RunSector&, const char*) { ++marked; });
@@ -83,9 +86,13 @@ void writeFileAccount(const cut::CutEntry& entry, const d88::RunAccount& account
     field("held", cut::heldBytes(entry, account));
     standardOutput.put(',');
     field("marked", marked);
+    standardOutput.put(',');
+    field("filler", filler);
     standardOutput.literal(",\"stop\":\"");
     standardOutput.text(d88::runStopName(account.stop));
-    standardOutput.literal("\",\"sectors\":[");
+    standardOutput.literal("\",");
+    field("stoppedAt", account.stoppedAt.track);
+    standardOutput.literal(",\"sectors\":[");
     for (int i = 0; i < account.sectorsListed(); ++i) {
         const d88::RunSector& sector = account.sectors[i];
         standardOutput.text(i == 0 ? "{" : ",{");
@@ -197,12 +204,13 @@ EMSCRIPTEN_KEEPALIVE int varnopSummary(const char* name) {
 }
 
 // The map of disk `k` alone, one SVG document on standard standardOutput, its cells carrying their
-// place and R only (varnopRecords gives the rest of their fields); 1 when there is none.
+// place and R only (varnopRecords gives the rest of their fields), with the runs of that
+// disk's own cut outlined, whichever disk the page cuts; 1 when there is none.
 EMSCRIPTEN_KEEPALIVE int varnopMap(const char* name, int k) {
     const bool shown = analyze(name, k);
-    if (shown && k == 0) accountCutOf(0);
     if (shown) {
-        inspect::MapReport::writeDisk(standardOutput, diskReport, k == 0 ? &cutAccounts : nullptr,
+        accountCutOf(k);
+        inspect::MapReport::writeDisk(standardOutput, diskReport, &cutAccounts,
                                       inspect::MapReport::RecordFields::kPlaceAndR);
     }
     image.close();
@@ -340,7 +348,7 @@ EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
         accountCutOf(k);
         for (int i = 0; i < cut::kCutEntryCount; ++i) {
             if (i > 0) standardOutput.put(',');
-            writeFileAccount(cut::cutTable[i], cutAccounts.rows[i]);
+            writeFileAccount(cut::cutTable[i], cutAccounts.rows[i], cutAccounts.filler[i]);
         }
     }
     standardOutput.literal("]}\n");

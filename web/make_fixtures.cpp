@@ -3,8 +3,9 @@
 // header, track tables a quarter and just over a quarter wrong, a file of 64 disks for the
 // benchmark, a 2HD disk that holds none of the fifteen files, a disk a few stray bytes after
 // where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
-// disks with a problem of every kind the page words, two disks with text to find, and a clean
-// 2D disk with three dumps of it damaged in different places.
+// disks with a problem of every kind the page words, two disks with text to find, a clean 2D
+// disk with three dumps of it damaged in different places, a blank disk and a mostly
+// written one, and a header alone.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -137,6 +138,36 @@ Bytes manyProblems() {
     return image;
 }
 
+// Two disks: a blank one as a formatter leaves it, every sector 0xE5 but those of PCM00's
+// track, which are 0xFF; then one that holds data but for MUS00's track, all 0x00, and lacks
+// sector 3 of track 5.
+Bytes blankDisks() {
+    Disk blank = d88test::standardDisk(80, 16, 1, 0);
+    blank.name = "BLANK";
+    Disk mostly = d88test::standardDisk(80, 16, 1, 0, 1);
+    mostly.name = "MOSTLY";
+    for (int t = 0; t < 80; ++t) {
+        for (d88test::Sector& sector : blank.tracks[std::size_t(t)].sectors) {
+            sector.data.assign(sector.data.size(), t == 40 ? 0xFF : 0xE5);
+        }
+    }
+    for (d88test::Sector& sector : mostly.tracks[35].sectors) {
+        sector.data.assign(sector.data.size(), 0x00);
+    }
+    // Sector 3 of track 5 missing: DRIVER's run stops there on this disk alone.
+    auto& track5 = mostly.tracks[5].sectors;
+    track5.erase(std::find_if(track5.begin(), track5.end(),
+                              [](const d88test::Sector& s) { return s.id.r == 3; }));
+    return d88test::buildImage({blank, mostly});
+}
+
+// A disk's header and nothing after it: its track table points past the file's end.
+Bytes headerOnly() {
+    Bytes image = d88test::buildImage(d88test::standardDisk(80, 16, 1, 0));
+    image.resize(688);
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +199,8 @@ int main(int argc, char** argv) {
         {"sjis.d88", shiftJisText()},
         {"many-problems.d88", manyProblems()},
         {"find.d88", findable()},
+        {"blank.d88", blankDisks()},
+        {"header-only.d88", headerOnly()},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {

@@ -30,6 +30,7 @@
       notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status', atOffset: 'offset',
       saveSector: 'Save this sector', saveTrack: "Save this track's sectors", copyHex: 'Copy as hex',
       copied: 'Copied.', mapDisk: 'disk',
+      cutDone: (files, warned) => `${files === 1 ? '1 file' : `${files} files`} cut${warned ? `, ${warned === 1 ? '1 with a warning' : `${warned} with warnings`}` : ''}.`,
       openShifted: 'Open the file as if it started there',
       belowHeader: 'the reader takes it as below the header',
       tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
@@ -38,7 +39,8 @@
       shiftedView: (offset, name) => `${name}, read as if it started at file offset ${offset}.`,
       diskSummary: (size, tracks, problems) =>
         `${size} bytes · ${tracks} ${tracks === 1 ? 'track' : 'tracks'} · ${problems === 0 ? 'no problems' : problems === 1 ? '1 problem' : `${problems} problems`}`,
-      fileWhole: 'whole', fileAbsent: 'absent',
+      fileWhole: 'present and sound', filePresent: 'present', fileAbsent: 'absent', fileUnread: 'cannot be read',
+      fileFiller: (value) => `only filler bytes (0x${value}): the disk seems not to hold this file`,
       stops: {
         'sector-missing': 'a sector is missing', 'sector-short': 'a sector is short',
         'disk-end': 'the disk ends first', 'file-end': 'the file ends first',
@@ -46,13 +48,17 @@
       },
       filePartial: (held, asked) => `${held} of ${asked} bytes`,
       fileMarked: (marked) => (marked === 1 ? '1 sector marked damaged' : `${marked} sectors marked damaged`),
-      verdictAllWhole: 'All fifteen files whole.',
+      verdictAllWhole: 'Every sector of the fifteen files is present and sound.',
+      verdictAllFiller: 'Every sector of the fifteen files is present, but each file holds only filler bytes: the disk seems not to hold them.',
       verdictNone: 'No file found: this disk does not hold them.',
+      verdictUnreadable: (reason) => `The image cannot be read where the files lie: ${reason}.`,
       verdictNoDisk: (k) => `There is no disk ${k} in this file.`,
-      verdictSome: (whole, partial, absent, marked) => {
-        const parts = [`${whole} of 15 files whole`];
-        if (partial) parts.push(`${partial} partial`);
-        if (absent) parts.push(`${absent} absent`);
+      verdictSome: (c, marked) => {
+        const parts = [`${c.sound} of 15 files present and sound`];
+        if (c.damaged) parts.push(`${c.damaged} present with sectors marked damaged`);
+        if (c.partial) parts.push(`${c.partial} partial`);
+        if (c.absent) parts.push(`${c.absent} absent`);
+        if (c.filler) parts.push(`${c.filler} only filler bytes`);
         let text = parts.join(', ');
         if (marked) text += `; ${marked === 1 ? '1 sector' : `${marked} sectors`} the image marks as damaged`;
         return `${text}.`;
@@ -69,8 +75,8 @@
       downloadDisk: 'Download this disk as .d88',
       compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
         : `${other}: ${differing} of ${compared} sectors compared differ.`),
-      mergeSummary: (merged, repaired, conflicts, stillBad) =>
-        `Merged ${merged} sectors: ${repaired} repaired, ${conflicts} in conflict, ${stillBad} still bad.`,
+      mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
+        `Merged ${merged} sectors: ${repaired} repaired, ${filled} filled, ${conflicts} in conflict, ${stillBad} still bad, ${leftOut} left out.`,
     },
     ja: {
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
@@ -88,6 +94,7 @@
       notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス', atOffset: 'オフセット',
       saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存', copyHex: '16 進でコピー',
       copied: 'コピーしました。', mapDisk: 'ディスク',
+      cutDone: (files, warned) => `${files} 個のファイルを切り出しました${warned ? ` (警告のあるもの ${warned} 個)` : ''}。`,
       openShifted: 'ファイルがここから始まるものとして開く',
       belowHeader: '読み取りではヘッダより小さい値として扱われます',
       tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
@@ -96,7 +103,8 @@
       shiftedView: (offset, name) => `${name} をファイルオフセット ${offset} から始まるものとして読んでいます。`,
       diskSummary: (size, tracks, problems) =>
         `${size} バイト · ${tracks} トラック · ${problems === 0 ? '問題なし' : `問題 ${problems} 件`}`,
-      fileWhole: '完全', fileAbsent: 'なし',
+      fileWhole: 'すべてのセクタがあり正常', filePresent: 'すべてのセクタあり', fileAbsent: 'なし', fileUnread: '読めません',
+      fileFiller: (value) => `埋め草のバイト (0x${value}) だけです。このディスクにはこのファイルがないようです`,
       stops: {
         'sector-missing': 'セクタがありません', 'sector-short': 'セクタが短すぎます',
         'disk-end': '先にディスクが終わります', 'file-end': '先にファイルが終わります',
@@ -104,13 +112,17 @@
       },
       filePartial: (held, asked) => `${asked} バイト中 ${held} バイト`,
       fileMarked: (marked) => `損傷の印が付いたセクタ ${marked} 個`,
-      verdictAllWhole: '15 個のファイルはすべて完全です。',
+      verdictAllWhole: '15 個のファイルのすべてのセクタがあり、損傷の印もありません。',
+      verdictAllFiller: '15 個のファイルのすべてのセクタがありますが、どのファイルも埋め草のバイトだけです。このディスクにはファイルがないようです。',
       verdictNone: 'ファイルが見つかりません: このディスクには含まれていません。',
+      verdictUnreadable: (reason) => `ファイルのある場所でイメージを読めません: ${reason}。`,
       verdictNoDisk: (k) => `このファイルにディスク ${k} はありません。`,
-      verdictSome: (whole, partial, absent, marked) => {
-        const parts = [`15 個中 ${whole} 個が完全`];
-        if (partial) parts.push(`${partial} 個が一部のみ`);
-        if (absent) parts.push(`${absent} 個がなし`);
+      verdictSome: (c, marked) => {
+        const parts = [`15 個中 ${c.sound} 個のすべてのセクタがあり正常`];
+        if (c.damaged) parts.push(`${c.damaged} 個は損傷の印のあるセクタを含む`);
+        if (c.partial) parts.push(`${c.partial} 個が一部のみ`);
+        if (c.absent) parts.push(`${c.absent} 個がなし`);
+        if (c.filler) parts.push(`${c.filler} 個が埋め草のバイトだけ`);
         let text = parts.join('、');
         if (marked) text += `。イメージが損傷の印を付けたセクタ ${marked} 個`;
         return `${text}。`;
@@ -127,8 +139,8 @@
       downloadDisk: 'このディスクを .d88 でダウンロード',
       compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
         : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
-      mergeSummary: (merged, repaired, conflicts, stillBad) =>
-        `${merged} セクタをマージ: 修復 ${repaired}、食い違い ${conflicts}、損傷のまま ${stillBad}。`,
+      mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
+        `${merged} セクタをマージ: 修復 ${repaired}、補充 ${filled}、食い違い ${conflicts}、損傷のまま ${stillBad}、除外 ${leftOut}。`,
     },
   };
   const legendWords = {
@@ -327,7 +339,7 @@
     while (blobUrls.length) URL.revokeObjectURL(blobUrls.pop());
     shown = null;
     spoken = [];
-    for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cell-info', 'verdict-summary']) $(id).textContent = '';
+    for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cut-status', 'cell-info', 'verdict-summary', 'copy-status']) $(id).textContent = '';
     for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section',
       'legend-section', 'cell-section', 'dump-box', 'reading']) $(id).hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
@@ -336,7 +348,6 @@
     $('verdict').replaceChildren();
     $('cut-disk').replaceChildren();
     $('disks').replaceChildren();
-    delete $('disks').dataset.cutDisk;
     $('dump').textContent = '';
     for (const id of ['compare-summary', 'merge-summary']) $(id).textContent = '';
     for (const id of ['compare-section', 'compare-legend']) $(id).hidden = true;
@@ -560,7 +571,7 @@
 
   function showDisk(disk) {
     const section = el('section');
-    section.className = 'disk';
+    section.className = disk.index === shown.cutDisk ? 'disk cut-disk' : 'disk';
     section.dataset.disk = disk.index;
     const stored = nameBytes(disk.nameHex);
     const title = el('h2');
@@ -714,6 +725,9 @@
     } else if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
       showDump(cell);
+      // The bytes come with the focus; Escape there goes back to the cell.
+      shown.dumpedFrom = cell;
+      $('dump-title').focus({ preventScroll: true });
       return;
     } else return;
     event.preventDefault();
@@ -779,9 +793,11 @@
       rows.push(`${at.toString(16).padStart(4, '0')}  ${hex}  ${text[line] || ''}`);
     }
     spoken = spoken.filter(([node]) => node !== $('dump-title'));
-    speak($('dump-title'), () => `${say('dumpOf')} ${say('disk')} ${k} · ${cellText(cell)}`);
+    speak($('dump-title'), () => `${say('dumpOf')} ${say('mapDisk')} ${k} · ${cellText(cell)}`);
     $('dump').textContent = rows.join('\n');
     $('dump-box').hidden = false;
+    $('copy-status').textContent = '';
+    spoken = spoken.filter(([node]) => node !== $('copy-status'));
     const stem = `${shown.base}-disk${k}-track${d.track}`;
     const sectorLink = $('save-sector');
     sectorLink.href = blobUrl(bytes, 'application/octet-stream');
@@ -897,48 +913,91 @@
     const run = call('varnopCutAccount', ['string', 'number'], [shown.name, k]);
     return JSON.parse(utf8.decode(run.out));
   }
-  const fileState = (f) => (f.held >= f.asked ? 'whole' : f.held > 0 ? 'partial' : 'absent');
+  // A file's state: none of its bytes held, only filler bytes, some of them, or all.
+  const fileState = (f) => (f.held === 0 ? 'absent' : f.filler >= 0 ? 'filler' : f.held < f.asked ? 'partial' : 'whole');
+  // Runs that stop here stop for the image, not for a sector the disk lacks.
+  const unreadableStops = new Set(['disk-end', 'file-end', 'read-error', 'no-disk']);
+
+  // Why no file of disk k could be read, when that is so: a size field that leaves no track
+  // to read; else the problem of the track where the first run that met the disk's or the
+  // file's end stopped, or the disk's own first problem, or where the run stopped.
+  function unreadableReason(k, files) {
+    if (files.length === 0 || files.some((f) => f.held > 0)) return null;
+    const disk = shown.report.disks[k];
+    const noTracks = disk && disk.problems.find((p) => p.code === 'size-below-header');
+    if (noTracks) return () => problemText(noTracks, -1);
+    const stopped = files.find((f) => unreadableStops.has(f.stop));
+    if (!stopped) return null;
+    if (stopped.stop !== 'read-error') {
+      const track = disk && disk.tracks.find((t) => t.track === stopped.stoppedAt);
+      if (track && track.problems.length) return () => problemText(track.problems[0], track.track);
+      if (disk && disk.problems.length) return () => problemText(disk.problems[0], -1);
+    }
+    return () => (words[lang].stops || words.en.stops)[stopped.stop];
+  }
+
+  // What the verdict says of one file; `unread` when the image cannot be read where it lies.
+  function fileWords(f, unread) {
+    if (unread) return say('fileUnread');
+    const state = fileState(f);
+    // Why a file is not whole: where the run of its sectors stopped.
+    const why = (words[lang].stops || words.en.stops)[f.stop];
+    const sep = lang === 'ja' ? '、' : ', ';
+    const parts = [];
+    if (state === 'absent') parts.push(why ? `${say('fileAbsent')} (${why})` : say('fileAbsent'));
+    else if (f.held < f.asked) parts.push(`${say('filePartial', grouped(f.held), grouped(f.asked))}${why ? ` (${why})` : ''}`);
+    else if (state !== 'filler') parts.push(say(f.marked > 0 ? 'filePresent' : 'fileWhole'));
+    if (state === 'filler') parts.push(say('fileFiller', hex2(f.filler)));
+    if (f.marked > 0) parts.push(say('fileMarked', f.marked));
+    return parts.join(sep);
+  }
 
   function showVerdict() {
     const k = shown.cutDisk;
     const account = cutAccount(k);
     shown.account = account;
+    const unreadable = unreadableReason(k, account.files);
     const list = $('verdict');
     list.replaceChildren();
     for (const f of account.files) {
       const item = el('li');
-      const state = fileState(f);
+      const state = unreadable ? 'unreadable' : fileState(f);
       Object.assign(item.dataset, { file: f.name, state, bytes: String(f.held), marked: String(f.marked) });
+      if (f.filler >= 0) item.dataset.filler = hex2(f.filler);
       // The file's name takes the map to the track it starts on.
       const at = el('button', f.name);
       at.type = 'button';
       at.className = 'file-at';
       at.addEventListener('click', () => showTrack(k, f.track));
       item.append(at);
-      const what = speak(el('span'), () => {
-        // Why a file is not whole: where the run of its sectors stopped.
-        const why = (words[lang].stops || words.en.stops)[f.stop];
-        const what = state === 'whole' ? say('fileWhole') : state === 'absent' ? say('fileAbsent') : say('filePartial', grouped(f.held), grouped(f.asked));
-        const parts = [why && state !== 'whole' ? `${what} (${why})` : what];
-        if (f.marked > 0) parts.push(say('fileMarked', f.marked));
-        return parts.join(lang === 'ja' ? '、' : ', ');
-      });
+      const what = speak(el('span'), () => fileWords(f, Boolean(unreadable)));
       what.className = 'state';
       item.append(what);
       list.append(item);
     }
-    const counts = { whole: 0, partial: 0, absent: 0 };
+    const counts = { sound: 0, damaged: 0, partial: 0, absent: 0, filler: 0 };
     let marked = 0;
-    for (const f of account.files) { counts[fileState(f)] += 1; marked += f.marked; }
+    for (const f of account.files) {
+      const state = fileState(f);
+      counts[state === 'whole' ? (f.marked > 0 ? 'damaged' : 'sound') : state] += 1;
+      marked += f.marked;
+    }
     const summary = $('verdict-summary');
-    summary.dataset.state = account.files.length === 0 ? 'no-disk'
-      : counts.whole === kFileCount && marked === 0 ? 'whole' : counts.absent === kFileCount ? 'absent' : 'partial';
+    const verdict = account.files.length === 0 ? 'no-disk' : unreadable ? 'unreadable'
+      : counts.sound === kFileCount ? 'whole' : counts.filler === kFileCount ? 'filler'
+        : counts.absent === kFileCount ? 'absent' : 'partial';
+    summary.dataset.state = verdict;
     spoken = spoken.filter(([node]) => node !== summary);
     speak(summary, () => {
-      if (account.files.length === 0) return say('verdictNoDisk', k);
-      if (counts.whole === kFileCount && marked === 0) return say('verdictAllWhole');
-      if (counts.absent === kFileCount) return say('verdictNone');
-      return say('verdictSome', counts.whole, counts.partial, counts.absent, marked);
+      switch (verdict) {
+        case 'no-disk': return say('verdictNoDisk', k);
+        case 'unreadable': return say('verdictUnreadable', unreadable());
+        case 'whole': return say('verdictAllWhole');
+        case 'absent': return say('verdictNone');
+        case 'filler': if (marked === 0 && account.files.every((f) => f.held === f.asked)) return say('verdictAllFiller');
+        // falls through
+        default: return say('verdictSome', counts, marked);
+      }
     });
     $('cut').hidden = account.files.length === 0;
   }
@@ -946,8 +1005,11 @@
   function chooseCutDisk() {
     if (!shown) return;
     shown.cutDisk = Number($('cut-disk').value);
-    $('disks').dataset.cutDisk = String(shown.cutDisk);
+    for (const section of document.querySelectorAll('section.disk')) {
+      section.classList.toggle('cut-disk', Number(section.dataset.disk) === shown.cutDisk);
+    }
     $('cut-log').textContent = '';
+    $('cut-status').textContent = '';
     $('cut-files').hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
     $('download-zip').hidden = true;
@@ -1006,9 +1068,13 @@
       shown.merged = FS.readFile(out);
       FS.unlink(out);
       for (const sector of merge.sectors) {
-        if (sector.code === 'taken') shown.marks.push({ kind: 'repairs', occurrence: 1, ...sector });
+        // A sector written from another input than the first.
+        if (['repaired', 'filled', 'taken', 'chosen'].includes(sector.code)) {
+          shown.marks.push({ kind: 'repairs', ...sector });
+        }
       }
-      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.conflicts, merge.stillBad));
+      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.filled,
+        merge.conflicts, merge.stillBad, merge.leftOut));
       const link = $('merge');
       link.href = blobUrl(shown.merged, 'application/octet-stream');
       link.download = `${shown.base}-merged.d88`;
@@ -1090,7 +1156,8 @@
         const said = [];
         if (f.held < f.asked) said.push(say('warnShort', grouped(f.held), grouped(f.asked)));
         if (f.marked > 0) said.push(say('warnMarked', f.marked));
-        return said.join('; ');
+        if (f.filler >= 0) said.push(say('fileFiller', hex2(f.filler)));
+        return said.join(lang === 'ja' ? '。' : '; ');
       });
       row.append(nameCell, el('td', bytes ? String(bytes.length) : '-'), warning);
       body.append(row);
@@ -1101,6 +1168,12 @@
     link.href = blobUrl(zip, 'application/zip');
     link.download = k === 0 ? `${shown.base}-files.zip` : `${shown.base}-disk${k}-files.zip`;
     link.hidden = false;
+    // The result comes to the user: said to a screen reader, and the zip in view with the focus.
+    const warned = account.files.filter((f) => f.held < f.asked || f.marked > 0 || f.filler >= 0).length;
+    spoken = spoken.filter(([node]) => node !== $('cut-status'));
+    speak($('cut-status'), () => say('cutDone', Object.keys(files).length, warned));
+    link.focus({ preventScroll: true });
+    $('cut-result').scrollIntoView({ block: 'nearest' });
   }
 
   // ---- The search ----------------------------------------------------------------------
@@ -1278,7 +1351,11 @@
     const rows = [];
     for (let at = 0; at < bytes.length; at += 16) rows.push(Array.from(bytes.subarray(at, at + 16), hex2).join(' '));
     const text = rows.join('\n');
-    const done = () => { $('copy-hex').dataset.copied = 'yes'; };
+    const done = () => {
+      $('copy-hex').dataset.copied = 'yes';
+      spoken = spoken.filter(([node]) => node !== $('copy-status'));
+      speak($('copy-status'), () => say('copied'));
+    };
     if (navigator.clipboard && navigator.clipboard.writeText) {
       navigator.clipboard.writeText(text).then(done, () => copyByHand(text, done));
     } else copyByHand(text, done);
@@ -1318,6 +1395,12 @@
   }));
   $('open-merged').addEventListener('click', guarded(openMerged));
   $('copy-hex').addEventListener('click', guarded(copyHex));
+  $('dump-box').addEventListener('keydown', (event) => {
+    const cell = shown && shown.dumpedFrom;
+    if (event.key !== 'Escape' || !cell || !cell.isConnected) return;
+    event.preventDefault();
+    cell.focus();
+  });
   for (const [id, json, type] of [['download-text', 0, 'text/plain'], ['download-json', 1, 'application/json']]) {
     $(id).addEventListener('click', (event) => {
       const link = event.currentTarget;

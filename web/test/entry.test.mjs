@@ -84,6 +84,7 @@ const nativeDiskMaps = (image) => native('D88INFO', ['--map', image]).out.split(
 // A drawing from its first row on: what a disk's map draws, whatever its own <svg> says.
 const fromFirstRow = (map) => map.slice(map.indexOf('<g class="track'));
 const kLeftOut = / data-(c|h|n|status|size|offset)="(\d+)"/g;
+const kOutlines = /<g class="file" [^>]*>.*?<\/g>|<text class="file-name"[^>]*>[^<]*<\/text>/g;
 
 test('varnopMap with varnopRecords gives each disk d88info --map draws, field for field', async () => {
   for (const image of ['damaged.d88', 'dump1.d88']) {
@@ -92,8 +93,10 @@ test('varnopMap with varnopRecords gives each disk d88info --map draws, field fo
     for (const [k, theirs] of maps.entries()) {
       const ours = await call('varnopMap', ['string', 'number'], [image, k]);
       assert.equal(ours.status, 0);
-      // The same drawing but for the fields the cells leave out...
-      assert.equal(fromFirstRow(ours.out), fromFirstRow(theirs).replace(kLeftOut, ''));
+      // The same drawing but for the fields the cells leave out, and for the outlines of the
+      // files, which d88info draws on disk 0 alone and the page on every disk...
+      const drawn = k === 0 ? ours.out : ours.out.replace(kOutlines, '');
+      assert.equal(fromFirstRow(drawn), fromFirstRow(theirs).replace(kLeftOut, ''));
       assert.doesNotMatch(ours.out, kLeftOut);
       // ... which the table gives, in the cells' order, track by track of the table.
       const table = JSON.parse((await call('varnopRecords', ['string', 'number'], [image, k])).out);
@@ -142,7 +145,7 @@ test('varnopMerge writes the image d88merge writes and prints its JSON', async (
 
   const one = await call('varnopMerge', ['string', 'string'], ['other.d88', 'dump1.d88']);
   assert.equal(one.status, 1);
-  assert.equal(one.err, 'usage: d88merge [--json] -o OUT IN1 IN2 [IN...]\n');
+  assert.equal(one.err, 'usage: d88merge [--json] [--take DISK:TRACK:C,H,R,N[#M]=INPUT]... -o OUT IN1 IN2 [IN...]\n');
   const over = await call('varnopMerge', ['string', 'string'], ['dump1.d88', 'dump1.d88\ndump2.d88']);
   assert.equal(over.status, 1);
   assert.equal(over.err, 'd88merge: dump1.d88: is an image being read; not replaced\n');

@@ -342,8 +342,8 @@ describe('the verdict and the disk to cut', () => {
     const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
     const sizes = { DRIVER: 8192, MUS00: 4096, MUS01: 8192, MUS02: 4096, MUS03: 4096, MUS04: 8192 };
     const cases = [
-      [env('SAMPLE'), 'All fifteen files whole.'],
-      [fixture('damaged.d88'), '13 of 15 files whole, 1 partial, 1 absent; 4 sectors the image marks as damaged.'],
+      [env('SAMPLE'), 'Every sector of the fifteen files is present and sound.'],
+      [fixture('damaged.d88'), '13 of 15 files present and sound, 1 partial, 1 absent; 4 sectors the image marks as damaged.'],
       [fixture('2hd.d88'), 'No file found: this disk does not hold them.'],
     ];
     for (const [image, summary] of cases) {
@@ -367,6 +367,47 @@ describe('the verdict and the disk to cut', () => {
       }
       if (image.endsWith('damaged.d88')) await page.screenshot({ path: join(env('SHOTS'), 'page-en-1280.png') });
     }
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('says what it checked: a file of filler bytes, and an image that cannot be read there', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    const filler = (file) => (file === 'PCM00' ? 'FF' : 'E5');
+    const cases = [
+      // A blank disk: every sector there, every file one byte value.
+      ['blank.d88', 0, 'Every sector of the fifteen files is present, but each file holds only filler bytes: the disk seems not to hold them.',
+        (f) => ({ state: 'filler', filler: filler(f) })],
+      // Its second disk holds data but in MUS00, all 0x00, and lacks a sector of DRIVER.
+      ['blank.d88', 1, '13 of 15 files present and sound, 1 partial, 1 only filler bytes.',
+        (f) => ({ MUS00: { state: 'filler', filler: '00' }, DRIVER: { state: 'partial' } }[f] || { state: 'whole' })],
+      // A header alone, and a size field that leaves no track: not read, rather than absent.
+      ['header-only.d88', 0, "The image cannot be read where the files lie: the file ends before the track's first record, at file offset 688.",
+        () => ({ state: 'unreadable' })],
+      ['huge-size.d88', 0, 'The image cannot be read where the files lie: disk size 0xA13A3A1F (2704947743) is read as negative, -1590019553, so it is below the header\'s 688 bytes: no track can be read, and the disks the scan finds after it are not shown.',
+        () => ({ state: 'unreadable' })],
+      // Sectors that are not there: the disk does not hold the files.
+      ['2hd.d88', 0, 'No file found: this disk does not hold them.', () => ({ state: 'absent' })],
+    ];
+    for (const [name, k, summary, expected] of cases) {
+      await choose(page, fixture(name));
+      await page.waitForSelector('#verdict [data-file]');
+      if (k > 0) await page.selectOption('select#cut-disk', String(k));
+      assert.equal(await page.textContent('#verdict-summary'), summary, name);
+      for (const f of await verdict(page)) {
+        const want = expected(f.file);
+        assert.deepEqual({ state: f.state, filler: f.filler }, { filler: undefined, ...want }, `${name} ${f.file}`);
+      }
+    }
+    await choose(page, fixture('blank.d88'));
+    await page.waitForSelector('#verdict [data-file]');
+    await page.selectOption('select#cut-disk', '1');
+    assert.equal(await page.textContent('#verdict [data-file="MUS00"] .state'), 'only filler bytes (0x00): the disk seems not to hold this file');
+    // The cut's table says it too.
+    await page.click('button#cut');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    assert.equal(await page.textContent('#cut-files tr[data-file="MUS00"] td:last-child'), 'only filler bytes (0x00): the disk seems not to hold this file');
+    assert.equal(await page.textContent('#cut-files tr[data-file="MUS01"] td:last-child'), '');
     assert.deepEqual(trouble, []);
     await context.close();
   });
@@ -405,6 +446,32 @@ describe('the verdict and the disk to cut', () => {
     await context.close();
   });
 
+  test("outlines the files on the disk the cut takes, from that disk's own cut", async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    await choose(page, fixture('blank.d88'));
+    await page.waitForSelector('#verdict [data-file]');
+    await page.selectOption('select#cut-disk', '1');
+    await page.click('section.disk[data-disk="1"] summary');
+    await page.waitForSelector('section.disk[data-disk="1"] svg.disk-map rect.sector');
+    const outlines = (k, file) => page.$$eval(`section.disk[data-disk="${k}"] g.file[data-file="${file}"] rect`,
+      (rs) => rs.map((r) => [Number(r.getAttribute('y')), Number(r.getAttribute('width')), r.getBoundingClientRect().width > 0]));
+    // Disk 1 lacks sector 3 of track 5: its DRIVER is track 4 whole and two sectors of
+    // track 5; disk 0's is both tracks whole, and hidden while disk 1 is cut.
+    const [whole, two] = await outlines(1, 'DRIVER');
+    assert.ok(whole[2] && two[2], 'shown');
+    assert.equal(two[0] - whole[0], 16, 'the next row');
+    assert.equal(two[1] * 8, whole[1], 'two cells of sixteen');
+    assert.deepEqual((await outlines(0, 'DRIVER')).map(([y, width, seen]) => [width, seen]), [[whole[1], false], [whole[1], false]]);
+    assert.equal(await page.locator('section.disk[data-disk="1"] text.file-name').first().isVisible(), true);
+    assert.equal(await page.locator('section.disk[data-disk="0"] text.file-name').first().isVisible(), false);
+    // Back to disk 0: its outlines again, disk 1's hidden.
+    await page.selectOption('select#cut-disk', '0');
+    assert.equal((await outlines(0, 'DRIVER'))[0][2], true);
+    assert.equal((await outlines(1, 'DRIVER'))[0][2], false);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('opens a disk found a few bytes off as if the file started there', async () => {
     const { page, trouble, context } = await openPage();
     const image = fixture('shifted.d88');
@@ -416,7 +483,7 @@ describe('the verdict and the disk to cut', () => {
     await page.waitForSelector('section.disk[data-disk="0"] svg.disk-map rect.sector');
     assert.equal(await page.textContent('section.disk[data-disk="0"] .disk-name'), 'SHIFTED');
     assert.equal(await page.textContent('#file-info'), 'shifted.d88, read as if it started at file offset 18101.');
-    assert.equal(await page.textContent('#verdict-summary'), 'All fifteen files whole.');
+    assert.equal(await page.textContent('#verdict-summary'), 'Every sector of the fifteen files is present and sound.');
     // Offsets are the file's: the bytes shown are those at that offset of the file chosen.
     const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
     await cell.click();
@@ -479,7 +546,7 @@ describe('the words', () => {
     }
     await choose(page, fixture('damaged.d88'));
     await page.waitForSelector('#verdict [data-file]');
-    assert.equal(await page.textContent('#verdict-summary'), '15 個中 13 個が完全、1 個が一部のみ、1 個がなし。イメージが損傷の印を付けたセクタ 4 個。');
+    assert.equal(await page.textContent('#verdict-summary'), '15 個中 13 個のすべてのセクタがあり正常、1 個が一部のみ、1 個がなし。イメージが損傷の印を付けたセクタ 4 個。');
     assert.equal(await page.textContent('#verdict [data-file="MUS01"] .state'), 'なし (セクタがありません)');
     assert.equal(await page.textContent('#verdict [data-file="DRIVER"] .state'), '8,192 バイト中 4,608 バイト (セクタがありません)、損傷の印が付いたセクタ 4 個');
     assert.equal(await page.textContent('section.disk[data-disk="0"] svg text.disk-title'), 'ディスク 0 "DAMAGED"');
@@ -608,6 +675,34 @@ describe('a phone, a keyboard and big files', () => {
     await context.close();
   });
 
+  test('brings results to the user: the zip after a cut, the bytes after Enter', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    await choose(page, fixture('damaged.d88'));
+    await page.waitForSelector('#verdict [data-file]');
+    // The verdict is said to a screen reader; the cut's fifteen lines are not.
+    assert.equal(await page.getAttribute('#verdict-summary', 'role'), 'status');
+    assert.equal(await page.locator('[aria-live] #cut-log, #cut-log[aria-live]').count(), 0);
+    await page.focus('button#cut');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'download-zip');
+    const zip = await page.locator('a#download-zip').boundingBox();
+    assert.ok(zip.y >= 0 && zip.y + zip.height <= 800, `the zip in view (${zip.y})`);
+    assert.equal(await page.textContent('#cut-status[role="status"]'), '15 files cut, 2 with warnings.');
+    // Enter on a cell: the focus goes to its bytes, one Tab from saving them; Escape goes back.
+    const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="6"][data-index="2"]');
+    await cell.focus();
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'dump-title');
+    assert.match(await page.textContent('#dump-title'), /^Bytes of disk 0 · track 6 · /);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'save-sector');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.dataset.track, document.activeElement.dataset.index]), ['6', '2']);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('exports a sector, a track and the bytes as hex', async () => {
     const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
@@ -634,6 +729,7 @@ describe('a phone, a keyboard and big files', () => {
     assert.deepEqual(await saved('#save-track', 'damaged-disk0-track6.bin'), whole);
     await page.click('#copy-hex');
     await page.waitForSelector('#copy-hex[data-copied]');
+    assert.equal(await page.textContent('#copy-status[role="status"]'), 'Copied.');
     const hex = await page.evaluate(() => navigator.clipboard.readText());
     assert.equal(hex.split('\n')[0], hexOf(fileBytes(image, offset, 16)).join(' '));
     assert.equal(hex.split('\n').length, size / 16);
@@ -677,11 +773,11 @@ describe('other dumps of one disk', () => {
     const run = native(nativeProgram('merge', 'd88merge'), ['--json', '-o', mergedPath, ...dumps]);
     const merge = JSON.parse(run.stdout.toString());
     assert.equal(await page.textContent('#merge-summary'),
-      `Merged ${merge.merged} sectors: ${merge.repaired} repaired, ${merge.conflicts} in conflict, ${merge.stillBad} still bad.`);
+      `Merged ${merge.merged} sectors: ${merge.repaired} repaired, ${merge.filled} filled, ${merge.conflicts} in conflict, ${merge.stillBad} still bad, ${merge.leftOut} left out.`);
     // Marked where the first dump holds the sector: one it lacks has no cell.
     const held = new Set(d88infoJson(dumps[0]).disks[0].tracks.flatMap((tr) => tr.sectors.map((s) => `${tr.track}:${s.c},${s.h},${s.r},${s.n}`)));
-    const taken = merge.sectors.filter((s) => s.code === 'taken' && s.disk === 0 && held.has(`${s.track}:${s.c},${s.h},${s.r},${s.n}`)).length;
-    assert.ok(taken > 0 && taken < merge.repaired, `${taken} of ${merge.repaired}`);
+    const taken = merge.sectors.filter((s) => s.code === 'repaired' && s.disk === 0 && held.has(`${s.track}:${s.c},${s.h},${s.r},${s.n}`)).length;
+    assert.ok(taken > 0 && taken === merge.repaired, `${taken} of ${merge.repaired}`);
     assert.equal(await page.locator('section.disk[data-disk="0"] rect.sector.repairs').count(), taken);
     assert.ok(await page.locator('rect.sector.differs').count() > 0);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('a#merge')]);
@@ -694,7 +790,7 @@ describe('other dumps of one disk', () => {
     await page.click('button#open-merged');
     await page.waitForFunction(() => document.querySelector('#file-info').textContent.startsWith('dump1-merged.d88'));
     await page.waitForSelector('svg.disk-map rect.sector');
-    assert.equal(await page.textContent('#verdict-summary'), 'All fifteen files whole.');
+    assert.equal(await page.textContent('#verdict-summary'), 'Every sector of the fifteen files is present and sound.');
     await cutAndCompare(page, mergedPath);
     assert.deepEqual(trouble, []);
     await context.close();
