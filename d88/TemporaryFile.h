@@ -52,6 +52,11 @@ std::FILE* createTemporary(const char* path, int& error);
 // of the failure, after which the temporary is still there.
 int commitTemporary(const char* path, const char* name);
 
+// A file of the process's own for binary reading and writing, which no name reaches and which
+// goes when it is closed or the process ends, however: for what a program holds back until it
+// may say it. nullptr on failure, with `error` the errno value.
+std::FILE* openSpool(int& error);
+
 // Removes the temporary `path` after a failure. 0, or the errno value of why it could not be
 // removed (it is then left behind).
 int discardTemporary(const char* path);

@@ -385,33 +385,75 @@ void cell(output::Output& out, const d88::SectorDetails& s, int t, int i, Kind k
     }
 }
 
-// The records that the cut of a row read, marked by track and position, from its account.
-// A record beyond those the listing kept has no cell to outline.
+// The records of a run, marked by track and position. A record beyond those the listing kept
+// has no cell to outline.
 using ReadMarks = bool[d88::kTrackCount][d88::kMaxTrackSectors];
 ReadMarks readMarks;
 
-void markAccountedSectors(const d88::DiskReport& disk, const Rows& rows,
-                          const d88::RunAccount& account) {
-    for (int i = 0; i < account.sectorsListed(); ++i) {
-        const d88::RunSector& sector = account.sectors[i];
-        if (sector.track < 0 || sector.track >= d88::kTrackCount) continue;
-        const int report = rows.report[sector.track];
-        if (report < 0 || sector.position >= disk.tracks[report].recordsKept) continue;
-        readMarks[sector.track][sector.position] = true;
+void markRunRecords(const d88::DiskReport& disk, const Rows& rows, const NamedRuns& runs,
+                    const NamedRun& run) {
+    for (int i = run.first; i < run.first + run.count; ++i) {
+        const NamedRecord& record = runs.records[i];
+        if (record.track < 0 || record.track >= d88::kTrackCount) continue;
+        const int report = rows.report[record.track];
+        if (report < 0 || record.position >= disk.tracks[report].recordsKept) continue;
+        readMarks[record.track][record.position] = true;
+    }
+}
+
+// A name from the disk as XML text: UTF-8 as it is, markup characters and control bytes as
+// character references.
+void writeXmlText(output::Output& out, const char* text) {
+    for (; *text != '\0'; ++text) {
+        const unsigned char byte = static_cast<unsigned char>(*text);
+        switch (byte) {
+            case '<': out.literal("&lt;"); break;
+            case '&': out.literal("&amp;"); break;
+            case '"': out.literal("&quot;"); break;
+            case '\'': out.literal("&#39;"); break;
+            case '>': out.literal("&gt;"); break;
+            default:
+                if (output::isControlByte(byte)) {
+                    out.literal("&#xFFFD;");
+                } else {
+                    out.put(char(byte));
+                }
+        }
+    }
+}
+
+// The colour a system area's outline is drawn in, by its role.
+const char* systemColour(fs::SectorRole role) {
+    switch (role) {
+        case fs::SectorRole::kBoot: return "#1f77b4";
+        case fs::SectorRole::kId: return "#9467bd";
+        case fs::SectorRole::kTable: return "#ff7f0e";
+        case fs::SectorRole::kDirectory: return "#17becf";
+        default: return "#7f7f7f";
     }
 }
 
 void fileOutlines(output::Output& out, const d88::DiskReport& disk, const Rows& rows,
-                  const cut::CutAccounts& cut) {
-    for (int row = 0; row < cut::kCutEntryCount; ++row) {
-        const cut::CutEntry& entry = cut::cutTable[row];
+                  const NamedRuns& runs) {
+    for (int r = 0; r < runs.runCount; ++r) {
+        const NamedRun& run = runs.runs[r];
         for (auto& track : readMarks) {
             for (bool& m : track) m = false;
         }
-        markAccountedSectors(disk, rows, cut.rows[row]);
-        out.literal("<g class=\"file\" data-file=\"");
-        out.text(entry.name);
-        out.literal("\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\">");
+        markRunRecords(disk, rows, runs, run);
+        if (run.layer == RunLayer::kSystem) {
+            out.literal("<g class=\"system-area\" data-role=\"");
+            out.text(fs::sectorRoleName(run.role));
+            out.literal("\" fill=\"none\" stroke=\"");
+            out.text(systemColour(run.role));
+            out.literal("\" stroke-width=\"2\" stroke-dasharray=\"4 2\">");
+        } else {
+            out.literal("<g class=\"file\" data-file=\"");
+            writeXmlText(out, run.name);
+            out.put('"');
+            if (run.damaged) out.literal(" data-damaged=\"true\"");
+            out.literal(" fill=\"none\" stroke=\"#000\" stroke-width=\"2\">");
+        }
         for (int t = 0; t < disk.facts.trackTableSize; ++t) {
             if (rows.report[t] < 0) continue;
             const int count = disk.tracks[rows.report[t]].recordsKept;
@@ -433,12 +475,13 @@ void fileOutlines(output::Output& out, const d88::DiskReport& disk, const Rows& 
             }
         }
         out.literal("</g>");
-        if (entry.track < disk.facts.trackTableSize) {
+        if (run.layer == RunLayer::kFile && run.labelTrack >= 0 &&
+            run.labelTrack < disk.facts.trackTableSize) {
             out.literal("<text class=\"file-name\"");
             attribute(out, "x", kCellsLeft + kRowWidth + 6);
-            attribute(out, "y", rows.top[entry.track] + kCellHeight - 2);
+            attribute(out, "y", rows.top[run.labelTrack] + kCellHeight - 2);
             out.literal(" font-size=\"11\" fill=\"#000\">");
-            out.text(entry.name);
+            writeXmlText(out, run.name);
             out.literal("</text>");
         }
     }
@@ -464,8 +507,7 @@ void openSvg(output::Output& out, const char* className, int top, int width, int
 }  // namespace
 
 void MapReport::drawDisk(output::Output& out, const d88::DiskReport& disk,
-                         const cut::CutAccounts* cut, int top, bool standalone,
-                         RecordFields fields) {
+                         const NamedRuns* runs, int top, bool standalone, RecordFields fields) {
     static Rows rows;
     layOut(disk, rows);
     const int tableSize = disk.facts.trackTableSize;
@@ -516,7 +558,7 @@ void MapReport::drawDisk(output::Output& out, const d88::DiskReport& disk,
         }
         out.literal("</g>\n");
     }
-    if (cut != nullptr) fileOutlines(out, disk, rows, *cut);
+    if (runs != nullptr) fileOutlines(out, disk, rows, *runs);
     out.literal("</svg>\n");
 }
 
@@ -553,9 +595,20 @@ void MapReport::drawLegend(output::Output& out, int top, bool standalone) {
     out.literal("</svg>\n");
 }
 
+namespace {
+// The cut's accounts as runs, for the callers that hand the map those.
+NamedRuns cutRuns;
+}  // namespace
+
 void MapReport::writeDisk(output::Output& out, const d88::DiskReport& disk,
                           const cut::CutAccounts* cut, RecordFields fields) {
-    drawDisk(out, disk, cut, 0, true, fields);
+    if (cut != nullptr) runsOfCut(*cut, cutRuns);
+    drawDisk(out, disk, cut != nullptr ? &cutRuns : nullptr, 0, true, fields);
+}
+
+void MapReport::writeDisk(output::Output& out, const d88::DiskReport& disk,
+                          const NamedRuns* runs, RecordFields fields) {
+    drawDisk(out, disk, runs, 0, true, fields);
 }
 
 void MapReport::writeRecordTable(output::Output& out, const d88::DiskReport& disk) {
@@ -605,7 +658,14 @@ void MapReport::file(const d88::FileReport& file,
 }
 
 void MapReport::disk(const d88::DiskReport& disk) {
-    drawDisk(out_, disk, disk.index == 0 ? cut_ : nullptr, nextTop_, false, RecordFields::kAll);
+    const NamedRuns* runs = nullptr;
+    if (source_ != nullptr) {
+        runs = source_->runsOf(disk);
+    } else if (disk.index == 0 && cut_ != nullptr) {
+        runsOfCut(*cut_, cutRuns);
+        runs = &cutRuns;
+    }
+    drawDisk(out_, disk, runs, nextTop_, false, RecordFields::kAll);
     nextTop_ += kDiskGap + diskHeight(disk.facts.trackTableSize, disk.trackCount);
 }
 

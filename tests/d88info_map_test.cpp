@@ -17,6 +17,7 @@
 #include "cut/CutAccount.h"
 #include "d88/Analysis.h"
 #include "d88/D88Image.h"
+#include "testing/FileSystemImages.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Run.h"
 #include "tests/support/Xml.h"
@@ -445,6 +446,47 @@ TEST(D88infoMap, OutlinesExactlyTheSectorsOfEachRunsAccount) {
 
 // A track's title lists its problems in d88info's words, each sector problem with its own
 // values however its neighbours' repeat.
+// A disk of a file system: each file outlined over exactly the cells of its sectors, stored
+// out of order, its marked sector too (the file's group says it is damaged); the directory,
+// the ID sector and the tables outlined as system areas; no cut outlined.
+TEST(D88infoMap, OutlinesTheFilesOfTheDisksFileSystem) {
+    d88test::FsImage disk(d88test::FsKind::kN88Basic, "2D");
+    disk.add(d88test::FsFile{"HELLO", "BAS", Bytes(300, 'x')});
+    disk.add(d88test::FsFile{"GAME", "", Bytes(5000, 'y')});
+    disk.mark(disk.lsnsOf(1)[3], 0xB0);
+    disk.shuffle(7);
+    const Disk built = disk.disk();
+    // Where each logical sector is stored: its track, and its place among the track's records.
+    auto cellOf = [&built](int lsn) {
+        const int track = lsn / 16;
+        const auto& sectors = built.tracks.at(track).sectors;
+        for (std::size_t i = 0; i < sectors.size(); ++i) {
+            if (sectors[i].id.r == lsn % 16 + 1) return std::make_pair(track, int(i));
+        }
+        return std::make_pair(-1, -1);
+    };
+    const Runs runs = runBoth(d88test::buildImage(built));
+    const std::string& svg = runs.map.out;
+    const auto files = elements(svg, "<g class=\"file\"");
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].at("data-file"), "HELLO.BAS");
+    EXPECT_EQ(files[1].at("data-file"), "GAME");
+    EXPECT_EQ(files[0].count("data-damaged"), 0u);
+    EXPECT_EQ(files[1].at("data-damaged"), "true");
+    const std::vector<Cells> outlined = outlinedCells(svg);
+    ASSERT_EQ(outlined.size(), 2u);
+    for (int k = 0; k < 2; ++k) {
+        Cells expected;
+        for (int lsn : disk.lsnsOf(k)) expected.insert(cellOf(lsn));
+        EXPECT_EQ(outlined[std::size_t(k)], expected) << k;
+    }
+    std::vector<std::string> roles;
+    for (const auto& area : elements(svg, "<g class=\"system-area\"")) {
+        roles.push_back(area.at("data-role"));
+    }
+    EXPECT_EQ(roles, (std::vector<std::string>{"directory", "id", "table"}));
+}
+
 TEST(D88infoMap, ATracksTitleWordsEachRepeatedProblemByItsOwnValues) {
     struct Record {
         int r;
