@@ -17,7 +17,7 @@
 #include <cstring>
 
 #include "d88/ByteSource.h"
-#include "d88/ImageFile.h"
+#include "d88/FileFacts.h"
 #include "d88/ImageStream.h"
 #include "d88/Layout.h"
 #include "d88/Limits.h"
@@ -72,6 +72,8 @@ struct TrackWalk {
     bool cutInsideRecord = false;  // kDiskEnd or kFileEnd falls inside the record at `stop`
 };
 
+// Where it lives: about 135 KB of storage inside (its window), so static storage or
+// d88::allocate (d88/Allocate.h), never a local variable: a thread's stack is 1 MiB on Windows.
 class D88Image {
 public:
     D88Image() = default;
@@ -89,7 +91,7 @@ public:
     // Reads `source` as open(path) reads a file: the caller keeps it open, and its bytes as
     // they are, until close() or the next open.
     bool open(ByteSource& source);
-    // Why the last open failed: an errno value, or kNotRegularFile (d88/ImageFile.h) for a
+    // Why the last open failed: an errno value, or kNotRegularFile (d88/FileFacts.h) for a
     // pipe, FIFO, socket, terminal or device; 0 after an open that succeeded.
     int openError() const { return openError_; }
 

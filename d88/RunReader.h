@@ -75,6 +75,8 @@ struct RunPlace {
 
 // What one run read did, as plain data: the one account of a run that callers word, draw or
 // hand on.
+// Where it lives: about 20 KB of storage inside, so best in static storage or made by
+// d88::allocate (d88/Allocate.h): a few such locals use up a thread's 1 MiB stack on Windows.
 struct RunAccount {
     int asked = 0;  // bytes asked
     int held = 0;   // bytes delivered, what readRun returns
@@ -92,6 +94,8 @@ struct RunAccount {
 // Moves (track, c, h, r) on to the sector that a run following `range` takes after it.
 void nextInRun(const SectorRange& range, int& track, int& c, int& h, int& r);
 
+// Where it lives: about 100 KB of storage inside (the plan of a readRuns), so static storage or
+// d88::allocate (d88/Allocate.h), never a local variable: a thread's stack is 1 MiB on Windows.
 class RunReader {
 public:
     // Reads the selected disk of `image`, whichever it is at the time of each read.

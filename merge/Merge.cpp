@@ -181,6 +181,10 @@ void writeSaid(const SectorPlace& at, const Said& said) {
         if (said.byteVoters > 0) json->member("byteVoters", said.byteVoters);
         if (said.note == Note::kLeftOut) {
             json->plainMember("reason", said.foreign ? "cylinder-head" : "marked");
+            if (said.foreign) {
+                json->member("trackC", said.trackC);
+                json->member("trackH", said.trackH);
+            }
         }
         json->endObject();
         return;

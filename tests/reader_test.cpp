@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "d88/D88Image.h"
+#include "d88/ImageFile.h"
 #include "d88/RunReader.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Images.h"

@@ -5,7 +5,7 @@
 // where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
 // disks with a problem of every kind the page words, two disks with text to find, a clean 2D
 // disk with three dumps of it damaged in different places, a blank disk and a mostly
-// written one, and a header alone.
+// written one, a header alone, and 65 disks.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -161,11 +161,28 @@ Bytes blankDisks() {
     return d88test::buildImage({blank, mostly});
 }
 
+// 65 small disks: one more than the reader takes.
+Bytes sixtyFiveDisks() {
+    std::vector<Disk> disks;
+    for (int k = 0; k < 65; ++k) disks.push_back(d88test::standardDisk(2, 16, 1, 0, k));
+    return d88test::buildImage(disks);
+}
+
 // A disk's header and nothing after it: its track table points past the file's end.
 Bytes headerOnly() {
     Bytes image = d88test::buildImage(d88test::standardDisk(80, 16, 1, 0));
     image.resize(688);
     return image;
+}
+
+// The clean 2D disk with sector 3 of track 1 holding other data, marked sound: merged with the
+// clean disk, a conflict that only the user can decide.
+Bytes soundCopyThatDiffers() {
+    Disk disk = d88test::twoDDump(0);
+    for (d88test::Sector& s : disk.tracks[1].sectors) {
+        if (s.id.r == 3) s.data.assign(s.data.size(), 0x5A);
+    }
+    return d88test::buildImage(disk);
 }
 
 }  // namespace
@@ -193,6 +210,7 @@ int main(int argc, char** argv) {
         {"dump1.d88", d88test::buildImage(d88test::twoDDump(1))},
         {"dump2.d88", d88test::buildImage(d88test::twoDDump(2))},
         {"dump3.d88", d88test::buildImage(d88test::twoDDump(3))},
+        {"conflict.d88", soundCopyThatDiffers()},
         {"2hd.d88", twoHighDensity()},
         {"shifted.d88", shiftedSecondDisk()},
         {"huge-size.d88", hugeSizeField()},
@@ -201,6 +219,7 @@ int main(int argc, char** argv) {
         {"find.d88", findable()},
         {"blank.d88", blankDisks()},
         {"header-only.d88", headerOnly()},
+        {"disks65.d88", sixtyFiveDisks()},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {
