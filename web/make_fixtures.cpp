@@ -5,7 +5,7 @@
 // where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
 // disks with a problem of every kind the page words, two disks with text to find, a clean 2D
 // disk with three dumps of it damaged in different places, a blank disk and a mostly
-// written one, and a header alone.
+// written one, a header alone, and 65 disks.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -161,6 +161,13 @@ Bytes blankDisks() {
     return d88test::buildImage({blank, mostly});
 }
 
+// 65 small disks: one more than the reader takes.
+Bytes sixtyFiveDisks() {
+    std::vector<Disk> disks;
+    for (int k = 0; k < 65; ++k) disks.push_back(d88test::standardDisk(2, 16, 1, 0, k));
+    return d88test::buildImage(disks);
+}
+
 // A disk's header and nothing after it: its track table points past the file's end.
 Bytes headerOnly() {
     Bytes image = d88test::buildImage(d88test::standardDisk(80, 16, 1, 0));
@@ -212,6 +219,7 @@ int main(int argc, char** argv) {
         {"find.d88", findable()},
         {"blank.d88", blankDisks()},
         {"header-only.d88", headerOnly()},
+        {"disks65.d88", sixtyFiveDisks()},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {

@@ -17,11 +17,11 @@
     en: {
       tagline: 'See a D88 floppy-disk image, its problems, and cut its fifteen files. Nothing leaves this page.',
       language: 'Language', choose: 'Choose or drop a disk image (.d88, .d77, .d68)',
-      reports: "d88info's reports:", textReport: 'text', jsonReport: 'JSON',
+      reports: 'Download the reports:', textReport: 'text', jsonReport: 'JSON',
       cutHeading: 'Cut the fifteen files', cut: 'Cut the files', fileName: 'File', length: 'Length',
       warning: 'Warning', zip: 'Download all fifteen as a zip', problems: 'Problems',
       legend: 'Legend', offline: 'works offline; the image never leaves your computer',
-      bytes: 'bytes', disk: 'Disk', name: 'Name', storedBytes: 'stored bytes', media: 'Media type',
+      bytes: 'bytes', byteCount: (n) => `${grouped(n)} ${n === 1 ? 'byte' : 'bytes'}`, disk: 'Disk', name: 'Name', storedBytes: 'stored bytes', media: 'Media type',
       writeProtect: 'Write protect', protectedYes: 'yes', protectedNo: 'no',
       trackTable: 'Track table', entries: 'entries', offset: 'Offset', size: 'Size',
       noProblems: 'No problems found.', fileProblems: 'The file', diskProblems: 'the disk',
@@ -36,9 +36,10 @@
       tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
       fileDisks: (count, k) => (count === 1 ? `This file holds one disk; the cut takes disk ${k}.`
         : `This file holds ${count} disks; the cut takes disk ${k}. Choose another under “From disk”.`),
+      fileMoreDisks: (k) => `This file holds more than 64 disks; disks 0 to 63 were read, and the cut takes disk ${k}. Choose another under “From disk”.`,
       shiftedView: (offset, name) => `${name}, read as if it started at file offset ${offset}.`,
       diskSummary: (size, tracks, problems) =>
-        `${size} bytes · ${tracks} ${tracks === 1 ? 'track' : 'tracks'} · ${problems === 0 ? 'no problems' : problems === 1 ? '1 problem' : `${problems} problems`}`,
+        `${say('byteCount', size)} · ${tracks} ${tracks === 1 ? 'track' : 'tracks'} · ${problems === 0 ? 'no problems' : problems === 1 ? '1 problem' : `${problems} problems`}`,
       fileWhole: 'present and sound', filePresent: 'present', fileAbsent: 'absent', fileUnread: 'cannot be read',
       fileFiller: (value) => `only filler bytes (0x${value}): the disk seems not to hold this file`,
       stops: {
@@ -87,11 +88,11 @@
     ja: {
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
       language: '言語', choose: 'ディスクイメージを選ぶかドロップしてください (.d88, .d77, .d68)',
-      reports: 'd88info のレポート:', textReport: 'テキスト', jsonReport: 'JSON',
+      reports: 'レポートをダウンロード:', textReport: 'テキスト', jsonReport: 'JSON',
       cutHeading: '15 個のファイルを切り出す', cut: '切り出す', fileName: 'ファイル', length: '長さ',
       warning: '警告', zip: '15 個まとめて zip でダウンロード', problems: '問題',
       legend: '凡例', offline: 'オフラインで動作し、イメージはお使いのコンピューターから出ません',
-      bytes: 'バイト', disk: 'ディスク', name: '名前', storedBytes: '格納バイト', media: 'メディア種別',
+      bytes: 'バイト', byteCount: (n) => `${grouped(n)} バイト`, disk: 'ディスク', name: '名前', storedBytes: '格納バイト', media: 'メディア種別',
       writeProtect: '書き込み禁止', protectedYes: 'あり', protectedNo: 'なし',
       trackTable: 'トラックテーブル', entries: '項目', offset: 'オフセット', size: 'サイズ',
       noProblems: '問題は見つかりませんでした。', fileProblems: 'ファイル', diskProblems: 'ディスク',
@@ -106,9 +107,10 @@
       tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
       fileDisks: (count, k) => (count === 1 ? `このファイルにはディスクが 1 枚あり、ディスク ${k} から切り出します。`
         : `このファイルにはディスクが ${count} 枚あり、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`),
+      fileMoreDisks: (k) => `このファイルにはディスクが 64 枚より多くあります。読んだのはディスク 0〜63 で、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`,
       shiftedView: (offset, name) => `${name} をファイルオフセット ${offset} から始まるものとして読んでいます。`,
       diskSummary: (size, tracks, problems) =>
-        `${size} バイト · ${tracks} トラック · ${problems === 0 ? '問題なし' : `問題 ${problems} 件`}`,
+        `${say('byteCount', size)} · ${tracks} トラック · ${problems === 0 ? '問題なし' : `問題 ${problems} 件`}`,
       fileWhole: 'すべてのセクタがあり正常', filePresent: 'すべてのセクタあり', fileAbsent: 'なし', fileUnread: '読めません',
       fileFiller: (value) => `埋め草のバイト (0x${value}) だけです。このディスクにはこのファイルがないようです`,
       stops: {
@@ -424,7 +426,7 @@
 
   // The file chosen and its size, in the page's language.
   function fileInfo(fileName, size) {
-    speak($('file-info'), () => `${fileName} · ${grouped(size)} ${say('bytes')}`);
+    speak($('file-info'), () => `${fileName} · ${say('byteCount', size)}`);
   }
 
   let opening = 0;
@@ -594,13 +596,16 @@
     section.dataset.disk = disk.index;
     const stored = nameBytes(disk.nameHex);
     const title = el('h2');
-    title.append(el('span', undefined, 'disk'), document.createTextNode(` ${disk.index}: `));
-    const nameText = el('span', sjis.decode(stored));
-    nameText.className = 'disk-name';
-    nameText.title = Array.from(stored, (b) => `\\x${hex2(b)}`).join('');
-    title.append(nameText);
+    title.append(el('span', undefined, 'disk'), document.createTextNode(` ${disk.index}`));
+    // A disk without a name is its number alone.
+    if (stored.length > 0) {
+      const nameText = el('span', sjis.decode(stored));
+      nameText.className = 'disk-name';
+      nameText.title = Array.from(stored, (b) => `\\x${hex2(b)}`).join('');
+      title.append(document.createTextNode(': '), nameText);
+    }
     const count = problemCount(disk);
-    const summaryLine = speak(el('p'), () => say('diskSummary', grouped(disk.sizeUnsigned), disk.tracks.length, count));
+    const summaryLine = speak(el('p'), () => say('diskSummary', disk.sizeUnsigned, disk.tracks.length, count));
     summaryLine.className = 'disk-summary';
     const scroll = el('div');
     scroll.className = 'map-scroll';
@@ -647,7 +652,7 @@
     if (first) makeStop(first);
     // The title names the disk as the heading does, the name's bytes decoded.
     const title = drawing.querySelector('text.disk-title');
-    if (title) speak(title, () => `${say('mapDisk')} ${k} "${diskName(disk)}"`);
+    if (title) speak(title, () => (disk.nameHex ? `${say('mapDisk')} ${k} "${diskName(disk)}"` : `${say('mapDisk')} ${k}`));
     trimUnlisted(drawing, disk);
     markCells(drawing, k);
     drawing.addEventListener('mouseover', onCell);
@@ -709,7 +714,7 @@
     const k = Number(cell.closest('svg.disk-map').dataset.disk);
     const d = recordOf(k, Number(track), Number(cell.dataset.index));
     return `${say('track')} ${track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(kind)} · ${say('status')} 0x${hex2(d.status)} · ` +
-      `${d.size} ${say('bytes')} · ${say('atOffset')} ${d.offset + shown.shift}`;
+      `${say('byteCount', d.size)} · ${say('atOffset')} ${d.offset + shown.shift}`;
   }
   function onCell(event) {
     const cell = event.target.closest('rect.sector');
@@ -918,13 +923,15 @@
     for (const disk of report.disks) {
       const option = el('option');
       option.value = String(disk.index);
-      speak(option, () => `${say('disk')} ${disk.index}: ${diskName(disk)}`);
+      speak(option, () => (disk.nameHex ? `${say('disk')} ${disk.index}: ${diskName(disk)}` : `${say('disk')} ${disk.index}`));
       select.append(option);
     }
     select.value = '0';
     select.disabled = report.disks.length < 2;
     const line = $('file-disks');
-    speak(line, () => say('fileDisks', report.disks.length, shown ? shown.cutDisk : 0));
+    const more = report.problems.some((p) => p.code === 'more-disks');
+    speak(line, () => (more ? say('fileMoreDisks', shown ? shown.cutDisk : 0)
+      : say('fileDisks', report.disks.length, shown ? shown.cutDisk : 0)));
     line.hidden = false;
   }
 

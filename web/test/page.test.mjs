@@ -569,6 +569,29 @@ describe('the words', () => {
     await context.close();
   });
 
+  test('says one byte, a disk without a name, the reports, and a file of more than 64 disks', async () => {
+    const { page, trouble, context } = await openPage();
+    const oneByte = join(scratch, 'one.d88');
+    writeFileSync(oneByte, Buffer.from([0x41]));
+    await choose(page, oneByte);
+    await page.waitForFunction(() => document.querySelector('#message').textContent !== '');
+    assert.equal(await page.textContent('#file-info'), 'one.d88 · 1 byte');
+    // unformatted.d88's disk has no name: its number alone, nowhere a colon left hanging.
+    await choose(page, fixture('unformatted.d88'));
+    await page.waitForSelector('svg.disk-map g.track');
+    assert.equal(await page.textContent('section.disk h2'), 'Disk 0');
+    assert.deepEqual(await page.$$eval('select#cut-disk option', (os) => os.map((o) => o.textContent)), ['Disk 0']);
+    assert.equal(await page.textContent('svg.disk-map text.disk-title'), 'disk 0');
+    assert.equal((await page.textContent('#reports')).replace(/\s+/g, ' '), 'Download the reports: text JSON');
+    await choose(page, fixture('disks65.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    assert.equal(await page.textContent('#file-disks'),
+      'This file holds more than 64 disks; disks 0 to 63 were read, and the cut takes disk 0. Choose another under “From disk”.');
+    assert.equal(await page.locator('select#cut-disk option').count(), 64);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('shows Shift_JIS text across row ends, with dots for what is no character', async () => {
     const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
     await choose(page, fixture('sjis.d88'));
