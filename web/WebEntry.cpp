@@ -16,6 +16,7 @@
 #include "cut/CutTable.h"
 #include "d88/Analysis.h"
 #include "d88/ImageFile.h"
+#include "d88/RunReader.h"
 #include "d88/SectorSearch.h"
 #include "diff/Diff.h"
 #include "driver/Varnop.h"
@@ -38,6 +39,7 @@ constexpr char kCutFolder[] = "/cut";
 constexpr int kHeaderLooksWrong = 1;
 
 d88::D88Image image;
+d88::RunReader runReader(image);
 inspect::Analysis analysis;
 d88::FileReport& fileReport = analysis.fileReport;
 d88::DiskReport& diskReport = analysis.diskReport;
@@ -55,7 +57,7 @@ bool analyze(const char* name, int k) {
 // The accounts of the cut of disk `k` of the open image, as varnop would cut it.
 void accountCutOf(int k) {
     image.selectDisk(k);
-    cut::accountCut(image, cutBuffer, cutAccounts);
+    cut::accountCut(runReader, cutBuffer, cutAccounts);
 }
 
 void field(const char* name, std::int64_t value) {
