@@ -40,18 +40,18 @@ VARNOP_PRINTF_LIKE(1, 2) void printProblem(const char* format, ...) {
     va_end(arguments);
 }
 
-}  // namespace
-
-bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex, int skip,
-             int length) {
-    const cut::CutEntry entry = {name, track, sectorIndex, skip, length};
+// cutFile, with the file handed to `files` instead of written where one is given.
+bool cutRow(d88::D88Image& image, const cut::CutEntry& entry, CutFiles* files) {
+    const char* name = entry.name;
+    const int skip = entry.skip;
+    const int length = entry.length;
     const int wanted = skip + length;
     const int got = cut::readRow(image, entry, cutBuffer, cutAccount);
     int readError = cutAccount.stop == d88::RunStop::kReadError ? cutAccount.readError : 0;
     // Without knowing which file the image is, no output name can be told from it, and the
     // image could be replaced by its own cut.
     d88::FileIdentity imageFile;
-    if (readError == 0) readError = image.fileIdentity(imageFile);
+    if (readError == 0 && files == nullptr) readError = image.fileIdentity(imageFile);
 
     // Flushed at once: a log of a run that is cut off still shows how far it came.
     std::printf("cutting ... %s\n", name);
@@ -73,6 +73,10 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     if (held < length) {
         printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
     }
+    if (files != nullptr) {
+        files->file(name, cutBuffer + skip, length);
+        return true;
+    }
     static d88::LeftTemporary left;
     const int error = d88::replaceFile(name, cutBuffer + skip, size_t(length), &imageFile, left);
     if (error != 0) {
@@ -80,6 +84,31 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
         return false;
     }
     return true;
+}
+
+// Cuts every row of the cut table from disk `disk` of `programImage`, just opened, and closes
+// it; the exit status.
+int cutOpened(int disk, CutFiles* files) {
+    // When there is no such disk, the rows still run and find nothing; when its header could
+    // not be read, the read error stays with the image and every row reports it.
+    programImage.selectDisk(disk);
+    programImage.setSectorRange(cut::kCutFirstSector, cut::kCutLastSector);
+    // The rows' reads share one pass over the file, whatever the track table points at.
+    cut::planCut(programImage);
+
+    bool allWritten = true;
+    for (const cut::CutEntry& entry : cut::cutTable) {
+        if (!cutRow(programImage, entry, files)) allWritten = false;
+    }
+    programImage.close();
+    return allWritten ? 0 : 1;
+}
+
+}  // namespace
+
+bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex, int skip,
+             int length) {
+    return cutRow(image, cut::CutEntry{name, track, sectorIndex, skip, length}, nullptr);
 }
 
 int run(int argc, char** argv) {
@@ -95,22 +124,15 @@ int cutDisk(const char* path, int disk) {
         std::fputs(kOpenFailureMessage, stderr);
         return 1;
     }
-    // When there is no such disk, the rows still run and find nothing; when its header could
-    // not be read, the read error stays with the image and every row reports it.
-    programImage.selectDisk(disk);
-    programImage.setSectorRange(cut::kCutFirstSector, cut::kCutLastSector);
-    // The rows' reads share one pass over the file, whatever the track table points at.
-    cut::planCut(programImage);
+    return cutOpened(disk, nullptr);
+}
 
-    bool allWritten = true;
-    for (const cut::CutEntry& entry : cut::cutTable) {
-        if (!cutFile(programImage, entry.name, entry.track, entry.sectorIndex, entry.skip,
-                     entry.length)) {
-            allWritten = false;
-        }
+int cutDisk(d88::ByteSource& source, int disk, CutFiles& files) {
+    if (!programImage.open(source)) {
+        std::fputs(kOpenFailureMessage, stderr);
+        return 1;
     }
-    programImage.close();
-    return allWritten ? 0 : 1;
+    return cutOpened(disk, &files);
 }
 
 }  // namespace driver

@@ -362,8 +362,9 @@ bool mergeDisk(Notes& notes, int disk) {
     return inputs.noReadError();
 }
 
-int merge(Notes& notes, const char* out, const char* const* paths, int count) {
-    if (!inputs.open(paths, count)) return 1;
+// Merges the inputs `inputs` has opened into the image `out`: a file of that name, or `sink`
+// where one is given, which `out` then names in what is said. Returns the exit status.
+int mergeOpened(Notes& notes, const char* out, d88::ByteSink* sink) {
     if (inputs.image(0).diskCount() == 0) {
         output::reportProblem(kProgram, output::Failure::kNoDiskImage, inputs.path(0),
                               "no disk image found");
@@ -371,11 +372,15 @@ int merge(Notes& notes, const char* out, const char* const* paths, int count) {
     }
     if (!sameDisk()) return 1;
 
-    d88::FileIdentity identities[kMaxInputs];
-    if (!inputs.identities(identities)) return 1;
-    if (const int error = writer.begin(out, identities, inputs.count())) {
-        output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage);
-        return 1;
+    if (sink != nullptr) {
+        writer.begin(*sink);
+    } else {
+        d88::FileIdentity identities[kMaxInputs];
+        if (!inputs.identities(identities)) return 1;
+        if (const int error = writer.begin(out, identities, inputs.count())) {
+            output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage);
+            return 1;
+        }
     }
     notes.begin();
     for (int disk = 0; disk < inputs.image(0).diskCount(); ++disk) {
@@ -425,7 +430,16 @@ int run(int argc, char** argv, output::Output& said) {
         return 1;
     }
     Notes notes(said, form);
-    const int status = merge(notes, out, argv + at, count);
+    const int status = inputs.open(argv + at, count) ? mergeOpened(notes, out, nullptr) : 1;
+    inputs.close();
+    return status;
+}
+
+int mergeJson(d88::ByteSource* const* sources, const char* const* names, int count,
+              d88::ByteSink& sink, const char* outName, output::Output& said) {
+    if (count < 2 || count > kMaxInputs) return 1;
+    Notes notes(said, Notes::Form::kJson);
+    const int status = inputs.open(sources, names, count) ? mergeOpened(notes, outName, &sink) : 1;
     inputs.close();
     return status;
 }

@@ -3,6 +3,8 @@
 // most of them agree on.
 #pragma once
 
+#include "d88/ByteSink.h"
+#include "d88/ByteSource.h"
 #include "output/Output.h"
 
 namespace merge {
@@ -15,5 +17,11 @@ constexpr int kMaxInputs = 16;
 // every sector sound and none in conflict, 2 when it was written with sectors still bad or in
 // conflict, 1 after an error, when nothing was written.
 int run(int argc, char** argv, output::Output& out);
+
+// What d88merge --json does with the `count` images read from `sources` (two to kMaxInputs),
+// called by `names` in what it says, writing the merged image into `sink`, called `outName`;
+// its JSON document goes into `out`. Its exit status, as run's.
+int mergeJson(d88::ByteSource* const* sources, const char* const* names, int count,
+              d88::ByteSink& sink, const char* outName, output::Output& out);
 
 }  // namespace merge
