@@ -20,7 +20,10 @@
 #   d88info's wall time on the 64-disk file at most 2 x cat's, as text and as JSON,
 #   d88merge's of three 2D dumps at most 3 x cat's of the three, d88diff's of two at most
 #   2 x cat's of both,
-#   on each hostile image, varnop's and d88info's (text, JSON, map) wall time at most 5 x cat's;
+#   on each hostile image, varnop's and d88info's (text, JSON, map) wall time at most 5 x cat's,
+#   d88ls's (text, JSON) on two hostile disks of a file system (bench/hostile_fs_image.cpp:
+#   every table entry chained to a random cluster, every directory entry a valid file in
+#   those chains) at most 5 x cat's;
 # then, where emscripten and chromium are installed, the page's own rows (bench/web_bench.mjs,
 # on a web build in build/budget-web or BUDGET_WEB_BUILD): the sample and the 64-disk file
 # chosen to first map drawn at most 2 x a bare page's, each disk of the 64 opened within
@@ -55,8 +58,8 @@ fi
 
 echo "building in $build ..."
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" --target varnop varnop_floor d88info d88merge d88diff sample_image \
-  hostile_image dump_images >/dev/null
+cmake --build "$build" --target varnop varnop_floor d88info d88merge d88diff d88ls sample_image \
+  hostile_image hostile_fs_image dump_images >/dev/null
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -236,6 +239,42 @@ for kind in "${hostile_kinds[@]}"; do
   rm -f "$hostile"
 done
 
+# The hostile disks of a file system: every table entry chained to a random cluster, every
+# directory entry a valid file in those chains. d88ls, as text and JSON, and cat take turns;
+# d88ls finds problems, so exits 2.
+fs_kinds=(n88 fat12)
+fs_programs=(ls lsjson cat)
+d88ls="$build/ls/d88ls"
+declare -A wall_fs fs_size times_fs
+fs_once() {  # fs_once PROGRAM IMAGE
+  local start=$EPOCHREALTIME status=0
+  case "$1" in
+    ls) "$d88ls" "$2" >/dev/null || status=$? ;;
+    lsjson) "$d88ls" --json "$2" >/dev/null || status=$? ;;
+    cat) cat "$2" >/dev/null ;;
+  esac
+  local end=$EPOCHREALTIME
+  if [ $status -ne 0 ] && [ $status -ne 2 ]; then
+    echo "budget.sh: $1 on $2 ended with status $status" >&2
+    exit 1
+  fi
+  times_fs[$1]+="$(( ${end/./} - ${start/./} )) "
+}
+for kind in "${fs_kinds[@]}"; do
+  disk="$scratch/fs-$kind.d88"
+  "$build/bench/hostile_fs_image" "$kind" "$disk"
+  fs_size[$kind]=$(stat -c %s "$disk")
+  times_fs=()
+  for _ in $(seq 5); do "$d88ls" "$disk" >/dev/null || true; cat "$disk" >/dev/null; done
+  for ((i = 0; i < runs; i++)); do
+    for ((j = 0; j < 3; j++)); do fs_once "${fs_programs[(i + j) % 3]}" "$disk"; done
+  done
+  for program in "${fs_programs[@]}"; do
+    wall_fs[$kind,$program]=$(printf '%s\n' ${times_fs[$program]} | median)
+  done
+  rm -f "$disk"
+done
+
 printf '\nsample image: %d bytes; median of %d timed runs of each program, alternating\n' "$image_size" "$runs"
 printf 'machine: %s CPUs, %s; load average %s\n' "$(nproc)" \
   "$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)" "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -263,6 +302,14 @@ done
 echo
 
 status=0
+for kind in "${fs_kinds[@]}"; do
+  printf '\nhostile disk of %s: %d bytes; median of %d timed runs of each, taking turns\n\n' \
+    "$kind" "${fs_size[$kind]}" "$runs"
+  printf '%-14s %12s\n' program "wall (us)"
+  printf '%-14s %12d\n' d88ls "${wall_fs[$kind,ls]}" "d88ls --json" "${wall_fs[$kind,lsjson]}" \
+    cat "${wall_fs[$kind,cat]}"
+done
+
 check() {  # check WHAT VERDICT-EXPRESSION DETAIL
   if awk "BEGIN { exit !($2) }"; then echo "met:    $1 ($3)"; else echo "missed: $1 ($3)"; status=2; fi
 }
@@ -294,6 +341,16 @@ for kind in "${hostile_kinds[@]}"; do
     check "$label on the hostile image $kind at most 5 x cat's wall time" \
       "${wall_hostile[$kind,$program]} <= 5 * $cat_time" \
       "$(awk "BEGIN { printf \"%.2f x\", ${wall_hostile[$kind,$program]} / $cat_time }")"
+  done
+done
+for kind in "${fs_kinds[@]}"; do
+  cat_time=${wall_fs[$kind,cat]}
+  for program in ls lsjson; do
+    label=d88ls
+    [ "$program" = lsjson ] && label="d88ls --json"
+    check "$label on the hostile disk of $kind at most 5 x cat's wall time" \
+      "${wall_fs[$kind,$program]} <= 5 * $cat_time" \
+      "$(awk "BEGIN { printf \"%.2f x\", ${wall_fs[$kind,$program]} / $cat_time }")"
   done
 done
 

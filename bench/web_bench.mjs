@@ -187,7 +187,7 @@ async function moduleMerge() {
     });
     const merge = () => {
       const start = performance.now();
-      module.ccall('varnopMerge', 'number', ['string', 'number'], ['merged.d88', dumps.length]);
+      module.ccall('varnopMerge', 'number', ['string', 'number', 'string'], ['merged.d88', dumps.length, '']);
       return performance.now() - start;
     };
     for (let i = 0; i < warmUpCalls; ++i) merge();

@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "d88/ByteSource.h"
-#include "d88/ImageFile.h"
+#include "d88/FileFacts.h"
 #include "d88/ImageStream.h"
 #include "d88/Layout.h"
 #include "d88/Limits.h"
@@ -117,6 +117,8 @@ struct RunPlace {
 
 // What one run read did, as plain data: the one account of a run that callers word, draw or
 // hand on.
+// Where it lives: about 20 KB of storage inside, so best in static storage or made by
+// d88::allocate (d88/Allocate.h): a few such locals use up a thread's 1 MiB stack on Windows.
 struct RunAccount {
     int asked = 0;  // bytes asked
     int held = 0;   // bytes delivered, what readSectors returns
@@ -141,6 +143,8 @@ struct RunRequest {
     int total;
 };
 
+// Where it lives: about 240 KB of storage inside, so static storage or d88::allocate
+// (d88/Allocate.h), never a local variable: a thread's stack is 1 MiB on Windows.
 class D88Image {
 public:
     D88Image() = default;
@@ -158,7 +162,7 @@ public:
     // Reads `source` as open(path) reads a file: the caller keeps it open, and its bytes as
     // they are, until close() or the next open.
     bool open(ByteSource& source);
-    // Why the last open failed: an errno value, or kNotRegularFile (d88/ImageFile.h) for a
+    // Why the last open failed: an errno value, or kNotRegularFile (d88/FileFacts.h) for a
     // pipe, FIFO, socket, terminal or device; 0 after an open that succeeded.
     int openError() const { return openError_; }
 

@@ -14,6 +14,13 @@ DiskLabel labelOf(const DiskFacts& facts) {
     return label;
 }
 
+bool readLabel(D88Image& image, DiskLabel& label) {
+    label = labelOf(image.diskFacts());
+    constexpr int kCount = int(sizeof label.afterName);
+    return image.readFileBytes(image.diskFacts().offset + kDiskNameSize, label.afterName,
+                               kCount) == kCount;
+}
+
 int D88Writer::begin(const char* path, const FileIdentity* images, int imageCount) {
     begin(file_);
     return file_.create(path, images, imageCount);
@@ -39,6 +46,7 @@ void D88Writer::beginDisk(const DiskLabel& label) {
     diskStart_ = position_;
     header_ = DiskHeader{};
     std::memcpy(header_.bytes, label.name, kDiskNameSize);
+    std::memcpy(header_.bytes + kDiskNameSize, label.afterName, sizeof label.afterName);
     header_.bytes[kWriteProtectOffset] = static_cast<unsigned char>(label.writeProtect);
     header_.bytes[kMediaTypeOffset] = static_cast<unsigned char>(label.mediaType);
     // Its size and table are known once the disk ends; until then the header's place is held.
@@ -97,7 +105,9 @@ CopyResult copyDisk(D88Image& image, int k, D88Writer& writer) {
     if (!image.selectDisk(k)) {
         return image.readError() != 0 ? CopyResult::kReadError : CopyResult::kNoDisk;
     }
-    writer.beginDisk(labelOf(image.diskFacts()));
+    DiskLabel label;
+    if (!readLabel(image, label)) return CopyResult::kReadError;
+    writer.beginDisk(label);
     for (int t = 0; t < kTrackCount; ++t) {
         loadTrackSectors(image, t, track);
         if (track.tooMany) return CopyResult::kTooManyRecords;

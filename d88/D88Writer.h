@@ -23,13 +23,21 @@ constexpr int kNotWritable = -3;
 // What a disk's header says of it besides its size and track table.
 struct DiskLabel {
     unsigned char name[kDiskNameSize];  // as stored, zero-padded
+    // The bytes from 0x10 to 0x19, as stored: where a name of more than 16 bytes runs on.
+    unsigned char afterName[kWriteProtectOffset - kDiskNameSize];
     int writeProtect;                   // the byte at 0x1A
     int mediaType;                      // the byte at 0x1B
 };
 
-// The label of the disk `image` has selected, as its header holds it.
+// The label of the disk `image` has selected, as its header holds it, but for the bytes after
+// the name, which the selection does not keep: they are zeros.
 DiskLabel labelOf(const DiskFacts& facts);
+// The whole label of the disk `image` has selected, every byte of its header before the size
+// read as stored. False on a read error (image.readError() tells).
+bool readLabel(D88Image& image, DiskLabel& label);
 
+// Where it lives: about 80 KB of storage inside, so best in static storage or made by
+// d88::allocate (d88/Allocate.h): a few such locals use up a thread's 1 MiB stack on Windows.
 class D88Writer {
 public:
     // Starts the file that is to take the place of `path`, never one of the `imageCount` files

@@ -34,6 +34,7 @@ enum class Code {
     kStatus,
     kDensity,
     kDeletedMark,
+    kOrder,
 };
 
 const char* codeName(Code code) {
@@ -51,6 +52,7 @@ const char* codeName(Code code) {
         case Code::kStatus: return "status";
         case Code::kDensity: return "density";
         case Code::kDeletedMark: return "deleted-mark";
+        case Code::kOrder: return "order";
     }
     return "";
 }
@@ -64,12 +66,33 @@ dumps::ImageSet sides(kProgram, sideImages, sideTracks, kSides);
 d88::SectorMatcher matcher;
 int partners[d88::kMaxDumpTrackRecords + 1];
 bool matched[d88::kMaxDumpTrackRecords + 1];
+int rankInB[d88::kMaxDumpTrackRecords + 1];
 unsigned char data[kSides][d88::kMaxDataSize];
 
 struct Totals {
     std::int64_t compared = 0;
     std::int64_t differing = 0;
+    std::int64_t onlyIn[kSides] = {};  // sectors one file holds and the other does not
+    std::int64_t reordered = 0;        // tracks whose common sectors are stored in another order
     bool contentDiffers = false;
+};
+
+// The numbers a line stands on, beside its words, for the JSON document: a member each, by
+// name; names of null are left out.
+struct Numbers {
+    static constexpr int kMost = 6;
+    const char* names[kMost] = {};
+    std::int64_t values[kMost] = {};
+
+    Numbers& add(const char* name, std::int64_t value) {
+        for (int i = 0; i < kMost; ++i) {
+            if (names[i] != nullptr) continue;
+            names[i] = name;
+            values[i] = value;
+            break;
+        }
+        return *this;
+    }
 };
 
 // Where a difference lies: a disk (or the file, for -1), a track (or none, -1), a sector (or
@@ -101,7 +124,7 @@ public:
         json_.key("differences");
         json_.beginArray();
     }
-    void line(const Place& at, Code code, const char* detail);
+    void line(const Place& at, Code code, const char* detail, const Numbers& numbers = {});
     void end(const char* pathA, const char* pathB);
 
 private:
@@ -110,7 +133,7 @@ private:
     Form form_;
 };
 
-void Differences::line(const Place& at, Code code, const char* detail) {
+void Differences::line(const Place& at, Code code, const char* detail, const Numbers& numbers) {
     if (aboutContent(code)) totals.contentDiffers = true;
     if (form_ == Form::kJson) {
         json_.beginObject();
@@ -125,6 +148,10 @@ void Differences::line(const Place& at, Code code, const char* detail) {
             json_.endObject();
         }
         json_.stringMember("detail", detail);
+        for (int i = 0; i < Numbers::kMost && numbers.names[i] != nullptr; ++i) {
+            json_.keyNamed(numbers.names[i]);
+            json_.number(numbers.values[i]);
+        }
         json_.endObject();
         return;
     }
@@ -158,6 +185,9 @@ void Differences::end(const char* pathA, const char* pathB) {
         json_.endArray();
         json_.member("compared", totals.compared);
         json_.member("differing", totals.differing);
+        json_.member("onlyInA", totals.onlyIn[0]);
+        json_.member("onlyInB", totals.onlyIn[1]);
+        json_.member("reordered", totals.reordered);
         json_.key("sameContent");
         json_.boolean(!totals.contentDiffers);
         json_.stringMember("a", pathA);
@@ -170,7 +200,13 @@ void Differences::end(const char* pathA, const char* pathB) {
     out_.decimal(totals.compared);
     out_.literal(" sectors: ");
     out_.decimal(totals.differing);
-    out_.literal(" differ\n");
+    out_.literal(" differ, ");
+    out_.decimal(totals.onlyIn[0]);
+    out_.literal(" only in A, ");
+    out_.decimal(totals.onlyIn[1]);
+    out_.literal(" only in B, ");
+    out_.decimal(totals.reordered);
+    out_.literal(" tracks in another order\n");
 }
 
 // A byte field that differs: "0xAA in A, 0xBB in B".
@@ -178,7 +214,7 @@ void byteLine(Differences& said, const Place& at, Code code, int a, int b) {
     if (a == b) return;
     char detail[64];
     std::snprintf(detail, sizeof detail, "0x%02X in A, 0x%02X in B", unsigned(a), unsigned(b));
-    said.line(at, code, detail);
+    said.line(at, code, detail, Numbers().add("a", a).add("b", b));
 }
 
 // A name as d88info shows it: its bytes before the first zero, control bytes as \xNN.
@@ -230,6 +266,15 @@ bool compareSectors(Differences& said, int disk, int a, int b) {
     const bool contentDiffered = said.totals.contentDiffers;
     said.totals.contentDiffers = false;
 
+    // Between two marked copies the data says less than the statuses: the line shows both.
+    const bool bothMarked = !d88::markedSound(sa.status()) && !d88::markedSound(sb.status());
+    char marked[64] = "";
+    if (bothMarked) {
+        std::snprintf(marked, sizeof marked, "; both marked, 0x%02X in A, 0x%02X in B",
+                      unsigned(sa.status()), unsigned(sb.status()));
+    }
+    Numbers statuses;
+    statuses.add("statusA", sa.status()).add("statusB", sb.status());
     const int common = sizeA < sizeB ? sizeA : sizeB;
     if (std::memcmp(data[0], data[1], std::size_t(common)) != 0) {
         int differing = 0;
@@ -239,15 +284,18 @@ bool compareSectors(Differences& said, int disk, int a, int b) {
             if (firstAt < 0) firstAt = i;
             ++differing;
         }
-        char detail[96];
-        std::snprintf(detail, sizeof detail, "%d of %d bytes differ, the first at byte %d",
-                      differing, common, firstAt);
-        said.line(at, Code::kData, detail);
+        char detail[160];
+        std::snprintf(detail, sizeof detail, "%d of %d bytes differ, the first at byte %d%s",
+                      differing, common, firstAt, marked);
+        Numbers numbers = statuses;
+        said.line(at, Code::kData, detail,
+                  numbers.add("differing", differing).add("bytes", common).add("firstAt", firstAt));
     }
     if (sizeA != sizeB) {
-        char detail[64];
-        std::snprintf(detail, sizeof detail, "%d bytes in A, %d in B", sizeA, sizeB);
-        said.line(at, Code::kSize, detail);
+        char detail[128];
+        std::snprintf(detail, sizeof detail, "%d bytes in A, %d in B%s", sizeA, sizeB, marked);
+        Numbers numbers = statuses;
+        said.line(at, Code::kSize, detail, numbers.add("a", sizeA).add("b", sizeB));
     }
     byteLine(said, at, Code::kStatus, sa.status(), sb.status());
     byteLine(said, at, Code::kDensity, sa.density(), sb.density());
@@ -267,14 +315,51 @@ void onlyInOne(Differences& said, int disk, int side, int position) {
     at.id = &id;
     at.occurrence = occurrenceOf(track, position);
     char detail[64];
-    std::snprintf(detail, sizeof detail, "status 0x%02X, %d bytes", unsigned(s.status()),
-                  d88::heldDataSize(sides.image(side), s));
-    said.line(at, side == 0 ? Code::kSectorOnlyInA : Code::kSectorOnlyInB, detail);
+    const int held = d88::heldDataSize(sides.image(side), s);
+    std::snprintf(detail, sizeof detail, "status 0x%02X, %d bytes", unsigned(s.status()), held);
+    ++said.totals.onlyIn[side];
+    said.line(at, side == 0 ? Code::kSectorOnlyInA : Code::kSectorOnlyInB, detail,
+              Numbers().add("status", s.status()).add("bytes", held));
+}
+
+// Says when the sectors both tracks hold are stored in another order: the first of A's, in
+// A's order, that stands at another place among them in B's. The tracks' partners and
+// matched[] are those of the sectors just compared.
+void compareOrder(Differences& said, int disk, int track) {
+    const int countA = sides.track(0).count;
+    const int countB = sides.track(1).count;
+    // rankInB[b]: how many of B's matched sectors come before b.
+    int rank = 0;
+    for (int b = 0; b < countB; ++b) {
+        rankInB[b] = rank;
+        if (matched[b]) ++rank;
+    }
+    rank = 0;
+    for (int a = 0; a < countA; ++a) {
+        if (partners[a] == d88::kNoMatch) continue;
+        if (rankInB[partners[a]] != rank) {
+            const d88::SectorId id = sides.track(0).id(a);
+            Place at;
+            at.disk = disk;
+            at.track = track;
+            char detail[160];
+            std::snprintf(detail, sizeof detail,
+                          "stored in another order: sector %u,%u,%u,%u is number %d of those both "
+                          "hold in A, %d in B",
+                          unsigned(id.c), unsigned(id.h), unsigned(id.r), unsigned(id.n), rank + 1,
+                          rankInB[partners[a]] + 1);
+            ++said.totals.reordered;
+            said.line(at, Code::kOrder, detail,
+                      Numbers().add("positionA", rank + 1).add("positionB", rankInB[partners[a]] + 1));
+            return;
+        }
+        ++rank;
+    }
 }
 
 // False on trouble, which is reported.
 bool compareTrack(Differences& said, int disk, int track) {
-    if (!sides.loadTrack(disk, track)) return false;
+    if (!sides.loadTrack(track)) return false;
     const int countA = sides.track(0).count;
     const int countB = sides.track(1).count;
     if (countA == 0 && countB == 0) return true;
@@ -284,7 +369,9 @@ bool compareTrack(Differences& said, int disk, int track) {
         at.track = track;
         char detail[32];
         std::snprintf(detail, sizeof detail, "%d sectors", countA + countB);
-        said.line(at, countA == 0 ? Code::kTrackOnlyInB : Code::kTrackOnlyInA, detail);
+        said.totals.onlyIn[countA == 0 ? 1 : 0] += countA + countB;
+        said.line(at, countA == 0 ? Code::kTrackOnlyInB : Code::kTrackOnlyInA, detail,
+                  Numbers().add("sectors", countA + countB));
         return true;
     }
     matcher.match(sides.track(0), sides.track(1), partners);
@@ -300,6 +387,7 @@ bool compareTrack(Differences& said, int disk, int track) {
     for (int b = 0; b < countB; ++b) {
         if (!matched[b]) onlyInOne(said, disk, 1, b);
     }
+    compareOrder(said, disk, track);
     return true;
 }
 
@@ -318,7 +406,7 @@ bool compareOpened(Differences& said) {
     if (countA != countB) {
         char detail[64];
         std::snprintf(detail, sizeof detail, "%d disks in A, %d in B", countA, countB);
-        said.line(Place{}, Code::kMoreDisks, detail);
+        said.line(Place{}, Code::kMoreDisks, detail, Numbers().add("a", countA).add("b", countB));
     }
     const int both = countA < countB ? countA : countB;
     for (int disk = 0; disk < both; ++disk) {
@@ -329,6 +417,15 @@ bool compareOpened(Differences& said) {
                 sides.noReadError();
                 return false;
             }
+        }
+    }
+    // The sectors of the disks that only one file holds.
+    const int either = countA > countB ? countA : countB;
+    for (int disk = both; disk < either; ++disk) {
+        if (!sides.selectDisk(disk)) return false;
+        for (int track = 0; track < d88::kTrackCount; ++track) {
+            if (!sides.loadTrack(track)) return false;
+            for (int side = 0; side < kSides; ++side) said.totals.onlyIn[side] += sides.track(side).count;
         }
     }
     if (!sides.noReadError()) return false;

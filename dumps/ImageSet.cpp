@@ -1,5 +1,8 @@
 #include "dumps/ImageSet.h"
 
+#include <cstdio>
+
+#include "d88/ImageFile.h"
 #include "output/Messages.h"
 
 namespace dumps {
@@ -9,7 +12,7 @@ bool ImageSet::open(const char* const* paths, int count) {
     for (int i = 0; i < count && i < capacity_ && i < kMaxImages; ++i) {
         paths_[i] = paths[i];
         ++count_;
-        if (!output::openImage(program_, images_[i], paths[i])) return false;
+        if (!output::openAnyImage(program_, anyImages_[i], images_[i], paths[i])) return false;
     }
     return true;
 }
@@ -29,7 +32,7 @@ bool ImageSet::open(d88::ByteSource* const* sources, const char* const* names, i
 
 void ImageSet::close() {
     for (int i = 0; i < count_; ++i) {
-        images_[i].close();
+        anyImages_[i].close(images_[i]);
         holdsDisk_[i] = false;
         tracks_[i].count = 0;
     }
@@ -37,27 +40,35 @@ void ImageSet::close() {
 }
 
 bool ImageSet::selectDisk(int disk) {
+    int disks[kMaxImages];
+    for (int i = 0; i < count_; ++i) disks[i] = disk < images_[i].diskCount() ? disk : -1;
+    return selectDisks(disks);
+}
+
+bool ImageSet::selectDisks(const int* disks) {
     for (int i = 0; i < count_; ++i) {
         tracks_[i].count = 0;
-        holdsDisk_[i] = disk < images_[i].diskCount();
-        if (holdsDisk_[i] && !images_[i].selectDisk(disk)) {
+        selected_[i] = disks[i];
+        holdsDisk_[i] = disks[i] >= 0;
+        if (holdsDisk_[i] && !images_[i].selectDisk(disks[i])) {
             output::reportProblemf(program_, output::Failure::kHeaderUnreadable, paths_[i],
-                                   "disk %d: header no longer readable", disk);
+                                   "disk %d: header no longer readable",
+                                   disks[i]);
             return false;
         }
     }
     return true;
 }
 
-bool ImageSet::loadTrack(int disk, int track) {
+bool ImageSet::loadTrack(int track) {
     for (int i = 0; i < count_; ++i) {
         tracks_[i].count = 0;
         if (!holdsDisk_[i]) continue;
         d88::loadTrackSectors(images_[i], track, tracks_[i]);
         if (tracks_[i].tooMany) {
             output::reportProblemf(program_, output::Failure::kTooManyRecords, paths_[i],
-                                   "disk %d track %d: more than %d records", disk, track,
-                                   d88::kMaxDumpTrackRecords);
+                                   "disk %d track %d: more than %d records",
+                                   selected_[i], track, d88::kMaxDumpTrackRecords);
             return false;
         }
     }
@@ -76,12 +87,25 @@ bool ImageSet::noReadError() {
 
 bool ImageSet::identities(d88::FileIdentity* out) const {
     for (int i = 0; i < count_; ++i) {
-        if (const int error = images_[i].fileIdentity(out[i])) {
+        if (const int error = anyImages_[i].fileIdentity(out[i])) {
             output::reportReadError(program_, paths_[i], error);
             return false;
         }
     }
     return true;
+}
+
+int ImageSet::reachedBy(const char* path, const d88::FileIdentity* identities) const {
+    int error = 0;
+    std::FILE* file = d88::openImageFile(path, error);
+    if (file == nullptr) return -1;
+    d88::FileIdentity identity;
+    const bool known = d88::imageFileIdentity(file, identity) == 0;
+    std::fclose(file);
+    for (int i = 0; known && i < count_; ++i) {
+        if (d88::isSameFile(identity, identities[i])) return i;
+    }
+    return -1;
 }
 
 void writeIdText(output::Output& out, const d88::SectorId& id) {

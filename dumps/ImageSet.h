@@ -4,6 +4,7 @@
 
 #include "d88/D88Image.h"
 #include "d88/SectorMatch.h"
+#include "formats/AnyImage.h"
 #include "output/Json.h"
 #include "output/Output.h"
 
@@ -41,15 +42,22 @@ public:
     // Selects disk `disk` in every image that holds one; false after reporting one whose header
     // can no longer be read (the file shrank).
     bool selectDisk(int disk);
+    // Selects disk disks[i] in image i, none where it is -1; false as selectDisk.
+    bool selectDisks(const int* disks);
     // Loads track `track` of the selected disk of every image that holds it; false after
     // reporting one whose track holds more than kMaxDumpTrackRecords records.
-    bool loadTrack(int disk, int track);
+    bool loadTrack(int track);
+    // Which disk of image i is selected; -1 for none.
+    int selectedDisk(int i) const { return selected_[i]; }
     // False after reporting the first read error of any image since it was opened.
     bool noReadError();
     // Every image's identity, into `out` (one a path), for a writer that must not write over
     // any of them. False, after saying so as a read error of that image, when one's cannot be
     // told: nothing may be written then, since the output could be that image.
     bool identities(d88::FileIdentity* out) const;
+    // Which of the images, by `identities` (from identities()), the file that `path` leads to
+    // is, symbolic links followed: its index, or -1 for none (also when nothing is there).
+    int reachedBy(const char* path, const d88::FileIdentity* identities) const;
 
 private:
     const char* program_;
@@ -59,6 +67,9 @@ private:
     int count_ = 0;
     const char* paths_[kMaxImages] = {};
     bool holdsDisk_[kMaxImages] = {};
+    int selected_[kMaxImages] = {};
+    // What each image of another format than D88 was decoded into.
+    formats::AnyImage anyImages_[kMaxImages];
 };
 
 // A sector's ID as the programs' lines show it, "C,H,R,N" in decimal, and as the members

@@ -70,6 +70,7 @@ struct FileEntry {
     unsigned char extension[kMaxExtensionBytes];
     int extensionLength;
     char text[kMaxNameText];  // NAME.EXT (NAME without an extension) in UTF-8, zero-ended
+    bool shiftJisName;        // the name is Shift_JIS, not the machine's half-width kana
     int parent;               // the directory holding it, -1 for the root
     FileType type;
     unsigned attributes;  // of namespace attribute

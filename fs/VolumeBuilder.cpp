@@ -45,6 +45,7 @@ void setName(FileEntry& entry, const unsigned char* name, int nameBytes,
     entry.nameLength = nameBytes;
     std::memcpy(entry.extension, extension, std::size_t(extensionBytes));
     entry.extensionLength = extensionBytes;
+    entry.shiftJisName = charset == Charset::kShiftJis;
     int at = decodeName(name, nameBytes, charset, entry.text);
     if (extensionBytes > 0) {
         entry.text[at++] = '.';

@@ -226,8 +226,22 @@ int cellGap(int count) { return count > 3 * kCellsAtFullWidth ? 0 : 2; }
 struct Rows {
     int top[d88::kTrackCount];     // y of each row of the table
     int report[d88::kTrackCount];  // index into DiskReport::tracks, -1 for an absent track
-    bool marked[d88::kTrackCount];  // the track has a problem
+    bool marked[d88::kTrackCount];  // the track has a problem: its own, or one of the disk's
+                                    // that names it
 };
+
+// Whether a problem of the disk names track `t`: an entry of the table, or one of two tracks
+// that overlap.
+template <typename Values>
+bool namesTrack(const Values&, int) {
+    return false;
+}
+bool namesTrack(const d88::problem::EntryInHeader& v, int t) { return v.track == t; }
+bool namesTrack(const d88::problem::EntryPastDiskEnd& v, int t) { return v.track == t; }
+bool namesTrack(const d88::problem::TracksOverlap& v, int t) { return v.track == t || v.next == t; }
+bool namesTrack(const d88::Problem& problem, int t) {
+    return std::visit([t](const auto& values) { return namesTrack(values, t); }, problem.values);
+}
 
 void markTrack(Rows& rows, int track) {
     if (track >= 0 && track < d88::kTrackCount) rows.marked[track] = true;
@@ -260,7 +274,7 @@ void layOut(const d88::DiskReport& disk, Rows& rows) {
     for (int i = 0; i < disk.trackCount; ++i) {
         const d88::TrackReport& track = disk.tracks[i];
         rows.report[track.track] = i;
-        if (track.problemCount > 0 || track.listingFull) rows.marked[track.track] = true;
+        if (track.problemCount > 0) rows.marked[track.track] = true;
     }
     markEntryProblems(disk, rows);
     int y = kTitleHeight;
@@ -286,19 +300,37 @@ void rowLabel(output::Output& out, const d88::DiskReport& disk, const Rows& rows
     out.literal("\">");
     if (rows.marked[t]) out.literal("! ");
     out.decimal(t);
-    if (present && rows.marked[t]) {
-        // The track's problems in d88info's words, for a pointer or a reader of the file.
-        const d88::TrackReport& track = disk.tracks[rows.report[t]];
-        const d88::Problem* problems = disk.problemsOf(track);
+    const d88::TrackReport* track = present ? &disk.tracks[rows.report[t]] : nullptr;
+    const bool unlisted = track != nullptr && track->listingFull;
+    if (rows.marked[t] || unlisted) {
+        // The track's problems in d88info's words, for a pointer or a reader of the file: its
+        // own, then those of the disk that name it; then the records left out of the listing.
         out.literal("<title>");
-        for (int i = 0; i < track.problemCount; ++i) {
-            if (i > 0) out.put('\n');
-            const d88::Problem& problem = problems[i];
-            repeated.write(out, problem, [&problem](output::Output& words) {
-                words.text(d88::problemCodeName(problem.code()));
-                words.literal(": ");
-                writeDetail(words, problem);
-            });
+        int lines = 0;
+        const auto line = [&out, &lines]() {
+            if (lines++ > 0) out.put('\n');
+        };
+        const auto words = [](const d88::Problem& problem) {
+            return [&problem](output::Output& to) {
+                to.text(d88::problemCodeName(problem.code()));
+                to.literal(": ");
+                writeDetail(to, problem);
+            };
+        };
+        const d88::Problem* problems = track != nullptr ? disk.problemsOf(*track) : nullptr;
+        for (int i = 0; track != nullptr && i < track->problemCount; ++i) {
+            line();
+            repeated.write(out, problems[i], words(problems[i]));
+        }
+        for (int i = 0; i < disk.problemCount && rows.marked[t]; ++i) {
+            if (!namesTrack(disk.problems[i], t)) continue;
+            line();
+            words(disk.problems[i])(out);
+        }
+        if (unlisted) {
+            line();
+            out.decimal(track->walk.records - track->recordsKept);
+            out.literal(" records not listed");
         }
         out.literal("</title>");
     }
@@ -385,33 +417,75 @@ void cell(output::Output& out, const d88::SectorDetails& s, int t, int i, Kind k
     }
 }
 
-// The records that the cut of a row read, marked by track and position, from its account.
-// A record beyond those the listing kept has no cell to outline.
+// The records of a run, marked by track and position. A record beyond those the listing kept
+// has no cell to outline.
 using ReadMarks = bool[d88::kTrackCount][d88::kMaxTrackSectors];
 ReadMarks readMarks;
 
-void markAccountedSectors(const d88::DiskReport& disk, const Rows& rows,
-                          const d88::RunAccount& account) {
-    for (int i = 0; i < account.sectorsListed(); ++i) {
-        const d88::RunSector& sector = account.sectors[i];
-        if (sector.track < 0 || sector.track >= d88::kTrackCount) continue;
-        const int report = rows.report[sector.track];
-        if (report < 0 || sector.position >= disk.tracks[report].recordsKept) continue;
-        readMarks[sector.track][sector.position] = true;
+void markRunRecords(const d88::DiskReport& disk, const Rows& rows, const NamedRuns& runs,
+                    const NamedRun& run) {
+    for (int i = run.first; i < run.first + run.count; ++i) {
+        const NamedRecord& record = runs.records[i];
+        if (record.track < 0 || record.track >= d88::kTrackCount) continue;
+        const int report = rows.report[record.track];
+        if (report < 0 || record.position >= disk.tracks[report].recordsKept) continue;
+        readMarks[record.track][record.position] = true;
+    }
+}
+
+// A name from the disk as XML text: UTF-8 as it is, markup characters and control bytes as
+// character references.
+void writeXmlText(output::Output& out, const char* text) {
+    for (; *text != '\0'; ++text) {
+        const unsigned char byte = static_cast<unsigned char>(*text);
+        switch (byte) {
+            case '<': out.literal("&lt;"); break;
+            case '&': out.literal("&amp;"); break;
+            case '"': out.literal("&quot;"); break;
+            case '\'': out.literal("&#39;"); break;
+            case '>': out.literal("&gt;"); break;
+            default:
+                if (output::isControlByte(byte)) {
+                    out.literal("&#xFFFD;");
+                } else {
+                    out.put(char(byte));
+                }
+        }
+    }
+}
+
+// The colour a system area's outline is drawn in, by its role.
+const char* systemColour(fs::SectorRole role) {
+    switch (role) {
+        case fs::SectorRole::kBoot: return "#1f77b4";
+        case fs::SectorRole::kId: return "#9467bd";
+        case fs::SectorRole::kTable: return "#ff7f0e";
+        case fs::SectorRole::kDirectory: return "#17becf";
+        default: return "#7f7f7f";
     }
 }
 
 void fileOutlines(output::Output& out, const d88::DiskReport& disk, const Rows& rows,
-                  const cut::CutAccounts& cut) {
-    for (int row = 0; row < cut::kCutEntryCount; ++row) {
-        const cut::CutEntry& entry = cut::cutTable[row];
+                  const NamedRuns& runs) {
+    for (int r = 0; r < runs.runCount; ++r) {
+        const NamedRun& run = runs.runs[r];
         for (auto& track : readMarks) {
             for (bool& m : track) m = false;
         }
-        markAccountedSectors(disk, rows, cut.rows[row]);
-        out.literal("<g class=\"file\" data-file=\"");
-        out.text(entry.name);
-        out.literal("\" fill=\"none\" stroke=\"#000\" stroke-width=\"2\">");
+        markRunRecords(disk, rows, runs, run);
+        if (run.layer == RunLayer::kSystem) {
+            out.literal("<g class=\"system-area\" data-role=\"");
+            out.text(fs::sectorRoleName(run.role));
+            out.literal("\" fill=\"none\" stroke=\"");
+            out.text(systemColour(run.role));
+            out.literal("\" stroke-width=\"2\" stroke-dasharray=\"4 2\">");
+        } else {
+            out.literal("<g class=\"file\" data-file=\"");
+            writeXmlText(out, run.name);
+            out.put('"');
+            if (run.damaged) out.literal(" data-damaged=\"true\"");
+            out.literal(" fill=\"none\" stroke=\"#000\" stroke-width=\"2\">");
+        }
         for (int t = 0; t < disk.facts.trackTableSize; ++t) {
             if (rows.report[t] < 0) continue;
             const int count = disk.tracks[rows.report[t]].recordsKept;
@@ -433,12 +507,13 @@ void fileOutlines(output::Output& out, const d88::DiskReport& disk, const Rows& 
             }
         }
         out.literal("</g>");
-        if (entry.track < disk.facts.trackTableSize) {
+        if (run.layer == RunLayer::kFile && run.labelTrack >= 0 &&
+            run.labelTrack < disk.facts.trackTableSize) {
             out.literal("<text class=\"file-name\"");
             attribute(out, "x", kCellsLeft + kRowWidth + 6);
-            attribute(out, "y", rows.top[entry.track] + kCellHeight - 2);
+            attribute(out, "y", rows.top[run.labelTrack] + kCellHeight - 2);
             out.literal(" font-size=\"11\" fill=\"#000\">");
-            out.text(entry.name);
+            writeXmlText(out, run.name);
             out.literal("</text>");
         }
     }
@@ -464,8 +539,7 @@ void openSvg(output::Output& out, const char* className, int top, int width, int
 }  // namespace
 
 void MapReport::drawDisk(output::Output& out, const d88::DiskReport& disk,
-                         const cut::CutAccounts* cut, int top, bool standalone,
-                         RecordFields fields) {
+                         const NamedRuns* runs, int top, bool standalone, RecordFields fields) {
     static Rows rows;
     layOut(disk, rows);
     const int tableSize = disk.facts.trackTableSize;
@@ -516,7 +590,7 @@ void MapReport::drawDisk(output::Output& out, const d88::DiskReport& disk,
         }
         out.literal("</g>\n");
     }
-    if (cut != nullptr) fileOutlines(out, disk, rows, *cut);
+    if (runs != nullptr) fileOutlines(out, disk, rows, *runs);
     out.literal("</svg>\n");
 }
 
@@ -553,9 +627,20 @@ void MapReport::drawLegend(output::Output& out, int top, bool standalone) {
     out.literal("</svg>\n");
 }
 
+namespace {
+// The cut's accounts as runs, for the callers that hand the map those.
+NamedRuns cutRuns;
+}  // namespace
+
 void MapReport::writeDisk(output::Output& out, const d88::DiskReport& disk,
                           const cut::CutAccounts* cut, RecordFields fields) {
-    drawDisk(out, disk, cut, 0, true, fields);
+    if (cut != nullptr) runsOfCut(*cut, cutRuns);
+    drawDisk(out, disk, cut != nullptr ? &cutRuns : nullptr, 0, true, fields);
+}
+
+void MapReport::writeDisk(output::Output& out, const d88::DiskReport& disk,
+                          const NamedRuns* runs, RecordFields fields) {
+    drawDisk(out, disk, runs, 0, true, fields);
 }
 
 void MapReport::writeRecordTable(output::Output& out, const d88::DiskReport& disk) {
@@ -605,7 +690,14 @@ void MapReport::file(const d88::FileReport& file,
 }
 
 void MapReport::disk(const d88::DiskReport& disk) {
-    drawDisk(out_, disk, disk.index == 0 ? cut_ : nullptr, nextTop_, false, RecordFields::kAll);
+    const NamedRuns* runs = nullptr;
+    if (source_ != nullptr) {
+        runs = source_->runsOf(disk);
+    } else if (disk.index == 0 && cut_ != nullptr) {
+        runsOfCut(*cut_, cutRuns);
+        runs = &cutRuns;
+    }
+    drawDisk(out_, disk, runs, nextTop_, false, RecordFields::kAll);
     nextTop_ += kDiskGap + diskHeight(disk.facts.trackTableSize, disk.trackCount);
 }
 

@@ -15,9 +15,20 @@
 
 #include "cut/CutAccount.h"
 #include "d88/Analysis.h"
+#include "inspect/NamedRuns.h"
 #include "output/Output.h"
 
 namespace inspect {
+
+// Where a map of several disks takes each disk's named runs from: the runs to outline on
+// `disk`, or null for none.
+class RunSource {
+public:
+    virtual const NamedRuns* runsOf(const d88::DiskReport& disk) = 0;
+
+protected:
+    ~RunSource() = default;
+};
 
 class MapReport {
 public:
@@ -26,6 +37,8 @@ public:
     // root's size is found from the disks' outlines.
     static constexpr bool kLaysOutEveryDisk = true;
     MapReport(output::Output& out, const cut::CutAccounts& cut) : out_(out), cut_(&cut) {}
+    // The same with each disk's runs from `source`: a disk's files and system areas.
+    MapReport(output::Output& out, RunSource& source) : out_(out), source_(&source) {}
     void file(const d88::FileReport& file, const d88::DiskOutline (&outlines)[d88::kMaxDisks]);
     void disk(const d88::DiskReport& disk);
     void end();
@@ -41,6 +54,9 @@ public:
     // given (the accounts of the cut of that disk).
     static void writeDisk(output::Output& out, const d88::DiskReport& disk,
                           const cut::CutAccounts* cut, RecordFields fields);
+    // The same with `runs` outlined, when given.
+    static void writeDisk(output::Output& out, const d88::DiskReport& disk,
+                          const NamedRuns* runs, RecordFields fields);
     // The fields of every record that a disk's map draws a cell for, as one JSON array: an
     // array for each track of the table (empty for an absent track) holding seven numbers a
     // record in the order of its cells: C, H, R, N, status, data size and the file offset of
@@ -52,12 +68,12 @@ public:
 private:
     // A drawing nested at `top`, or a document of its own when `standalone`.
     static void drawDisk(output::Output& out, const d88::DiskReport& disk,
-                         const cut::CutAccounts* cut, int top, bool standalone,
-                         RecordFields fields);
+                         const NamedRuns* runs, int top, bool standalone, RecordFields fields);
     static void drawLegend(output::Output& out, int top, bool standalone);
 
     output::Output& out_;
-    const cut::CutAccounts* cut_;
+    const cut::CutAccounts* cut_ = nullptr;
+    RunSource* source_ = nullptr;
     int nextTop_ = 0;
 };
 

@@ -11,9 +11,12 @@
 #include "cut/CutAccount.h"
 #include "d88/D88Image.h"
 #include "d88/SectorSearch.h"
+#include "formats/AnyImage.h"
+#include "fs/FileSystem.h"
 #include "inspect/FindReport.h"
 #include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
+#include "inspect/NamedRuns.h"
 #include "inspect/Report.h"
 #include "inspect/TextReport.h"
 #include "output/Messages.h"
@@ -35,6 +38,8 @@ constexpr char kFindHelp[] =
 // The program's state, all of it here: the image, standard output's buffer and the
 // analysis's storage.
 d88::D88Image image;
+// What an image of another format was decoded into, which the reader then reads.
+formats::AnyImage anyImage;
 output::StandardOutput standardOutput;
 inspect::Analysis analysis;
 // The cut of disk 0 that the map outlines, and the buffer its runs are read into.
@@ -42,6 +47,38 @@ cut::CutAccounts cutAccounts;
 unsigned char cutBuffer[cut::kCutBufferSize];
 d88::SectorSearch search;
 d88::SearchPattern pattern;
+
+// What the map outlines on each disk: the files and system areas of the disk's own file
+// system where one is recognised; else, on disk 0, the runs of varnop's cut.
+class DiskRuns : public inspect::RunSource {
+public:
+    const inspect::NamedRuns* runsOf(const d88::DiskReport& disk) override {
+        if (holdsFloppyTracks(disk) && image.selectDisk(disk.index) &&
+            fs::readFileSystem(image, fs::System::kNone, index_, volume_) ==
+                fs::ReadResult::kRead) {
+            inspect::runsOfVolume(volume_, index_, runs_);
+            return &runs_;
+        }
+        if (disk.index != 0) return nullptr;
+        inspect::runsOfCut(cutAccounts, runs_);
+        return &runs_;
+    }
+
+private:
+    // No file system keeps more records a track than the index holds: a disk whose tracks
+    // hold more is none of theirs, and is not walked again for one.
+    static bool holdsFloppyTracks(const d88::DiskReport& disk) {
+        for (int t = 0; t < disk.trackCount; ++t) {
+            if (disk.tracks[t].walk.records > fs::kMaxTrackRecords) return false;
+        }
+        return true;
+    }
+
+    fs::SectorIndex index_;
+    fs::Volume volume_;
+    inspect::NamedRuns runs_;
+};
+DiskRuns diskRuns;
 
 // The scan read every header whole, so this happens only if the file shrank since.
 void reportUnreadableDisk(const char* path, int k) {
@@ -59,7 +96,7 @@ enum class Form { kText, kJson, kMap, kFind };
 
 // Opens the image for a report or a search; false, once it has said why, when there is none.
 bool openImage(const char* path) {
-    if (!output::openImage(kProgram, image, path)) return false;
+    if (!output::openAnyImage(kProgram, anyImage, image, path)) return false;
     if (image.diskCount() == 0) {
         output::reportProblem(kProgram, output::Failure::kNoDiskImage, path, "no disk image found");
         image.close();
@@ -85,7 +122,7 @@ int show(const char* path, Form form) {
             image.close();
             return 1;
         }
-        inspect::MapReport report(standardOutput, cutAccounts);
+        inspect::MapReport report(standardOutput, diskRuns);
         shown = inspect::showImage(image, analysis, report, unreadable);
     } else {
         inspect::TextReport report(standardOutput);

@@ -9,12 +9,13 @@
 namespace {
 
 constexpr char kHelpStart[] =
-    "usage: d88merge [--json] -o OUT IN1 IN2 [IN...]\n"
+    "usage: d88merge [--json] [--take DISK:TRACK:C,H,R,N[#M]=INPUT]... -o OUT IN1 IN2 [IN...]\n"
     "Merges two to sixteen dumps of one disk into the D88 image OUT: for every sector,\n"
-    "a copy the dumps mark as sound, and of sound copies that differ, the data most\n"
-    "agree on. One line per sector taken from another input than IN1, per conflict and\n"
-    "per sector still bad, then a summary. Exit status 0 when every sector is sound and\n"
-    "none in conflict, 2 when OUT was written with some that are not, 1 on an error.\n";
+    "a copy the dumps mark as sound, and of sound copies that differ, the one most\n"
+    "agree with; --take chooses instead. One line per sector repaired, filled, in\n"
+    "conflict, still bad or left out, named as --take reads it, then a summary. Exit\n"
+    "status 0 when every sector is sound and none in conflict, 2 when OUT was written\n"
+    "with some that are not, 1 on an error.\n";
 
 output::StandardOutput standardOutput;
 

@@ -27,9 +27,10 @@ void escapeInto(char (&buffer)[Size], std::size_t at, const char* text) {
     buffer[at] = '\0';
 }
 
-void say(const char* program, Failure failure, const char* name) {
+void say(const char* program, Failure failure, const char* name,
+         const FailureValues& values = FailureValues{}) {
     if (reporter != nullptr) {
-        reporter->report(failure, name, words);
+        reporter->report(failure, name, words, values);
         return;
     }
     std::fflush(stdout);
@@ -59,6 +60,9 @@ const char* failureCode(Failure failure) {
         case Failure::kTooManyRecords: return "too-many-records";
         case Failure::kMergedTrackTooLarge: return "merged-track-too-large";
         case Failure::kNotSameDisk: return "not-same-disk";
+        case Failure::kGivenTwice: return "given-twice";
+        case Failure::kNotATake: return "not-a-take";
+        case Failure::kTakeNotMet: return "take-not-met";
         case Failure::kNothingToSearchFor: return "nothing-to-search-for";
         case Failure::kPatternTooLong: return "pattern-too-long";
         case Failure::kNotHex: return "not-hex";
@@ -69,6 +73,18 @@ const char* failureCode(Failure failure) {
         case Failure::kTooLargeForD88: return "too-large-for-d88";
         case Failure::kTemporaryLeft: return "temporary-left";
         case Failure::kNotWritten: return "not-written";
+        case Failure::kUnknownOption: return "unknown-option";
+        case Failure::kBadOptionValue: return "bad-option-value";
+        case Failure::kNoFileSystem: return "no-file-system";
+        case Failure::kFileSystemDoesNotFit: return "file-system-does-not-fit";
+        case Failure::kNoSuchFile: return "no-such-file";
+        case Failure::kFolderNotMade: return "folder-not-made";
+        case Failure::kFileDamaged: return "file-damaged";
+        case Failure::kUnknownFormat: return "unknown-format";
+        case Failure::kNotReadableImage: return "not-readable-image";
+        case Failure::kWouldLoseData: return "would-lose-data";
+        case Failure::kDoesNotFitFormat: return "does-not-fit-format";
+        case Failure::kConvertedImage: return "converted-image";
     }
     return "";
 }
@@ -87,6 +103,15 @@ void reportProblemf(const char* program, Failure failure, const char* name, cons
     std::vsnprintf(words, sizeof words, format, arguments);
     va_end(arguments);
     say(program, failure, name);
+}
+
+void reportProblemWith(const char* program, Failure failure, const char* name,
+                       const FailureValues& values, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(words, sizeof words, format, arguments);
+    va_end(arguments);
+    say(program, failure, name, values);
 }
 
 void reportProblemQuoting(const char* program, Failure failure, const char* name,
@@ -110,6 +135,35 @@ bool openImage(const char* program, d88::D88Image& image, const char* path) {
     } else {
         reportProblem(program, Failure::kCannotOpen, path,
                       std::strerror(image.openError() != 0 ? image.openError() : EIO));
+    }
+    return false;
+}
+
+bool openAnyImage(const char* program, formats::AnyImage& any, d88::D88Image& image,
+                  const char* path, const formats::Geometry* geometry, bool quiet) {
+    if (any.open(path, image, geometry)) {
+        if (any.format() != formats::Format::kD88 && !quiet) {
+            reportProblemf(program, Failure::kConvertedImage, path,
+                           "read as %s converted to D88: offsets are the converted image's",
+                           formats::formatName(any.format()));
+        }
+        return true;
+    }
+    const formats::LoadResult& result = any.loadResult();
+    if (any.openError() == d88::kNotRegularFile) {
+        reportProblem(program, Failure::kNotRegularFile, path, "not a regular file");
+    } else if (any.openError() != 0) {
+        reportProblem(program, Failure::kCannotOpen, path, std::strerror(any.openError()));
+    } else if (any.readError() != 0) {
+        reportReadError(program, path, any.readError());
+    } else if (result.error == formats::LoadError::kReadError) {
+        reportReadError(program, path, result.readError);
+    } else if (image.readError() != 0) {
+        reportReadError(program, path, image.readError());
+    } else {
+        char reason[256];
+        formats::describeLoadFailure(any.format(), result, reason, int(sizeof reason));
+        reportProblem(program, Failure::kNotReadableImage, path, reason);
     }
     return false;
 }

@@ -5,6 +5,7 @@
 #include "cli/PrintfLike.h"
 #include "d88/D88Image.h"
 #include "d88/ReplaceFile.h"
+#include "formats/AnyImage.h"
 #include "output/Output.h"
 
 namespace output {
@@ -29,6 +30,9 @@ enum class Failure {
     kTooManyRecords,
     kMergedTrackTooLarge,
     kNotSameDisk,
+    kGivenTwice,            // an input named again, by any name
+    kNotATake,              // a --take that does not read as one
+    kTakeNotMet,            // a --take whose sector or copy the merge does not hold
     kNothingToSearchFor,
     kPatternTooLong,
     kNotHex,
@@ -39,6 +43,18 @@ enum class Failure {
     kTooLargeForD88,
     kTemporaryLeft,
     kNotWritten,            // the system's reason
+    kUnknownOption,
+    kBadOptionValue,        // an option's value missing or not one it takes
+    kNoFileSystem,          // no file system recognised on the disk
+    kFileSystemDoesNotFit,  // the file system asked for is laid over no geometry of the disk's
+    kNoSuchFile,            // a file named on the command line is not on the disk
+    kFolderNotMade,         // the system's reason
+    kFileDamaged,           // a file written with bytes spoiled or missing: a warning
+    kUnknownFormat,         // an image format is not told by the name
+    kNotReadableImage,      // an image of another format does not decode
+    kWouldLoseData,         // a conversion refused for the sector data it would lose
+    kDoesNotFitFormat,      // a disk cannot be laid out in the format asked for
+    kConvertedImage,        // a note: an image of another format is read as D88 converted
 };
 // Every failure, in the order above.
 constexpr Failure kEveryFailure[] = {
@@ -46,20 +62,34 @@ constexpr Failure kEveryFailure[] = {
     Failure::kHeaderUnreadable, Failure::kFileShrank, Failure::kNotD88, Failure::kNotADisk,
     Failure::kStrayBytes, Failure::kTooManyDisks, Failure::kTrailingBytes,
     Failure::kLeftFromEarlierSplit, Failure::kNameTooLong, Failure::kNoSuchDisk,
-    Failure::kTooManyRecords, Failure::kMergedTrackTooLarge, Failure::kNotSameDisk,
+    Failure::kTooManyRecords, Failure::kMergedTrackTooLarge, Failure::kNotSameDisk, Failure::kGivenTwice, Failure::kNotATake, Failure::kTakeNotMet,
     Failure::kNothingToSearchFor, Failure::kPatternTooLong, Failure::kNotHex,
     Failure::kImageBeingRead, Failure::kFolderNotReplaced, Failure::kNotRegularNotReplaced,
     Failure::kNoFreeTemporaryName, Failure::kTooLargeForD88, Failure::kTemporaryLeft,
-    Failure::kNotWritten,
+    Failure::kNotWritten, Failure::kUnknownOption, Failure::kBadOptionValue,
+    Failure::kNoFileSystem, Failure::kFileSystemDoesNotFit, Failure::kNoSuchFile,
+    Failure::kFolderNotMade, Failure::kFileDamaged, Failure::kUnknownFormat,
+    Failure::kNotReadableImage, Failure::kWouldLoseData, Failure::kDoesNotFitFormat,
+    Failure::kConvertedImage,
 };
 // The failure's stable name, such as "read-error".
 const char* failureCode(Failure failure);
 
 // Where the messages go instead of standard error: each as its failure, the name it is about
 // and its words (the reason, without the program's and the name's prefix).
+// The values a failure's words hold, for a reporter that words it itself: another file the
+// words name, and the numbers in the order the words give them.
+struct FailureValues {
+    const char* other = nullptr;
+    static constexpr int kMaxNumbers = 4;
+    long long numbers[kMaxNumbers] = {};
+    int count = 0;
+};
+
 class Reporter {
 public:
-    virtual void report(Failure failure, const char* name, const char* words) = 0;
+    virtual void report(Failure failure, const char* name, const char* words,
+                        const FailureValues& values) = 0;
 
 protected:
     ~Reporter() = default;
@@ -76,6 +106,10 @@ void reportProblem(const char* program, Failure failure, const char* name, const
 VARNOP_PRINTF_LIKE(4, 5)
 void reportProblemf(const char* program, Failure failure, const char* name, const char* format,
                     ...);
+// The same, with the values the reason holds handed to a reporter.
+VARNOP_PRINTF_LIKE(5, 6)
+void reportProblemWith(const char* program, Failure failure, const char* name,
+                       const FailureValues& values, const char* format, ...);
 // "PROGRAM: NAME: REASON: TEXT", TEXT from outside and escaped as the name is.
 void reportProblemQuoting(const char* program, Failure failure, const char* name,
                           const char* reason, const char* text);
@@ -86,6 +120,13 @@ void reportReadError(const char* program, const char* path, int error);
 // Opens the image at `path` for `program`; on failure says why ("not a regular file", "read
 // error: ...", the system's reason) and returns false.
 bool openImage(const char* program, d88::D88Image& image, const char* path);
+// The same for an image of any format the converter reads (formats/AnyImage.h), through
+// `any`, which holds what it decoded until closed: also "not a readable FORMAT image: ...".
+// An image of another format than D88 is said, on standard error, to be read converted, so
+// that the offsets reported are known to be the converted image's; unless `quiet`.
+bool openAnyImage(const char* program, formats::AnyImage& any, d88::D88Image& image,
+                  const char* path, const formats::Geometry* geometry = nullptr,
+                  bool quiet = false);
 
 // How a refusal to write over an image names it: varnop's "is the image being read", the
 // programs for dumps' "is an image being read".

@@ -35,7 +35,8 @@ TEST(Diff, AnImageAgainstItselfShowsNoDifference) {
     write(dir, "a.d88", {d88test::damagedDisk(), d88test::standardDisk(4, 16, 1, 7, 1)});
     const RunResult result = diff(dir, {"a.d88", "a.d88"});
     EXPECT_EQ(result.exitStatus, 0);
-    EXPECT_EQ(result.out, "compared 991 sectors: 0 differ\n");
+    EXPECT_EQ(result.out,
+              "compared 991 sectors: 0 differ, 0 only in A, 0 only in B, 0 tracks in another order\n");
     EXPECT_EQ(result.err, "");
 }
 
@@ -73,7 +74,8 @@ TEST(Diff, ACleanDiskAgainstADamagedDumpListsExactlyTheDamage) {
               "disk 0 track 55 sector 27,1," + r(55, 14) + ",1 sector-only-in-a: status 0x00, 256 bytes\n"
               "disk 0 track 55 sector 27,1," + r(55, 15) + ",1 sector-only-in-a: status 0x00, 256 bytes\n"
               "disk 0 track 60 track-only-in-b: 2 sectors\n"
-              "compared 941 sectors: 4 differ\n");
+              "compared 941 sectors: 4 differ, 19 only in A, 3 only in B, 0 tracks in another "
+              "order\n");
     EXPECT_EQ(result.err, "");
 
     // The same as one document.
@@ -91,6 +93,70 @@ TEST(Diff, ACleanDiskAgainstADamagedDumpListsExactlyTheDamage) {
     EXPECT_EQ(data["sector"], json({{"c", 2}, {"h", 0}, {"r", 1}, {"n", 1}, {"occurrence", 1}}));
     EXPECT_EQ(data["detail"], "37 of 256 bytes differ, the first at byte 3");
     EXPECT_EQ(document["differences"][0].count("track"), 0u);
+    // The numbers beside the words.
+    EXPECT_EQ(document["onlyInA"], 19);
+    EXPECT_EQ(document["onlyInB"], 3);
+    EXPECT_EQ(data["statusA"], 0);
+    EXPECT_EQ(data["statusB"], 0xB0);
+    EXPECT_EQ(data["differing"], 37);
+    EXPECT_EQ(data["bytes"], 256);
+    EXPECT_EQ(data["firstAt"], 3);
+    const json& status = document["differences"][2];
+    EXPECT_EQ(status["code"], "status");
+    EXPECT_EQ(status["a"], 0);
+    EXPECT_EQ(status["b"], 0xB0);
+    EXPECT_EQ(document["differences"][0]["b"], 0x20);
+    const json& onlyInB = document["differences"][3];
+    EXPECT_EQ(onlyInB["code"], "sector-only-in-b");
+    EXPECT_EQ(onlyInB["status"], 0);
+    EXPECT_EQ(onlyInB["bytes"], 256);
+    EXPECT_EQ(document["differences"][4]["a"], 256);
+    EXPECT_EQ(document["differences"][4]["b"], 200);
+}
+
+TEST(Diff, WhatOnlyOneFileHoldsAndTheOrderOfATrackDiffer) {
+    const Disk twoD = d88test::standardDisk(4, 16, 1, 0);
+    const Disk twoHD = d88test::standardDisk(4, 26, 0, 0);  // another size code throughout
+    Disk reordered = twoD;
+    std::swap(reordered.tracks[2].sectors[3], reordered.tracks[2].sectors[9]);
+    Disk markedA = twoD;
+    Disk markedB = twoD;
+    testsupport::damage(markedA, 1, 5, 0xB0);
+    testsupport::damage(markedB, 1, 5, 0xB0);
+    sectorOf(markedB, 1, 5).data[0] ^= 1;
+    sectorOf(markedB, 1, 5).data.pop_back();
+    struct Case {
+        const char* what;
+        Disk a;
+        Disk b;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"a 2D disk against a 2HD disk", twoD, twoHD,
+         "compared 0 sectors: 0 differ, 64 only in A, 104 only in B, 0 tracks in another "
+         "order\n"},
+        {"a track stored in another order", twoD, reordered,
+         "disk 0 track 2 order: stored in another order: sector 1,0,4,1 is number 4 of those "
+         "both hold in A, 10 in B\n"
+         "compared 64 sectors: 0 differ, 0 only in A, 0 only in B, 1 tracks in another order\n"},
+        {"two marked copies", markedA, markedB,
+         "disk 0 track 1 sector 0,1,5,1 data: 1 of 255 bytes differ, the first at byte 0; both "
+         "marked, 0xB0 in A, 0xB0 in B\n"
+         "disk 0 track 1 sector 0,1,5,1 size: 256 bytes in A, 255 in B; both marked, 0xB0 in A, "
+         "0xB0 in B\n"
+         "compared 64 sectors: 1 differ, 0 only in A, 0 only in B, 0 tracks in another order\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        write(dir, "a.d88", {c.a});
+        write(dir, "b.d88", {c.b});
+        const RunResult result = diff(dir, {"a.d88", "b.d88"});
+        EXPECT_EQ(result.exitStatus, 1);
+        // A 2D against a 2HD disk: a line a sector, then the summary, which counts them.
+        const bool summaryOnly = c.out.rfind("compared", 0) == 0;
+        EXPECT_EQ(summaryOnly ? result.out.substr(result.out.rfind("compared")) : result.out, c.out);
+    }
 }
 
 TEST(Diff, TheNameAndWriteProtectLeaveTheContentTheSame) {
@@ -108,9 +174,10 @@ TEST(Diff, TheNameAndWriteProtectLeaveTheContentTheSame) {
         {"name and write protect", {b}, 0,
          "disk 0 name: \"DISK0\" in A, \"OTHER\\x1B\" in B\n"
          "disk 0 write-protect: 0x00 in A, 0x10 in B\n"
-         "compared 8 sectors: 0 differ\n"},
-        {"a disk more in B", {a, a}, 1, "file more-disks: 1 disks in A, 2 in B\n"
-                                        "compared 8 sectors: 0 differ\n"},
+         "compared 8 sectors: 0 differ, 0 only in A, 0 only in B, 0 tracks in another order\n"},
+        {"a disk more in B", {a, a}, 1,
+         "file more-disks: 1 disks in A, 2 in B\n"
+         "compared 8 sectors: 0 differ, 0 only in A, 8 only in B, 0 tracks in another order\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

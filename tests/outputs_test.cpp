@@ -3,6 +3,7 @@
 // two at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -164,6 +165,135 @@ TEST(Outputs, AFailedWriteWhoseTemporaryCannotBeRemovedSaysBoth) {
         EXPECT_NE(result.err.find(line), std::string::npos) << result.err;
         EXPECT_TRUE(fs::exists(fs::u8path(dir.file(temporary))));
         EXPECT_FALSE(fs::exists(fs::u8path(dir.file(writer.output))));
+    }
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
+}
+
+TEST(Outputs, AnImageSeenThroughAnOverlayThatNumbersItsOwnWayIsNotReplaced) {
+    // Its layers on two file systems and xino=on, an overlay shows a file of its lower layer on
+    // its own device, with the lower inode number plus the layer's in the top bits: told by
+    // device and inode, the lower file written to through the layer's own folder was not the
+    // image read through the merged one, and was replaced.
+    ScratchDir layers;
+    for (const char* folder : {"lower", "upper", "work", "merged"}) {
+        fs::create_directory(fs::u8path(layers.file(folder)));
+    }
+    testsupport::MemoryMount lowerMount(layers.file("lower"));
+    if (lowerMount.notPossible() != nullptr) GTEST_SKIP() << lowerMount.notPossible();
+    const d88test::Bytes disk = d88test::buildImage(d88test::standardDisk(60, 16, 1, 0));
+    for (const char* name : {"lower/a.d88", "lower/b.d88", "lower/MUS00"}) {
+        ASSERT_TRUE(d88test::writeFile(layers.file(name), disk));
+    }
+    testsupport::OverlayMount overlay(layers.file("lower"), layers.file("upper"),
+                                      layers.file("work"), layers.file("merged"), "xino=on");
+    if (overlay.notPossible() != nullptr) GTEST_SKIP() << overlay.notPossible();
+    struct Case {
+        const char* what;
+        std::string program;
+        std::string workDir;
+        std::vector<std::string> args;
+        std::string err;  // a line of it
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"d88merge", D88MERGE_PROGRAM, layers.path(),
+         {"-o", "lower/a.d88", "merged/a.d88", "merged/b.d88"},
+         "d88merge: lower/a.d88: is an image being read; not replaced\n", "lower/a.d88"},
+        {"varnop", VARNOP_PROGRAM, layers.file("lower"), {"../merged/MUS00"},
+         "varnop: MUS00: is the image being read; not replaced\n", "lower/MUS00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.workDir = c.workDir;
+        const RunResult result = testsupport::runProgram(c.program, c.args, options);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.err.find(c.err), std::string::npos) << result.err;
+        EXPECT_TRUE(readFile(layers.file(c.kept)) == std::string(disk.begin(), disk.end()))
+            << "the image changed";
+    }
+}
+
+TEST(Outputs, AMergeSaysItsReportOnlyOnceTheImageIsInPlace) {
+    // All but two sectors of each track of ten disks marked in the first dump and sound in the
+    // second: a line each, 1.4 MB of report, more than the buffers of standard output and of
+    // the report hold.
+    std::vector<d88test::Disk> marked;
+    std::vector<d88test::Disk> sound;
+    for (int k = 0; k < 10; ++k) {
+        d88test::Disk disk = d88test::standardDisk(160, 26, 0, 0, k);
+        sound.push_back(disk);
+        for (auto& [track, sectors] : disk.tracks) {
+            for (std::size_t i = 2; i < sectors.sectors.size(); ++i) {
+                sectors.sectors[i].status = 0xB0;
+            }
+        }
+        marked.push_back(disk);
+    }
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("marked.d88"), d88test::buildImage(marked)));
+    ASSERT_TRUE(d88test::writeFile(dir.file("sound.d88"), d88test::buildImage(sound)));
+    ASSERT_TRUE(d88test::writeFile(dir.file("out.d88"), {'o', 'l', 'd'}));
+    enum class Fault { kNone, kFileSizeLimit, kClose };
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool json;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a file-size limit", Fault::kFileSizeLimit, false,
+         "d88merge: out.d88: " + std::string(std::strerror(EFBIG)) + "\n"},
+        // The JSON report, 5 MB, meets the limit too, where it is held beyond its storage.
+        {"a file-size limit, JSON", Fault::kFileSizeLimit, true,
+         "d88merge: out.d88: not written: the report could not be held back: " +
+             std::string(std::strerror(EFBIG)) + "\n"},
+        {"a failed close", Fault::kClose, false,
+         "d88merge: out.d88: " + std::string(std::strerror(EIO)) + "\n"},
+        {"a failed close, JSON", Fault::kClose, true,
+         "d88merge: out.d88: " + std::string(std::strerror(EIO)) + "\n"},
+        {"written", Fault::kNone, false, ""},
+        {"written, JSON", Fault::kNone, true, ""},
+    };
+    testsupport::CasesNotHere notHere;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.workDir = dir.path();
+        const char* reason = nullptr;
+        if (c.fault == Fault::kFileSizeLimit) {
+            options.fileSizeLimit = 2 * 1024 * 1024;
+            reason = testsupport::unsupportedReason(options);
+        } else if (c.fault == Fault::kClose) {
+            reason = testsupport::addCloseFault(options, "out.d88", dir.file("fired"));
+        }
+        if (notHere.note(c.what, reason)) continue;
+        std::vector<std::string> args = {"-o", "out.d88", "marked.d88", "sound.d88"};
+        if (c.json) args.insert(args.begin(), "--json");
+        const RunResult result = testsupport::runProgram(D88MERGE_PROGRAM, args, options);
+        EXPECT_EQ(result.err, c.err);
+        if (c.fault != Fault::kNone) {
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.out.size(), 0u) << "the report of an image that is not there";
+            EXPECT_EQ(readFile(dir.file("out.d88")), "old");
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(readFile(dir.file("out.d88")), readFile(dir.file("sound.d88")));
+        const std::string summary = "merged 41600 sectors: 38400 repaired, 0 filled, 0 conflicts";
+        if (c.json) {
+            EXPECT_EQ(result.out.rfind("{\"sectors\":[{", 0), 0u) << result.out.substr(0, 80);
+            EXPECT_NE(result.out.find("\"merged\":41600,\"repaired\":38400,"), std::string::npos);
+            EXPECT_EQ(result.out.back(), '\n');
+        } else {
+            EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 38401);
+            EXPECT_EQ(result.out.rfind("0:0:0,0,3,0 repaired: from input 2\n", 0), 0u)
+                << result.out.substr(0, 80);
+            EXPECT_NE(result.out.find("\n" + summary), std::string::npos)
+                << result.out.substr(result.out.size() - 200);
+        }
+        fs::remove(fs::u8path(dir.file("out.d88")));
+        ASSERT_TRUE(d88test::writeFile(dir.file("out.d88"), {'o', 'l', 'd'}));
     }
     if (notHere.any()) GTEST_SKIP() << notHere.list();
 }

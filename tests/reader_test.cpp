@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "d88/D88Image.h"
+#include "d88/ImageFile.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Images.h"
 #include "tests/support/Run.h"
@@ -169,7 +170,12 @@ TEST(FileIdentityRule, OneFileOnTwoVolumesIsTheSameFileAndAnyDifferenceIsAnother
         {"another volume, modified at another time", {2, 7, 4096, 1001, 2000}, false},
         {"another volume, changed at another time", {2, 7, 4096, 1000, 1999}, false},
         {"one volume, another file", {1, 8, 4096, 1000, 2000}, false},
+        {"another volume, the file's number with a layer's in its top bits",
+         {2, 7 | (std::uint64_t(1) << 63), 4096, 1000, 2000}, true},
+        {"another volume, a number that differs below the top bits",
+         {2, 7 | (std::uint64_t(1) << 47), 4096, 1000, 2000}, false},
         {"another volume, another file", {2, 8, 4096, 1000, 2000}, false},
+        {"one volume, the number with a top bit set", {1, 7 | (std::uint64_t(1) << 63), 4096, 1000, 2000}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -7,9 +7,11 @@
 //   varnopResult() and varnopResultSize();
 // - an image it wrote (a merge, a disk of a split) or the files of a cut, in memory too:
 //   varnopWritten() and varnopWrittenSize();
-// - what went wrong, as one JSON array of {"code", "image", "detail"}: varnopFailures(). The
-//   code is one of varnopFailureCodes(), "image" the slot the failure is about (-1: none), and
-//   "detail" the failure's English words (those the programs say after "PROGRAM: NAME: ").
+// - what went wrong, as one JSON array of {"code", "image", "detail", "other", "numbers"}:
+//   varnopFailures(). The code is one of varnopCodes()'s failures, "image" the slot the
+//   failure is about (-1: none), "detail" its English words (those the programs say after
+//   "PROGRAM: NAME: "), and where the words hold them, "other" the slot of another image they
+//   name and "numbers" the numbers they give, in order.
 //
 // and returns its status: the exit status of the program whose work it does.
 #include <emscripten/emscripten.h>
@@ -36,6 +38,7 @@
 #include "merge/Merge.h"
 #include "output/Json.h"
 #include "output/Messages.h"
+#include "merge/Take.h"
 #include "output/Output.h"
 #include "split/Split.h"
 
@@ -85,8 +88,9 @@ std::int64_t writtenSize = 0;
 class Failures : public output::Reporter {
 public:
     void begin() { said_.clear(); }
-    void report(output::Failure failure, const char* name, const char* words) override {
-        said_.push_back(Said{failure, slotNamed(name), words});
+    void report(output::Failure failure, const char* name, const char* words,
+                const output::FailureValues& values) override {
+        said_.push_back(Said{failure, slotNamed(name), words, values});
     }
     void end() {
         text_.clear();
@@ -98,6 +102,11 @@ public:
             json.plainMember("code", output::failureCode(said.failure));
             json.member("image", said.slot);
             json.stringMember("detail", said.words.c_str());
+            if (said.values.other != nullptr) json.member("other", slotNamed(said.values.other));
+            json.key("numbers");
+            json.beginArray();
+            for (int i = 0; i < said.values.count; ++i) json.number(said.values.numbers[i]);
+            json.endArray();
             json.endObject();
         }
         json.endArray();
@@ -111,6 +120,7 @@ private:
         output::Failure failure;
         int slot;
         std::string words;
+        output::FailureValues values;
     };
     // The slot whose name `name` is; -1 for none.
     static int slotNamed(const char* name);
@@ -395,13 +405,14 @@ EMSCRIPTEN_KEEPALIVE int varnopSummary(int slot) {
 }
 
 // The map of disk `k` alone, one SVG document, its cells carrying their place and R only
-// (varnopRecords gives the rest of their fields); 1 when there is none.
+// (varnopRecords gives the rest of their fields), with the runs of that disk's own cut
+// outlined, whichever disk the page cuts; 1 when there is none.
 EMSCRIPTEN_KEEPALIVE int varnopMap(int slot, int k) {
     begin();
     const bool shown = analyze(slot, k);
-    if (shown && k == 0) accountCutOf(0);
     if (shown) {
-        inspect::MapReport::writeDisk(result, diskReport, k == 0 ? &cutAccounts : nullptr,
+        accountCutOf(k);
+        inspect::MapReport::writeDisk(result, diskReport, &cutAccounts,
                                       inspect::MapReport::RecordFields::kPlaceAndR);
     }
     image.close();
@@ -562,23 +573,41 @@ EMSCRIPTEN_KEEPALIVE int varnopDiff(int a, int b) {
                                  result));
 }
 
-// What d88merge --json does with the images of slots 0 to `count` - 1: the merged image in
-// varnopWritten(), called `out` in the JSON document of the result; d88merge's exit status (0
-// merged, every sector sound; 2 merged with sectors still bad or in conflict; 1 nothing
-// written, which the failures say).
-EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, int count) {
+// What d88merge --json [--take TAKE]... does with the images of slots 0 to `count` - 1:
+// `takes` the user's choices, DISK:TRACK:C,H,R,N[#M]=INPUT each ended by a newline (none:
+// empty). The merged image in varnopWritten(), called `out` in the JSON document of the
+// result; d88merge's exit status (0 merged, every sector sound; 2 merged with sectors still
+// bad or in conflict; 1 nothing written, which the failures say).
+EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, int count, const char* takes) {
+    static char chosen[64 * merge::kMaxTakes];
+    static const char* chosenTakes[merge::kMaxTakes + 1];
     begin();
-    if (count < 0 || count > kSlots) return end(1);
+    if (count < 0 || count > kSlots ||
+        std::snprintf(chosen, sizeof chosen, "%s", takes) >= int(sizeof chosen)) {
+        return end(1);
+    }
+    // Each choice ends at its newline; more than the merge takes leaves one over, which it
+    // refuses.
+    int takeCount = 0;
+    for (char* text = chosen; *text != '\0' && takeCount <= merge::kMaxTakes;) {
+        char* stop = std::strchr(text, '\n');
+        const bool last = stop == nullptr;
+        if (!last) *stop = '\0';
+        chosenTakes[takeCount++] = text;
+        if (last) break;
+        text = stop + 1;
+    }
     d88::ByteSource* sources[kSlots];
     const char* names[kSlots];
+    std::int64_t room = 0;
     for (int i = 0; i < count; ++i) {
         sources[i] = &slots[i].source;
         names[i] = slots[i].name;
+        room += slots[i].length;
     }
-    std::int64_t room = 0;
-    for (int i = 0; i < count; ++i) room += slots[i].length;
     d88::MemorySink sink = sinkFor(room);
-    const int status = merge::mergeJson(sources, names, count, sink, out, result);
+    const int status =
+        merge::mergeJson(sources, names, count, chosenTakes, takeCount, sink, out, result);
     keepWritten(sink);
     return end(status);
 }

@@ -5,7 +5,7 @@
 // where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
 // disks with a problem of every kind the page words, two disks with text to find, a clean 2D
 // disk with three dumps of it damaged in different places, a blank disk and a mostly
-// written one, and a header alone.
+// written one, a header alone, and 65 disks.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -139,7 +139,8 @@ Bytes manyProblems() {
 }
 
 // Two disks: a blank one as a formatter leaves it, every sector 0xE5 but those of PCM00's
-// track, which are 0xFF; then one that holds data but for MUS00's track, all 0x00.
+// track, which are 0xFF; then one that holds data but for MUS00's track, all 0x00, and lacks
+// sector 3 of track 5.
 Bytes blankDisks() {
     Disk blank = d88test::standardDisk(80, 16, 1, 0);
     blank.name = "BLANK";
@@ -153,7 +154,18 @@ Bytes blankDisks() {
     for (d88test::Sector& sector : mostly.tracks[35].sectors) {
         sector.data.assign(sector.data.size(), 0x00);
     }
+    // Sector 3 of track 5 missing: DRIVER's run stops there on this disk alone.
+    auto& track5 = mostly.tracks[5].sectors;
+    track5.erase(std::find_if(track5.begin(), track5.end(),
+                              [](const d88test::Sector& s) { return s.id.r == 3; }));
     return d88test::buildImage({blank, mostly});
+}
+
+// 65 small disks: one more than the reader takes.
+Bytes sixtyFiveDisks() {
+    std::vector<Disk> disks;
+    for (int k = 0; k < 65; ++k) disks.push_back(d88test::standardDisk(2, 16, 1, 0, k));
+    return d88test::buildImage(disks);
 }
 
 // A disk's header and nothing after it: its track table points past the file's end.
@@ -161,6 +173,16 @@ Bytes headerOnly() {
     Bytes image = d88test::buildImage(d88test::standardDisk(80, 16, 1, 0));
     image.resize(688);
     return image;
+}
+
+// The clean 2D disk with sector 3 of track 1 holding other data, marked sound: merged with the
+// clean disk, a conflict that only the user can decide.
+Bytes soundCopyThatDiffers() {
+    Disk disk = d88test::twoDDump(0);
+    for (d88test::Sector& s : disk.tracks[1].sectors) {
+        if (s.id.r == 3) s.data.assign(s.data.size(), 0x5A);
+    }
+    return d88test::buildImage(disk);
 }
 
 }  // namespace
@@ -188,6 +210,7 @@ int main(int argc, char** argv) {
         {"dump1.d88", d88test::buildImage(d88test::twoDDump(1))},
         {"dump2.d88", d88test::buildImage(d88test::twoDDump(2))},
         {"dump3.d88", d88test::buildImage(d88test::twoDDump(3))},
+        {"conflict.d88", soundCopyThatDiffers()},
         {"2hd.d88", twoHighDensity()},
         {"shifted.d88", shiftedSecondDisk()},
         {"huge-size.d88", hugeSizeField()},
@@ -196,6 +219,7 @@ int main(int argc, char** argv) {
         {"find.d88", findable()},
         {"blank.d88", blankDisks()},
         {"header-only.d88", headerOnly()},
+        {"disks65.d88", sixtyFiveDisks()},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {

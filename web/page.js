@@ -15,11 +15,11 @@
     en: {
       tagline: 'See a D88 floppy-disk image, its problems, and cut its fifteen files. Nothing leaves this page.',
       language: 'Language', choose: 'Choose or drop a disk image (.d88, .d77, .d68)',
-      reports: "d88info's reports:", textReport: 'text', jsonReport: 'JSON',
+      reports: 'Download the reports:', textReport: 'text', jsonReport: 'JSON',
       cutHeading: 'Cut the fifteen files', cut: 'Cut the files', fileName: 'File', length: 'Length',
       warning: 'Warning', zip: 'Download all fifteen as a zip', problems: 'Problems',
       legend: 'Legend', offline: 'works offline; the image never leaves your computer',
-      bytes: 'bytes', disk: 'Disk', name: 'Name', storedBytes: 'stored bytes', media: 'Media type',
+      bytes: 'bytes', byteCount: (n) => `${grouped(n)} ${n === 1 ? 'byte' : 'bytes'}`, disk: 'Disk', name: 'Name', storedBytes: 'stored bytes', media: 'Media type',
       writeProtect: 'Write protect', protectedYes: 'yes', protectedNo: 'no',
       trackTable: 'Track table', entries: 'entries', offset: 'Offset', size: 'Size',
       noProblems: 'No problems found.', fileProblems: 'The file', diskProblems: 'the disk',
@@ -28,14 +28,16 @@
       notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status', atOffset: 'offset',
       saveSector: 'Save this sector', saveTrack: "Save this track's sectors", copyHex: 'Copy as hex',
       copied: 'Copied.', mapDisk: 'disk',
+      cutDone: (files, warned) => `${files === 1 ? '1 file' : `${files} files`} cut${warned ? `, ${warned === 1 ? '1 with a warning' : `${warned} with warnings`}` : ''}.`,
       openShifted: 'Open the file as if it started there',
       belowHeader: 'the reader takes it as below the header',
       tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
       fileDisks: (count, k) => (count === 1 ? `This file holds one disk; the cut takes disk ${k}.`
         : `This file holds ${count} disks; the cut takes disk ${k}. Choose another under “From disk”.`),
+      fileMoreDisks: (k) => `This file holds more than 64 disks; disks 0 to 63 were read, and the cut takes disk ${k}. Choose another under “From disk”.`,
       shiftedView: (offset, name) => `${name}, read as if it started at file offset ${offset}.`,
       diskSummary: (size, tracks, problems) =>
-        `${size} bytes · ${tracks} ${tracks === 1 ? 'track' : 'tracks'} · ${problems === 0 ? 'no problems' : problems === 1 ? '1 problem' : `${problems} problems`}`,
+        `${say('byteCount', size)} · ${tracks} ${tracks === 1 ? 'track' : 'tracks'} · ${problems === 0 ? 'no problems' : problems === 1 ? '1 problem' : `${problems} problems`}`,
       fileWhole: 'present and sound', filePresent: 'present', fileAbsent: 'absent', fileUnread: 'cannot be read',
       fileFiller: (value) => `only filler bytes (0x${value}): the disk seems not to hold this file`,
       stops: {
@@ -71,17 +73,20 @@
       downloadDisk: 'Download this disk as .d88',
       compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
         : `${other}: ${differing} of ${compared} sectors compared differ.`),
-      mergeSummary: (merged, repaired, conflicts, stillBad) =>
-        `Merged ${merged} sectors: ${repaired} repaired, ${conflicts} in conflict, ${stillBad} still bad.`,
+      mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
+        `merged ${merged} sectors: ${repaired} repaired, ${filled} filled, ${conflicts} conflicts, ${stillBad} still bad, ${leftOut} left out`,
+      mergeInputs: (names) => names.map((name, i) => `input ${i + 1}: ${name}`).join(' · '),
+      legendConflict: 'sound copies differ: choose which to take',
+      takeLabel: 'The merge takes this sector from', takeVote: 'the vote',
     },
     ja: {
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
       language: '言語', choose: 'ディスクイメージを選ぶかドロップしてください (.d88, .d77, .d68)',
-      reports: 'd88info のレポート:', textReport: 'テキスト', jsonReport: 'JSON',
+      reports: 'レポートをダウンロード:', textReport: 'テキスト', jsonReport: 'JSON',
       cutHeading: '15 個のファイルを切り出す', cut: '切り出す', fileName: 'ファイル', length: '長さ',
       warning: '警告', zip: '15 個まとめて zip でダウンロード', problems: '問題',
       legend: '凡例', offline: 'オフラインで動作し、イメージはお使いのコンピューターから出ません',
-      bytes: 'バイト', disk: 'ディスク', name: '名前', storedBytes: '格納バイト', media: 'メディア種別',
+      bytes: 'バイト', byteCount: (n) => `${grouped(n)} バイト`, disk: 'ディスク', name: '名前', storedBytes: '格納バイト', media: 'メディア種別',
       writeProtect: '書き込み禁止', protectedYes: 'あり', protectedNo: 'なし',
       trackTable: 'トラックテーブル', entries: '項目', offset: 'オフセット', size: 'サイズ',
       noProblems: '問題は見つかりませんでした。', fileProblems: 'ファイル', diskProblems: 'ディスク',
@@ -90,14 +95,16 @@
       notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス', atOffset: 'オフセット',
       saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存', copyHex: '16 進でコピー',
       copied: 'コピーしました。', mapDisk: 'ディスク',
+      cutDone: (files, warned) => `${files} 個のファイルを切り出しました${warned ? ` (警告のあるもの ${warned} 個)` : ''}。`,
       openShifted: 'ファイルがここから始まるものとして開く',
       belowHeader: '読み取りではヘッダより小さい値として扱われます',
       tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
       fileDisks: (count, k) => (count === 1 ? `このファイルにはディスクが 1 枚あり、ディスク ${k} から切り出します。`
         : `このファイルにはディスクが ${count} 枚あり、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`),
+      fileMoreDisks: (k) => `このファイルにはディスクが 64 枚より多くあります。読んだのはディスク 0〜63 で、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`,
       shiftedView: (offset, name) => `${name} をファイルオフセット ${offset} から始まるものとして読んでいます。`,
       diskSummary: (size, tracks, problems) =>
-        `${size} バイト · ${tracks} トラック · ${problems === 0 ? '問題なし' : `問題 ${problems} 件`}`,
+        `${say('byteCount', size)} · ${tracks} トラック · ${problems === 0 ? '問題なし' : `問題 ${problems} 件`}`,
       fileWhole: 'すべてのセクタがあり正常', filePresent: 'すべてのセクタあり', fileAbsent: 'なし', fileUnread: '読めません',
       fileFiller: (value) => `埋め草のバイト (0x${value}) だけです。このディスクにはこのファイルがないようです`,
       stops: {
@@ -133,8 +140,11 @@
       downloadDisk: 'このディスクを .d88 でダウンロード',
       compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
         : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
-      mergeSummary: (merged, repaired, conflicts, stillBad) =>
-        `${merged} セクタをマージ: 修復 ${repaired}、食い違い ${conflicts}、損傷のまま ${stillBad}。`,
+      mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
+        `${merged} セクタをマージ: 修復 ${repaired}、補充 ${filled}、食い違い ${conflicts}、損傷のまま ${stillBad}、除外 ${leftOut}`,
+      mergeInputs: (names) => names.map((name, i) => `入力 ${i + 1}: ${name}`).join(' · '),
+      legendConflict: '正常なコピーが食い違う: どれを取るか選んでください',
+      takeLabel: 'マージでこのセクタを取る入力', takeVote: '多数決',
     },
   };
   const legendWords = {
@@ -183,8 +193,8 @@
       'unknown-status': (v) => `セクタ ${v.r}: ステータス ${statusHex(v.status)}`,
     },
   };
-  // What went wrong, by the module's failure codes: the file's name and the module's English
-  // words (which hold the numbers) make each. English is the module's own.
+  // What went wrong, by the module's failure codes: each made of the file's name, the module's
+  // English words, the other file they name and their numbers. English is the module's own.
   const failureWords = {
     ja: {
       'cannot-open': (n, d) => `${n}: 開けません (${d})`,
@@ -203,7 +213,10 @@
       'no-such-disk': (n, d) => `${n}: そのディスクはありません (${d})`,
       'too-many-records': (n, d) => `${n}: レコードが多すぎるトラックがあります (${d})`,
       'merged-track-too-large': (n, d) => `${n}: マージしたトラックのセクタが多すぎます (${d})`,
-      'not-same-disk': (n, d) => `${n}: 同じディスクのダンプではありません (${d})`,
+      'not-same-disk': (n, d, first, compared, equal) => `${n}: ${first} と同じディスクのダンプではありません: 両方が正常に持つ ${compared} セクタのうち同じデータは ${equal} (半数を超える必要があります)`,
+      'given-twice': (n, d) => `${n}: 同じファイルが二度指定されました (${d})`,
+      'not-a-take': (n, d) => `${n}: --take として読めません (${d})`,
+      'take-not-met': (n, d) => `${n}: 選んだセクタまたはその写しがありません (${d})`,
       'nothing-to-search-for': (n) => `${n}: 検索するものがありません`,
       'pattern-too-long': (n, d) => `${n}: 検索する内容が長すぎます (${d})`,
       'not-hex': (n, d) => `${n}: 16 進数の 2 桁の組ではありません (${d})`,
@@ -214,6 +227,18 @@
       'too-large-for-d88': (n) => `${n}: D88 イメージには大きすぎます (2 GiB 以上のディスク)`,
       'temporary-left': (n, d) => `${n}: 一時ファイルを削除できませんでした (${d})`,
       'not-written': (n, d) => `${n}: 書き込めません (${d})`,
+      'unknown-option': (n) => `${n}: 不明なオプションです`,
+      'bad-option-value': (n, d) => `${n}: オプションの値が正しくありません (${d})`,
+      'no-file-system': (n, d) => `${n}: ファイルシステムが見つかりません (${d})`,
+      'file-system-does-not-fit': (n, d) => `${n}: そのファイルシステムはディスクに合いません (${d})`,
+      'no-such-file': (n, d) => `${n}: ディスクにそのファイルはありません (${d})`,
+      'folder-not-made': (n, d) => `${n}: フォルダを作れません (${d})`,
+      'file-damaged': (n, d) => `${n}: ファイルが損傷しています (${d})`,
+      'unknown-format': (n, d) => `${n}: イメージの形式がわかりません (${d})`,
+      'not-readable-image': (n, d) => `${n}: イメージを読めません (${d})`,
+      'would-lose-data': (n, d) => `${n}: 変換するとデータが失われます (${d})`,
+      'does-not-fit-format': (n, d) => `${n}: ディスクがその形式に収まりません (${d})`,
+      'converted-image': (n, d) => `${n}: 別の形式のイメージを D88 に変換して読みます (${d})`,
     },
   };
 
@@ -308,7 +333,7 @@
   const failureText = (failures, names) => failures.map((f) => {
     const name = names[f.image] ?? '';
     const words = (failureWords[lang] || {})[f.code];
-    return words ? words(name, f.detail) : `${name}: ${f.detail}`;
+    return words ? words(name, f.detail, names[f.other] ?? '', ...f.numbers) : `${name}: ${f.detail}`;
   }).join('\n');
   // Whether the module holds an entry point: the comparison and the merge come with it.
   const has = (entry) => Boolean(module && typeof module[`_${entry}`] === 'function');
@@ -329,7 +354,7 @@
     while (blobUrls.length) URL.revokeObjectURL(blobUrls.pop());
     shown = null;
     spoken = [];
-    for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cell-info', 'verdict-summary']) $(id).textContent = '';
+    for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cut-status', 'cell-info', 'verdict-summary', 'copy-status']) $(id).textContent = '';
     for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section',
       'legend-section', 'cell-section', 'dump-box', 'reading']) $(id).hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
@@ -338,7 +363,6 @@
     $('verdict').replaceChildren();
     $('cut-disk').replaceChildren();
     $('disks').replaceChildren();
-    delete $('disks').dataset.cutDisk;
     $('dump').textContent = '';
     for (const id of ['compare-summary', 'merge-summary']) $(id).textContent = '';
     for (const id of ['compare-section', 'compare-legend']) $(id).hidden = true;
@@ -386,7 +410,7 @@
 
   // The file chosen and its size, in the page's language.
   function fileInfo(fileName, size) {
-    speak($('file-info'), () => `${fileName} · ${grouped(size)} ${say('bytes')}`);
+    speak($('file-info'), () => `${fileName} · ${say('byteCount', size)}`);
   }
 
   let opening = 0;
@@ -542,17 +566,20 @@
 
   function showDisk(disk) {
     const section = el('section');
-    section.className = 'disk';
+    section.className = disk.index === shown.cutDisk ? 'disk cut-disk' : 'disk';
     section.dataset.disk = disk.index;
     const stored = nameBytes(disk.nameHex);
     const title = el('h2');
-    title.append(el('span', undefined, 'disk'), document.createTextNode(` ${disk.index}: `));
-    const nameText = el('span', sjis.decode(stored));
-    nameText.className = 'disk-name';
-    nameText.title = Array.from(stored, (b) => `\\x${hex2(b)}`).join('');
-    title.append(nameText);
+    title.append(el('span', undefined, 'disk'), document.createTextNode(` ${disk.index}`));
+    // A disk without a name is its number alone.
+    if (stored.length > 0) {
+      const nameText = el('span', sjis.decode(stored));
+      nameText.className = 'disk-name';
+      nameText.title = Array.from(stored, (b) => `\\x${hex2(b)}`).join('');
+      title.append(document.createTextNode(': '), nameText);
+    }
     const count = problemCount(disk);
-    const summaryLine = speak(el('p'), () => say('diskSummary', grouped(disk.sizeUnsigned), disk.tracks.length, count));
+    const summaryLine = speak(el('p'), () => say('diskSummary', disk.sizeUnsigned, disk.tracks.length, count));
     summaryLine.className = 'disk-summary';
     const scroll = el('div');
     scroll.className = 'map-scroll';
@@ -599,7 +626,7 @@
     if (first) makeStop(first);
     // The title names the disk as the heading does, the name's bytes decoded.
     const title = drawing.querySelector('text.disk-title');
-    if (title) speak(title, () => `${say('mapDisk')} ${k} "${diskName(disk)}"`);
+    if (title) speak(title, () => (disk.nameHex ? `${say('mapDisk')} ${k} "${diskName(disk)}"` : `${say('mapDisk')} ${k}`));
     trimUnlisted(drawing, disk);
     markCells(drawing, k);
     drawing.addEventListener('mouseover', onCell);
@@ -661,7 +688,7 @@
     const k = Number(cell.closest('svg.disk-map').dataset.disk);
     const d = recordOf(k, Number(track), Number(cell.dataset.index));
     return `${say('track')} ${track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(kind)} · ${say('status')} 0x${hex2(d.status)} · ` +
-      `${d.size} ${say('bytes')} · ${say('atOffset')} ${d.offset + shown.shift}`;
+      `${say('byteCount', d.size)} · ${say('atOffset')} ${d.offset + shown.shift}`;
   }
   function onCell(event) {
     const cell = event.target.closest('rect.sector');
@@ -696,6 +723,9 @@
     } else if (event.key === 'Enter' || event.key === ' ') {
       event.preventDefault();
       showDump(cell);
+      // The bytes come with the focus; Escape there goes back to the cell.
+      shown.dumpedFrom = cell;
+      $('dump-title').focus({ preventScroll: true });
       return;
     } else return;
     event.preventDefault();
@@ -761,9 +791,11 @@
       rows.push(`${at.toString(16).padStart(4, '0')}  ${hex}  ${text[line] || ''}`);
     }
     spoken = spoken.filter(([node]) => node !== $('dump-title'));
-    speak($('dump-title'), () => `${say('dumpOf')} ${say('disk')} ${k} · ${cellText(cell)}`);
+    speak($('dump-title'), () => `${say('dumpOf')} ${say('mapDisk')} ${k} · ${cellText(cell)}`);
     $('dump').textContent = rows.join('\n');
     $('dump-box').hidden = false;
+    $('copy-status').textContent = '';
+    spoken = spoken.filter(([node]) => node !== $('copy-status'));
     const stem = `${shown.base}-disk${k}-track${d.track}`;
     const sectorLink = $('save-sector');
     sectorLink.href = blobUrl(bytes, 'application/octet-stream');
@@ -775,6 +807,7 @@
     // Beside the cell on a narrow screen; in view in the side column on a wide one.
     if (narrow()) cell.closest('section.disk').querySelector('.map-scroll').after($('cell-section'));
     else $('side-home').append($('cell-section'));
+    offerTake(cell);
     $('dump-box').scrollIntoView({ block: 'nearest' });
   }
 
@@ -864,13 +897,15 @@
     for (const disk of report.disks) {
       const option = el('option');
       option.value = String(disk.index);
-      speak(option, () => `${say('disk')} ${disk.index}: ${diskName(disk)}`);
+      speak(option, () => (disk.nameHex ? `${say('disk')} ${disk.index}: ${diskName(disk)}` : `${say('disk')} ${disk.index}`));
       select.append(option);
     }
     select.value = '0';
     select.disabled = report.disks.length < 2;
     const line = $('file-disks');
-    speak(line, () => say('fileDisks', report.disks.length, shown ? shown.cutDisk : 0));
+    const more = report.problems.some((p) => p.code === 'more-disks');
+    speak(line, () => (more ? say('fileMoreDisks', shown ? shown.cutDisk : 0)
+      : say('fileDisks', report.disks.length, shown ? shown.cutDisk : 0)));
     line.hidden = false;
   }
 
@@ -971,8 +1006,11 @@
   function chooseCutDisk() {
     if (!shown) return;
     shown.cutDisk = Number($('cut-disk').value);
-    $('disks').dataset.cutDisk = String(shown.cutDisk);
+    for (const section of document.querySelectorAll('section.disk')) {
+      section.classList.toggle('cut-disk', Number(section.dataset.disk) === shown.cutDisk);
+    }
     $('cut-log').textContent = '';
+    $('cut-status').textContent = '';
     $('cut-files').hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
     $('download-zip').hidden = true;
@@ -989,7 +1027,7 @@
     shown.others = [];
     shown.marks = [];
     shown.merged = null;
-    for (const node of document.querySelectorAll('rect.sector.differs, rect.sector.repairs')) node.classList.remove('differs', 'repairs');
+    clearMarks();
     $('differences').replaceChildren();
     $('compare-summary').textContent = '';
     $('merge-summary').textContent = '';
@@ -1022,24 +1060,106 @@
       }
     }
     speak(summary, () => said.map((make) => make()).join('\n'));
-    // The merge of them all, kept for its link and for a cut of it.
-    const run = call('varnopMerge', ['string', 'number'], [`${shown.base}-merged.d88`, shown.others.length + 1]);
+    shown.takes = new Map();
+    runMerge();
+    showMarks();
+  }
+
+  // The merge of them all, as d88merge merges them with the user's choices (--take), kept
+  // for its link and for a cut of it.
+  function runMerge() {
+    const fileNames = [shown.fileName, ...shown.others.map((o) => o.fileName)];
+    const takes = Array.from(shown.takes, ([sector, input]) => `${sector}=${input}\n`).join('');
+    const run = call('varnopMerge', ['string', 'number', 'string'], [`${shown.base}-merged.d88`, fileNames.length, takes]);
+    spoken = spoken.filter(([node]) => node !== $('merge-summary') && node !== $('merge-inputs'));
+    shown.marks = shown.marks.filter((m) => m.kind === 'differs');
+    shown.merged = null;
+    $('merge-lines').replaceChildren();
+    $('merge').closest('p').hidden = true;
     if (run.status !== 1 && run.out.length > 0) {
       const merge = JSON.parse(utf8.decode(run.out));
       shown.merged = run.written;
       for (const sector of merge.sectors) {
-        if (sector.code === 'taken') shown.marks.push({ kind: 'repairs', occurrence: 1, ...sector });
+        // A sector written from another input than the first, or one the user is to decide.
+        if (['repaired', 'filled', 'taken'].includes(sector.code)) shown.marks.push({ kind: 'repairs', ...sector });
+        if (sector.code === 'conflict' || sector.code === 'chosen') shown.marks.push({ kind: 'conflict', ...sector });
       }
-      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.conflicts, merge.stillBad));
+      for (const line of mergeLines(merge)) $('merge-lines').append(el('li', line));
+      speak($('merge-inputs'), () => say('mergeInputs', fileNames));
+      speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.filled,
+        merge.conflicts, merge.stillBad, merge.leftOut));
       const link = $('merge');
       link.href = blobUrl(shown.merged, 'application/octet-stream');
       link.download = `${shown.base}-merged.d88`;
       link.closest('p').hidden = false;
     } else {
-      speak($('merge-summary'), () => failureText(run.failures, names));
+      // What went wrong, with the files' names as the user chose them.
+      $('merge-inputs').textContent = '';
+      speak($('merge-summary'), () => failureText(run.failures, fileNames));
     }
+  }
+
+  // What d88merge says of each disk and sector, in its words, in the order it says them.
+  function mergeLines(merge) {
+    const byte = (v) => `0x${hex2(v)}`;
+    const copyOf = (s) => `input ${s.input}'s copy, which ${s.agreeing} of ${s.copies} agree on`;
+    const details = {
+      repaired: (s) => `from input ${s.input}`,
+      filled: (s) => `from input ${s.input}`,
+      taken: (s) => `from input ${s.input}`,
+      conflict: (s) => `sound copies differ; ${copyOf(s)}`,
+      'still-bad': (s) => (s.byteVoters ? `no sound copy; data voted byte by byte among ${s.byteVoters} copies, the record input ${s.input}'s, status ${byte(s.status)}`
+        : `no sound copy; ${copyOf(s)}, status ${byte(s.status)}`),
+      'left-out': (s) => `held by input ${s.input} alone, ${s.reason === 'marked' ? `marked ${byte(s.status)}`
+        : `cylinder and head ${s.c},${s.h} where the track's are ${s.trackC},${s.trackH}`}`,
+      chosen: (s) => `input ${s.input}'s copy, as --take asks`,
+    };
+    const diskLine = (d) => {
+      const value = (v) => (d.code === 'name' ? `"${v}"` : byte(v));
+      return `disk ${d.disk} ${d.code}: ${d.code === 'added-disk' ? `input ${d.input}'s disk ${d.inputDisk}, which input 1 does not hold`
+        : `${value(d.value)} in input ${d.input}; input ${d.keptFrom}'s ${value(d.keptValue)} kept`}`;
+    };
+    const said = [];
+    let next = 0;
+    for (const s of merge.sectors) {
+      while (next < merge.disks.length && merge.disks[next].disk <= s.disk) said.push(diskLine(merge.disks[next++]));
+      said.push(`${s.sector} ${s.code}: ${details[s.code](s)}`);
+    }
+    while (next < merge.disks.length) said.push(diskLine(merge.disks[next++]));
+    return said;
+  }
+
+  function showMarks() {
+    clearMarks();
     $('compare-legend').hidden = shown.marks.length === 0;
     for (const svg of document.querySelectorAll('svg.disk-map[data-disk]')) markCells(svg, Number(svg.dataset.disk));
+  }
+
+  function clearMarks() {
+    for (const node of document.querySelectorAll('rect.sector.differs, rect.sector.repairs, rect.sector.conflict')) {
+      node.classList.remove('differs', 'repairs', 'conflict');
+      delete node.dataset.mergeSector;
+    }
+  }
+
+  // The choice of the copy a conflict's sector takes, beside its bytes: the vote, or one input.
+  function offerTake(cell) {
+    const box = $('take-box');
+    const sector = cell.dataset.mergeSector;
+    box.hidden = !sector || !shown.others || shown.others.length === 0;
+    if (box.hidden) return;
+    const choice = $('take');
+    const names = [shown.fileName, ...shown.others.map((o) => o.fileName)];
+    choice.replaceChildren(el('option', say('takeVote')), ...names.map((name, i) => el('option', `${i + 1}: ${name}`)));
+    choice.options[0].value = '';
+    names.forEach((_, i) => { choice.options[i + 1].value = String(i + 1); });
+    choice.value = String(shown.takes.get(sector) || '');
+    choice.onchange = () => {
+      if (choice.value === '') shown.takes.delete(sector);
+      else shown.takes.set(sector, Number(choice.value));
+      runMerge();
+      showMarks();
+    };
   }
 
   // A difference as d88diff prints it.
@@ -1064,7 +1184,9 @@
       for (let at = 0; at < fields.length; at += kRecordFields) {
         if (fields[at] !== m.c || fields[at + 1] !== m.h || fields[at + 2] !== m.r || fields[at + 3] !== m.n) continue;
         if (++seen < (m.occurrence || 1)) continue;
-        cellAt(drawing, m.track, at / kRecordFields)?.classList.add(m.kind);
+        const cell = cellAt(drawing, m.track, at / kRecordFields);
+        cell?.classList.add(m.kind);
+        if (cell && m.kind === 'conflict') cell.dataset.mergeSector = m.sector;
         break;
       }
     }
@@ -1121,6 +1243,12 @@
     link.href = blobUrl(zip, 'application/zip');
     link.download = k === 0 ? `${shown.base}-files.zip` : `${shown.base}-disk${k}-files.zip`;
     link.hidden = false;
+    // The result comes to the user: said to a screen reader, and the zip in view with the focus.
+    const warned = account.files.filter((f) => f.held < f.asked || f.marked > 0 || f.filler >= 0).length;
+    spoken = spoken.filter(([node]) => node !== $('cut-status'));
+    speak($('cut-status'), () => say('cutDone', Object.keys(files).length, warned));
+    link.focus({ preventScroll: true });
+    $('cut-result').scrollIntoView({ block: 'nearest' });
   }
 
   // ---- The search ----------------------------------------------------------------------
@@ -1298,7 +1426,11 @@
     const rows = [];
     for (let at = 0; at < bytes.length; at += 16) rows.push(Array.from(bytes.subarray(at, at + 16), hex2).join(' '));
     const text = rows.join('\n');
-    const done = () => { $('copy-hex').dataset.copied = 'yes'; };
+    const done = () => {
+      $('copy-hex').dataset.copied = 'yes';
+      spoken = spoken.filter(([node]) => node !== $('copy-status'));
+      speak($('copy-status'), () => say('copied'));
+    };
     if (navigator.clipboard && navigator.clipboard.writeText) {
       navigator.clipboard.writeText(text).then(done, () => copyByHand(text, done));
     } else copyByHand(text, done);
@@ -1338,6 +1470,12 @@
   }));
   $('open-merged').addEventListener('click', guarded(openMerged));
   $('copy-hex').addEventListener('click', guarded(copyHex));
+  $('dump-box').addEventListener('keydown', (event) => {
+    const cell = shown && shown.dumpedFrom;
+    if (event.key !== 'Escape' || !cell || !cell.isConnected) return;
+    event.preventDefault();
+    cell.focus();
+  });
   for (const [id, json, type] of [['download-text', 0, 'text/plain'], ['download-json', 1, 'application/json']]) {
     $(id).addEventListener('click', (event) => {
       const link = event.currentTarget;

@@ -105,8 +105,9 @@ const char* runAsOrdinaryUser(std::string& program, std::vector<std::string>& ar
 // sees and which goes with the process, however it ends.
 class OverlayMount {
 public:
+    // `extraOptions` are added to the mount's options: "xino=on", ...
     OverlayMount(const std::string& lower, const std::string& upper, const std::string& work,
-                 const std::string& merged);
+                 const std::string& merged, const std::string& extraOptions = "");
     ~OverlayMount();
     OverlayMount(const OverlayMount&) = delete;
     OverlayMount& operator=(const OverlayMount&) = delete;
@@ -117,6 +118,24 @@ public:
 
 private:
     std::string merged_;
+    const char* notPossible_ = nullptr;
+};
+
+// A file system of its own in memory (tmpfs) mounted on the folder `folder`, in the test's own
+// mount namespace as OverlayMount's, for as long as the object lives: what is written there
+// lies on another device than the rest of the test's folders.
+class MemoryMount {
+public:
+    explicit MemoryMount(const std::string& folder);
+    ~MemoryMount();
+    MemoryMount(const MemoryMount&) = delete;
+    MemoryMount& operator=(const MemoryMount&) = delete;
+
+    // Why it could not be mounted here; nullptr once it is.
+    const char* notPossible() const { return notPossible_; }
+
+private:
+    std::string folder_;
     const char* notPossible_ = nullptr;
 };
 

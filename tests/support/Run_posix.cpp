@@ -201,28 +201,34 @@ const char* runAsOrdinaryUser(std::string& program, std::vector<std::string>& ar
     return nullptr;
 }
 
-OverlayMount::OverlayMount(const std::string& lower, const std::string& upper,
-                           const std::string& work, const std::string& merged) {
+namespace {
+
+// Why the test's process cannot have mounts of its own, or nullptr once it has: once per
+// process, its mounts are then its own, and a mount made here is seen nowhere else.
+const char* mountsNotPossible() {
     static std::string reason;
-    if (!runningAsRoot()) {
-        notPossible_ = "mounting an overlay needs root";
-        return;
-    }
-    // Once per process: its mounts are then its own, and a mount made here is seen nowhere
-    // else.
+    if (!runningAsRoot()) return "mounting needs root";
     static const int ownNamespace = [] {
         if (unshare(CLONE_NEWNS) != 0) return errno;
         return mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 ? 0 : errno;
     }();
-    if (ownNamespace != 0) {
-        reason = std::string("no mount namespace of the test's own: ") +
-                 std::strerror(ownNamespace);
-        notPossible_ = reason.c_str();
-        return;
-    }
-    const std::string options = "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + work;
+    if (ownNamespace == 0) return nullptr;
+    reason = std::string("no mount namespace of the test's own: ") + std::strerror(ownNamespace);
+    return reason.c_str();
+}
+
+}  // namespace
+
+OverlayMount::OverlayMount(const std::string& lower, const std::string& upper,
+                           const std::string& work, const std::string& merged,
+                           const std::string& extraOptions) {
+    static std::string reason;
+    if ((notPossible_ = mountsNotPossible()) != nullptr) return;
+    std::string options = "lowerdir=" + lower + ",upperdir=" + upper + ",workdir=" + work;
+    if (!extraOptions.empty()) options += "," + extraOptions;
     if (mount("overlay", merged.c_str(), "overlay", 0, options.c_str()) != 0) {
-        reason = std::string("the system mounts no overlay here: ") + std::strerror(errno);
+        reason = std::string("the system mounts no overlay here with ") + options + ": " +
+                 std::strerror(errno);
         notPossible_ = reason.c_str();
         return;
     }
@@ -231,6 +237,21 @@ OverlayMount::OverlayMount(const std::string& lower, const std::string& upper,
 
 OverlayMount::~OverlayMount() {
     if (!merged_.empty() && umount(merged_.c_str()) != 0) ADD_FAILURE() << "umount " << merged_;
+}
+
+MemoryMount::MemoryMount(const std::string& folder) {
+    static std::string reason;
+    if ((notPossible_ = mountsNotPossible()) != nullptr) return;
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64m") != 0) {
+        reason = std::string("the system mounts no tmpfs here: ") + std::strerror(errno);
+        notPossible_ = reason.c_str();
+        return;
+    }
+    folder_ = folder;
+}
+
+MemoryMount::~MemoryMount() {
+    if (!folder_.empty() && umount(folder_.c_str()) != 0) ADD_FAILURE() << "umount " << folder_;
 }
 
 ScratchDir::ScratchDir() {

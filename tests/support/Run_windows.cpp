@@ -229,10 +229,14 @@ ScratchDir::ScratchDir() {
 }
 
 OverlayMount::OverlayMount(const std::string&, const std::string&, const std::string&,
-                           const std::string&)
+                           const std::string&, const std::string&)
     : notPossible_("Windows has no overlay mounts") {}
 
 OverlayMount::~OverlayMount() = default;
+
+MemoryMount::MemoryMount(const std::string&) : notPossible_("Windows has no mounts on folders") {}
+
+MemoryMount::~MemoryMount() = default;
 
 bool runningAsRoot() { return false; }
 

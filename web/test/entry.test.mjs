@@ -84,6 +84,7 @@ const nativeDiskMaps = (image) => native('D88INFO', ['--map', image]).out.split(
 // A drawing from its first row on: what a disk's map draws, whatever its own <svg> says.
 const fromFirstRow = (map) => map.slice(map.indexOf('<g class="track'));
 const kLeftOut = / data-(c|h|n|status|size|offset)="(\d+)"/g;
+const kOutlines = /<g class="file" [^>]*>.*?<\/g>|<text class="file-name"[^>]*>[^<]*<\/text>/g;
 
 test('varnopMap with varnopRecords gives each disk d88info --map draws, field for field', async () => {
   for (const image of ['damaged.d88', 'dump1.d88']) {
@@ -92,8 +93,10 @@ test('varnopMap with varnopRecords gives each disk d88info --map draws, field fo
     for (const [k, theirs] of maps.entries()) {
       const ours = await call('varnopMap', ['number', 'number'], [slot(image), k]);
       assert.equal(ours.status, 0);
-      // The same drawing but for the fields the cells leave out...
-      assert.equal(fromFirstRow(ours.out), fromFirstRow(theirs).replace(kLeftOut, ''));
+      // The same drawing but for the fields the cells leave out, and for the outlines of the
+      // files, which d88info draws on disk 0 alone and the page on every disk...
+      const drawn = k === 0 ? ours.out : ours.out.replace(kOutlines, '');
+      assert.equal(fromFirstRow(drawn), fromFirstRow(theirs).replace(kLeftOut, ''));
       assert.doesNotMatch(ours.out, kLeftOut);
       // ... which the table gives, in the cells' order, track by track of the table.
       const table = JSON.parse((await call('varnopRecords', ['number', 'number'], [slot(image), k])).out);
@@ -134,12 +137,12 @@ test('what went wrong comes as codes, each of them one the module lists', async 
   const missing = await call('varnopDiff', ['number', 'number'], [slot('clean-2d.d88'), empty]);
   assert.equal(missing.status, 2);
   assert.equal(missing.out, '');
-  assert.deepEqual(missing.failures, [{ code: 'no-disk-image', image: empty, detail: 'no disk image found' }]);
+  assert.deepEqual(missing.failures, [{ code: 'no-disk-image', image: empty, detail: 'no disk image found', numbers: [] }]);
   const summary = await call('varnopSummary', ['number'], [empty]);
   assert.equal(summary.status, 1);
   assert.deepEqual(summary.failures.map((f) => f.code), ['no-disk-image']);
   // Dumps of other disks: the merge refuses the one that is not, in d88merge's words.
-  const refused = await call('varnopMerge', ['string', 'number'], ['merged.d88', imageNames.length]);
+  const refused = await call('varnopMerge', ['string', 'number', 'string'], ['merged.d88', imageNames.length, '']);
   assert.equal(refused.status, 1);
   assert.equal(refused.written.length, 0);
   for (const f of [...missing.failures, ...summary.failures, ...refused.failures]) {
@@ -157,13 +160,24 @@ test('varnopMerge writes the image d88merge writes and gives its JSON', async ()
   // The merge takes the first slots: the dumps go there, the others after.
   const order = [...dumps, ...imageNames.filter((n) => !dumps.includes(n))];
   await page.evaluate((names) => window.reorder(names), order);
-  const ours = await call('varnopMerge', ['string', 'number'], ['merged.d88', dumps.length]);
-  await page.evaluate((names) => window.reorder(names), imageNames);
+  const ours = await call('varnopMerge', ['string', 'number', 'string'], ['merged.d88', dumps.length, '']);
   assert.equal(ours.status, 0, JSON.stringify(ours.failures));
   assert.equal(ours.out, theirs.out);
   assert.ok(ours.written.equals(readFileSync(join(scratch, 'merged.d88'))));
   assert.ok(ours.written.equals(readFileSync(fixture('clean-2d.d88'))), 'the three dumps give the clean disk back');
-  const one = await call('varnopMerge', ['string', 'number'], ['other.d88', 1]);
+
+  // The user's choices travel as d88merge's --take.
+  const takes = ['0:0:0,0,1,1=3', '0:1:0,1,2,1=2'];
+  const chosen = await call('varnopMerge', ['string', 'number', 'string'], ['chosen.d88', dumps.length, `${takes.join('\n')}\n`]);
+  const asked = native('D88MERGE', ['--json', ...takes.flatMap((t) => ['--take', t]), '-o', 'chosen.d88', ...dumps]);
+  assert.equal(chosen.out, asked.out);
+  assert.match(chosen.out, /"sector":"0:0:0,0,1,1","disk":0,"track":0,"c":0,"h":0,"r":1,"n":1,"occurrence":1,"code":"chosen","input":3/);
+  assert.ok(chosen.written.equals(readFileSync(join(scratch, 'chosen.d88'))));
+  const badTake = await call('varnopMerge', ['string', 'number', 'string'], ['chosen.d88', dumps.length, 'nonsense\n']);
+  assert.equal(badTake.status, 1);
+  assert.deepEqual(badTake.failures.map((f) => f.code), ['not-a-take']);
+  await page.evaluate((names) => window.reorder(names), imageNames);
+  const one = await call('varnopMerge', ['string', 'number', 'string'], ['other.d88', 1, '']);
   assert.equal(one.status, 1);
   assert.equal(one.written.length, 0);
 });
@@ -175,7 +189,7 @@ test('varnopSplitDisk writes one disk as a file of its own', async () => {
   const none = await call('varnopSplitDisk', ['number', 'number'], [slot('clean-2d.d88'), 1]);
   assert.equal(none.status, 1);
   assert.equal(none.written.length, 0);
-  assert.deepEqual(none.failures, [{ code: 'no-such-disk', image: slot('clean-2d.d88'), detail: 'no disk 1' }]);
+  assert.deepEqual(none.failures, [{ code: 'no-such-disk', image: slot('clean-2d.d88'), detail: 'no disk 1', numbers: [] }]);
 });
 
 // The keys of the page's table `table`, language `lang`: the quoted names that open its lines.

@@ -1,6 +1,7 @@
 // The page in Debian's firefox-esr, headless, driven through WebDriver BiDi (puppeteer-core),
 // opened from file://: the damaged fixture's map has exactly d88info's records, the verdict
-// says which files it holds and which hold filler bytes alone, and a screenshot is kept.
+// says which files it holds and which hold filler bytes alone, the cut's result takes the
+// focus, and a screenshot is kept.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
@@ -32,6 +33,10 @@ test('firefox draws the map of a damaged image', async () => {
     const verdict = await page.$$eval('#verdict [data-file]', (items) => items.map((i) => `${i.dataset.file}:${i.dataset.state}`));
     assert.equal(verdict.length, 15);
     assert.ok(verdict.includes('DRIVER:partial') && verdict.includes('MUS01:absent'), verdict.join(' '));
+    // The cut's result takes the focus.
+    await page.click('button#cut');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'download-zip');
     await page.screenshot({ path: join(process.env.SHOTS, 'page-firefox.png') });
     // A blank disk's files are every sector there but filler bytes alone.
     await (await page.$('input#image')).uploadFile(join(process.env.FIXTURES, 'blank.d88'));

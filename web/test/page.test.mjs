@@ -377,9 +377,9 @@ describe('the verdict and the disk to cut', () => {
       // A blank disk: every sector there, every file one byte value.
       ['blank.d88', 0, 'Every sector of the fifteen files is present, but each file holds only filler bytes: the disk seems not to hold them.',
         (f) => ({ state: 'filler', filler: filler(f) })],
-      // Its second disk holds data but in MUS00, all 0x00.
-      ['blank.d88', 1, '14 of 15 files present and sound, 1 only filler bytes.',
-        (f) => (f === 'MUS00' ? { state: 'filler', filler: '00' } : { state: 'whole' })],
+      // Its second disk holds data but in MUS00, all 0x00, and lacks a sector of DRIVER.
+      ['blank.d88', 1, '13 of 15 files present and sound, 1 partial, 1 only filler bytes.',
+        (f) => ({ MUS00: { state: 'filler', filler: '00' }, DRIVER: { state: 'partial' } }[f] || { state: 'whole' })],
       // A header alone, and a size field that leaves no track: not read, rather than absent.
       ['header-only.d88', 0, "The image cannot be read where the files lie: the file ends before the track's first record, at file offset 688.",
         () => ({ state: 'unreadable' })],
@@ -441,6 +441,32 @@ describe('the verdict and the disk to cut', () => {
     await page.selectOption('select#cut-disk', '0');
     assert.equal(await page.locator('#cut-log').textContent(), '');
     await cutAndCompare(page, image);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test("outlines the files on the disk the cut takes, from that disk's own cut", async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    await choose(page, fixture('blank.d88'));
+    await page.waitForSelector('#verdict [data-file]');
+    await page.selectOption('select#cut-disk', '1');
+    await page.click('section.disk[data-disk="1"] summary');
+    await page.waitForSelector('section.disk[data-disk="1"] svg.disk-map rect.sector');
+    const outlines = (k, file) => page.$$eval(`section.disk[data-disk="${k}"] g.file[data-file="${file}"] rect`,
+      (rs) => rs.map((r) => [Number(r.getAttribute('y')), Number(r.getAttribute('width')), r.getBoundingClientRect().width > 0]));
+    // Disk 1 lacks sector 3 of track 5: its DRIVER is track 4 whole and two sectors of
+    // track 5; disk 0's is both tracks whole, and hidden while disk 1 is cut.
+    const [whole, two] = await outlines(1, 'DRIVER');
+    assert.ok(whole[2] && two[2], 'shown');
+    assert.equal(two[0] - whole[0], 16, 'the next row');
+    assert.equal(two[1] * 8, whole[1], 'two cells of sixteen');
+    assert.deepEqual((await outlines(0, 'DRIVER')).map(([y, width, seen]) => [width, seen]), [[whole[1], false], [whole[1], false]]);
+    assert.equal(await page.locator('section.disk[data-disk="1"] text.file-name').first().isVisible(), true);
+    assert.equal(await page.locator('section.disk[data-disk="0"] text.file-name').first().isVisible(), false);
+    // Back to disk 0: its outlines again, disk 1's hidden.
+    await page.selectOption('select#cut-disk', '0');
+    assert.equal((await outlines(0, 'DRIVER'))[0][2], true);
+    assert.equal((await outlines(1, 'DRIVER'))[0][2], false);
     assert.deepEqual(trouble, []);
     await context.close();
   });
@@ -538,6 +564,29 @@ describe('the words', () => {
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-1280.png') });
     await page.setViewportSize({ width: 390, height: 844 });
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-390.png') });
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('says one byte, a disk without a name, the reports, and a file of more than 64 disks', async () => {
+    const { page, trouble, context } = await openPage();
+    const oneByte = join(scratch, 'one.d88');
+    writeFileSync(oneByte, Buffer.from([0x41]));
+    await choose(page, oneByte);
+    await page.waitForFunction(() => document.querySelector('#message').textContent !== '');
+    assert.equal(await page.textContent('#file-info'), 'one.d88 · 1 byte');
+    // unformatted.d88's disk has no name: its number alone, nowhere a colon left hanging.
+    await choose(page, fixture('unformatted.d88'));
+    await page.waitForSelector('svg.disk-map g.track');
+    assert.equal(await page.textContent('section.disk h2'), 'Disk 0');
+    assert.deepEqual(await page.$$eval('select#cut-disk option', (os) => os.map((o) => o.textContent)), ['Disk 0']);
+    assert.equal(await page.textContent('svg.disk-map text.disk-title'), 'disk 0');
+    assert.equal((await page.textContent('#reports')).replace(/\s+/g, ' '), 'Download the reports: text JSON');
+    await choose(page, fixture('disks65.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    assert.equal(await page.textContent('#file-disks'),
+      'This file holds more than 64 disks; disks 0 to 63 were read, and the cut takes disk 0. Choose another under “From disk”.');
+    assert.equal(await page.locator('select#cut-disk option').count(), 64);
     assert.deepEqual(trouble, []);
     await context.close();
   });
@@ -648,6 +697,34 @@ describe('a phone, a keyboard and big files', () => {
     await context.close();
   });
 
+  test('brings results to the user: the zip after a cut, the bytes after Enter', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    await choose(page, fixture('damaged.d88'));
+    await page.waitForSelector('#verdict [data-file]');
+    // The verdict is said to a screen reader; the cut's fifteen lines are not.
+    assert.equal(await page.getAttribute('#verdict-summary', 'role'), 'status');
+    assert.equal(await page.locator('[aria-live] #cut-log, #cut-log[aria-live]').count(), 0);
+    await page.focus('button#cut');
+    await page.keyboard.press('Enter');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'download-zip');
+    const zip = await page.locator('a#download-zip').boundingBox();
+    assert.ok(zip.y >= 0 && zip.y + zip.height <= 800, `the zip in view (${zip.y})`);
+    assert.equal(await page.textContent('#cut-status[role="status"]'), '15 files cut, 2 with warnings.');
+    // Enter on a cell: the focus goes to its bytes, one Tab from saving them; Escape goes back.
+    const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="6"][data-index="2"]');
+    await cell.focus();
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'dump-title');
+    assert.match(await page.textContent('#dump-title'), /^Bytes of disk 0 · track 6 · /);
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'save-sector');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.evaluate(() => [document.activeElement.dataset.track, document.activeElement.dataset.index]), ['6', '2']);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('exports a sector, a track and the bytes as hex', async () => {
     const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
     await context.grantPermissions(['clipboard-read', 'clipboard-write']);
@@ -674,6 +751,7 @@ describe('a phone, a keyboard and big files', () => {
     assert.deepEqual(await saved('#save-track', 'damaged-disk0-track6.bin'), whole);
     await page.click('#copy-hex');
     await page.waitForSelector('#copy-hex[data-copied]');
+    assert.equal(await page.textContent('#copy-status[role="status"]'), 'Copied.');
     const hex = await page.evaluate(() => navigator.clipboard.readText());
     assert.equal(hex.split('\n')[0], hexOf(fileBytes(image, offset, 16)).join(' '));
     assert.equal(hex.split('\n').length, size / 16);
@@ -716,12 +794,16 @@ describe('other dumps of one disk', () => {
     const mergedPath = join(work, 'merged.d88');
     const run = native(nativeProgram('merge', 'd88merge'), ['--json', '-o', mergedPath, ...dumps]);
     const merge = JSON.parse(run.stdout.toString());
-    assert.equal(await page.textContent('#merge-summary'),
-      `Merged ${merge.merged} sectors: ${merge.repaired} repaired, ${merge.conflicts} in conflict, ${merge.stillBad} still bad.`);
+    // In d88merge's words: its lines and its summary.
+    const said = native(nativeProgram('merge', 'd88merge'), ['-o', join(work, 'text.d88'), ...dumps])
+      .stdout.toString().split('\n').filter((l) => l !== '');
+    assert.equal(await page.textContent('#merge-summary'), said[said.length - 1]);
+    assert.deepEqual(await page.$$eval('#merge-lines li', (ls) => ls.map((l) => l.textContent)), said.slice(0, -1));
+    assert.equal(await page.textContent('#merge-inputs'), 'input 1: dump1.d88 · input 2: dump2.d88 · input 3: dump3.d88');
     // Marked where the first dump holds the sector: one it lacks has no cell.
     const held = new Set(d88infoJson(dumps[0]).disks[0].tracks.flatMap((tr) => tr.sectors.map((s) => `${tr.track}:${s.c},${s.h},${s.r},${s.n}`)));
-    const taken = merge.sectors.filter((s) => s.code === 'taken' && s.disk === 0 && held.has(`${s.track}:${s.c},${s.h},${s.r},${s.n}`)).length;
-    assert.ok(taken > 0 && taken < merge.repaired, `${taken} of ${merge.repaired}`);
+    const taken = merge.sectors.filter((s) => s.code === 'repaired' && s.disk === 0 && held.has(`${s.track}:${s.c},${s.h},${s.r},${s.n}`)).length;
+    assert.ok(taken > 0 && taken === merge.repaired, `${taken} of ${merge.repaired}`);
     assert.equal(await page.locator('section.disk[data-disk="0"] rect.sector.repairs').count(), taken);
     assert.ok(await page.locator('rect.sector.differs').count() > 0);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('a#merge')]);
@@ -736,6 +818,60 @@ describe('other dumps of one disk', () => {
     await page.waitForSelector('svg.disk-map rect.sector');
     assert.equal(await page.textContent('#verdict-summary'), 'Every sector of the fifteen files is present and sound.');
     await cutAndCompare(page, mergedPath);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('offers the choice the vote cannot make on a conflict\'s cell, and names the files chosen', async (t) => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    const clean = fixture('clean-2d.d88');
+    const other = fixture('conflict.d88');
+    if (!existsSync(other)) {
+      t.skip('no conflicting dump among the fixtures');
+      await context.close();
+      return;
+    }
+    await choose(page, clean);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    await page.setInputFiles('input#compare', [other]);
+    await page.waitForSelector('#merge-summary:not(:empty)');
+    const work = mkdtempSync(join(scratch, 'take-'));
+    const d88merge = (args) => spawnSync(nativeProgram('merge', 'd88merge'), args, { cwd: work }).stdout.toString();
+    assert.deepEqual(await page.$$eval('#merge-lines li', (ls) => ls.map((l) => l.textContent)),
+      ['0:1:0,1,3,1 conflict: sound copies differ; input 1\'s copy, which 1 of 2 agree on']);
+    assert.equal(await page.textContent('#merge-summary'),
+      'merged 1280 sectors: 0 repaired, 0 filled, 1 conflicts, 0 still bad, 0 left out');
+    // The conflict's cell, and on it the choice of the copy.
+    const cell = page.locator('section.disk[data-disk="0"] rect.sector.conflict');
+    assert.equal(await cell.count(), 1);
+    assert.equal(await cell.getAttribute('data-track'), '1');
+    assert.equal(await cell.getAttribute('data-r'), '3');
+    await cell.click();
+    assert.equal(await page.isVisible('#take-box'), true);
+    assert.deepEqual(await page.$$eval('select#take option', (os) => os.map((o) => o.textContent)),
+      ['the vote', '1: clean-2d.d88', '2: conflict.d88']);
+    await page.selectOption('select#take', '2');
+    await page.waitForFunction(() => document.querySelector('#merge-summary').textContent.includes(' 0 conflicts'));
+    const asked = d88merge(['--take', '0:1:0,1,3,1=2', '-o', 'taken.d88', clean, other]).split('\n').filter((l) => l);
+    assert.deepEqual(await page.$$eval('#merge-lines li', (ls) => ls.map((l) => l.textContent)), asked.slice(0, -1));
+    assert.equal(await page.textContent('#merge-summary'), asked[asked.length - 1]);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('a#merge')]);
+    const saved = join(work, 'page-taken.d88');
+    await download.saveAs(saved);
+    assert.ok(readFileSync(saved).equals(readFileSync(join(work, 'taken.d88'))), 'the bytes d88merge --take writes');
+    // Back to the vote.
+    await page.selectOption('select#take', '');
+    await page.waitForFunction(() => document.querySelector('#merge-summary').textContent.includes(' 1 conflicts'));
+
+    // A refusal names the files as the user chose them, in the page's language too.
+    await page.setInputFiles('input#compare', [fixture('2hd.d88')]);
+    await page.waitForFunction(() => document.querySelector('#merge-summary').textContent.startsWith('2hd.d88'));
+    assert.equal(await page.textContent('#merge-summary'),
+      '2hd.d88: not a dump of the same disk as clean-2d.d88: of the 0 sectors both hold sound, 0 hold the same data (more than half must)');
+    assert.equal(await page.locator('#merge-lines li').count(), 0);
+    await page.selectOption('select#lang', 'ja');
+    assert.equal(await page.textContent('#merge-summary'),
+      '2hd.d88: clean-2d.d88 と同じディスクのダンプではありません: 両方が正常に持つ 0 セクタのうち同じデータは 0 (半数を超える必要があります)');
     assert.deepEqual(trouble, []);
     await context.close();
   });

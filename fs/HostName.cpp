@@ -1,0 +1,127 @@
+#include "fs/HostName.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "fs/NameText.h"
+
+namespace fs {
+
+namespace {
+
+bool refusedByHost(int cp) {
+    return cp < 0x20 || cp == 0x7F || std::strchr("\\/:*?\"<>|%", cp) != nullptr;
+}
+
+int putEscaped(char* out, unsigned char byte) {
+    static const char kDigits[] = "0123456789ABCDEF";
+    out[0] = '%';
+    out[1] = kDigits[byte >> 4];
+    out[2] = kDigits[byte & 0x0F];
+    return 3;
+}
+
+int putPart(const unsigned char* bytes, int length, Charset charset, char* out) {
+    int written = 0;
+    for (int at = 0; at < length;) {
+        int used = 1;
+        const int cp = decodeCharacter(bytes + at, length - at, charset, used);
+        if (cp < 0 || refusedByHost(cp)) {
+            for (int k = 0; k < used; ++k) written += putEscaped(out + written, bytes[at + k]);
+        } else {
+            written += putUtf8(out + written, cp);
+        }
+        at += used;
+    }
+    return written;
+}
+
+char folded(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
+
+unsigned foldedHash(int parent, const char* name) {
+    unsigned h = 2166136261u ^ unsigned(parent + 1);
+    for (; *name != '\0'; ++name) h = (h ^ static_cast<unsigned char>(folded(*name))) * 16777619u;
+    return h;
+}
+
+// Lower case of ASCII letters, for comparing names as Windows and macOS folders do.
+bool sameFolded(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        const char x = *a >= 'A' && *a <= 'Z' ? char(*a + 32) : *a;
+        const char y = *b >= 'A' && *b <= 'Z' ? char(*b + 32) : *b;
+        if (x != y) return false;
+        if (x == '\0') return true;
+    }
+}
+
+}  // namespace
+
+int hostNameOf(const FileEntry& file, char* out) {
+    const Charset charset = file.shiftJisName ? Charset::kShiftJis : Charset::kHalfWidthKana;
+    int n = putPart(file.name, file.nameLength, charset, out);
+    if (file.extensionLength > 0) {
+        out[n++] = '.';
+        n += putPart(file.extension, file.extensionLength, charset, out + n);
+    }
+    if (n == 0) {
+        // A name of no bytes at all.
+        n = putEscaped(out, ' ');
+    } else if (out[n - 1] == '.' || out[n - 1] == ' ') {
+        const unsigned char last = static_cast<unsigned char>(out[n - 1]);
+        n += putEscaped(out + n - 1, last) - 1;
+    }
+    out[n] = '\0';
+    return n;
+}
+
+int HostNames::find(const Volume& volume, int parent, const char* name, unsigned hash) const {
+    for (int s = int(hash % kSlots);; s = (s + 1) % kSlots) {
+        const int f = slotFile_[s];
+        if (f < 0 || (volume.files[f].parent == parent && sameFolded(names_[f], name))) return s;
+    }
+}
+
+void HostNames::set(const Volume& volume) {
+    for (int s = 0; s < kSlots; ++s) slotFile_[s] = -1;
+    for (int i = 0; i < volume.fileCount; ++i) {
+        char* name = names_[i];
+        const int parent = volume.files[i].parent;
+        const int base = hostNameOf(volume.files[i], name);
+        const int first = find(volume, parent, name, foldedHash(parent, name));
+        if (slotFile_[first] < 0) {
+            slotFile_[first] = i;
+            slotNextSuffix_[first] = 2;
+            continue;
+        }
+        // A name taken already: the next number it has not had, and no other name has.
+        for (int suffix = slotNextSuffix_[first];; ++suffix) {
+            std::snprintf(name + base, 9, " (%d)", suffix % 10000);
+            const int slot = find(volume, parent, name, foldedHash(parent, name));
+            if (slotFile_[slot] < 0) {
+                slotFile_[slot] = i;
+                slotNextSuffix_[slot] = 2;
+                slotNextSuffix_[first] = suffix + 1;
+                break;
+            }
+        }
+    }
+}
+
+int HostNames::path(const Volume& volume, int i, char slash, char* out, int room) const {
+    int chain[64];
+    int depth = 0;
+    for (int at = i; at >= 0 && depth < 64; at = volume.files[at].parent) chain[depth++] = at;
+    int length = 0;
+    for (int d = depth - 1; d >= 0; --d) {
+        const char* name = names_[chain[d]];
+        const int n = int(std::strlen(name));
+        if (length + n + 1 >= room) break;
+        std::memcpy(out + length, name, std::size_t(n));
+        length += n;
+        if (d > 0) out[length++] = slash;
+    }
+    out[length] = '\0';
+    return length;
+}
+
+}  // namespace fs

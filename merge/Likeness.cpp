@@ -1,0 +1,47 @@
+#include "merge/Likeness.h"
+
+#include <cstring>
+
+namespace merge {
+
+bool oneByteValue(const unsigned char* data, int count) {
+    return count == 0 || (data[0] == data[count - 1] &&
+                          std::memcmp(data, data + 1, std::size_t(count - 1)) == 0);
+}
+
+bool DiskComparer::readData(d88::D88Image& image, const d88::SectorDetails& sector,
+                            unsigned char* data, int& held) {
+    held = d88::heldDataSize(image, sector);
+    return image.readFileBytes(sector.dataOffset, data, held) == held;
+}
+
+bool DiskComparer::compare(d88::D88Image& first, d88::D88Image& other, Likeness& likeness) {
+    likeness = Likeness{};
+    for (int track = 0; track < d88::kTrackCount; ++track) {
+        d88::loadTrackSectors(other, track, tracks_[1]);
+        if (tracks_[1].tooMany) return false;
+        if (tracks_[1].count == 0) continue;
+        d88::loadTrackSectors(first, track, tracks_[0]);
+        if (tracks_[0].tooMany) return false;
+        matcher_.match(tracks_[0], tracks_[1], partners_);
+        for (int s = 0; s < tracks_[0].count; ++s) {
+            if (partners_[s] == d88::kNoMatch) continue;
+            const d88::SectorDetails& a = tracks_[0].sectors[s];
+            const d88::SectorDetails& b = tracks_[1].sectors[partners_[s]];
+            if (!d88::markedSound(a.status()) || !d88::markedSound(b.status())) continue;
+            int heldA = 0;
+            int heldB = 0;
+            if (!readData(first, a, data_[0], heldA) || !readData(other, b, data_[1], heldB)) {
+                return false;
+            }
+            if (oneByteValue(data_[0], heldA) || oneByteValue(data_[1], heldB)) continue;
+            ++likeness.compared;
+            if (heldA == heldB && std::memcmp(data_[0], data_[1], std::size_t(heldA)) == 0) {
+                ++likeness.equal;
+            }
+        }
+    }
+    return first.readError() == 0 && other.readError() == 0;
+}
+
+}  // namespace merge

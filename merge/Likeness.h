@@ -1,0 +1,42 @@
+// Whether a disk of one dump and a disk of another are dumps of one disk, judged by what they
+// hold: of the sectors both hold sound, on the tracks the second holds, the share that hold
+// the same data. A sector of one byte value throughout, as a freshly formatted sector holds,
+// counts for nothing: every blank disk holds those.
+#pragma once
+
+#include <cstdint>
+
+#include "d88/D88Image.h"
+#include "d88/SectorMatch.h"
+
+namespace merge {
+
+struct Likeness {
+    std::int64_t compared = 0;  // sectors both hold sound, of one byte value aside
+    std::int64_t equal = 0;     // of them, those whose data is the same
+
+    // The rule: more than half of those compared hold the same data.
+    bool sameDisk() const { return 2 * equal > compared; }
+};
+
+class DiskComparer {
+public:
+    // Compares the selected disk of `first` with that of `other`, track by track wherever
+    // `other` holds the track, sectors matched by their ID. False when a read fails (the
+    // images' readError() tells) or a track holds more than kMaxDumpTrackRecords records.
+    bool compare(d88::D88Image& first, d88::D88Image& other, Likeness& likeness);
+
+private:
+    bool readData(d88::D88Image& image, const d88::SectorDetails& sector, unsigned char* data,
+                  int& held);
+
+    d88::TrackSectors tracks_[2];
+    d88::SectorMatcher matcher_;
+    int partners_[d88::kMaxDumpTrackRecords + 1];
+    unsigned char data_[2][d88::kMaxDataSize];
+};
+
+// Whether all `count` bytes of `data` hold one value (also when there are none).
+bool oneByteValue(const unsigned char* data, int count);
+
+}  // namespace merge

@@ -1,0 +1,236 @@
+// d88ls and d88get end to end, on disks of each file system the builder lays out: the listing,
+// its exit statuses, the files written byte for byte under the names a host takes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "testing/FileSystemImages.h"
+#include "tests/support/Dumps.h"
+#include "tests/support/Run.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::FsFile;
+using d88test::FsImage;
+using d88test::FsKind;
+using testsupport::readFile;
+using testsupport::RunResult;
+using testsupport::runIn;
+using testsupport::ScratchDir;
+
+std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+Bytes textBytes(std::size_t size, int seed) {
+    Bytes b(size);
+    for (std::size_t i = 0; i < size; ++i) {
+        b[i] = static_cast<unsigned char>(0x20 + (i * 13 + std::size_t(seed)) % 90);
+    }
+    return b;
+}
+
+// A 2D N88-BASIC disk of three files, the second with a marked sector.
+FsImage n88Disk() {
+    FsImage disk(FsKind::kN88Basic, "2D");
+    FsFile text{"HELLO", "BAS", textBytes(300, 1)};
+    text.ascii = true;
+    disk.add(text);
+    disk.add(FsFile{"GAME", "", textBytes(5000, 2)});
+    FsFile notes{"NOTES", "", textBytes(20, 3)};
+    notes.ascii = true;
+    disk.add(notes);
+    return disk;
+}
+
+TEST(D88ls, ListsEachFileAndSaysWhatIsDamaged) {
+    FsImage disk = n88Disk();
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("whole.d88"), disk.image()));
+    disk.mark(disk.lsnsOf(1)[3], 0xB0);
+    ASSERT_TRUE(d88test::writeFile(dir.file("marked.d88"), disk.image()));
+
+    const RunResult whole = runIn(D88LS_PROGRAM, dir, {"whole.d88"});
+    EXPECT_EQ(whole.exitStatus, 0) << whole.err;
+    EXPECT_EQ(whole.out,
+              "n88-basic 2D: 3 files, 313344 bytes free\n"
+              "ascii           300  whole    HELLO.BAS\n"
+              "binary         5120  whole    GAME\n"
+              "ascii            20  whole    NOTES\n");
+
+    const RunResult marked = runIn(D88LS_PROGRAM, dir, {"marked.d88"});
+    EXPECT_EQ(marked.exitStatus, 2) << marked.err;
+    EXPECT_NE(marked.out.find("binary         5120  damaged  GAME  (256 bytes spoiled)\n"),
+              std::string::npos)
+        << marked.out;
+    EXPECT_NE(marked.out.find("problem sector-marked: GAME: bytes 768-1023 in logical sector " +
+                              std::to_string(disk.lsnsOf(1)[3])),
+              std::string::npos)
+        << marked.out;
+
+    // Named files alone, any case; a name of none is an error, the others still listed.
+    const RunResult named = runIn(D88LS_PROGRAM, dir, {"whole.d88", "notes", "MISSING"});
+    EXPECT_EQ(named.exitStatus, 1);
+    EXPECT_EQ(named.out, "n88-basic 2D: 1 file, 313344 bytes free\n"
+                         "ascii            20  whole    NOTES\n");
+    EXPECT_EQ(named.err, "d88ls: MISSING: no such file on the disk\n");
+
+    // The JSON document ties the marked sector to the file and the bytes it holds.
+    const RunResult json = runIn(D88LS_PROGRAM, dir, {"--json", "marked.d88"});
+    EXPECT_EQ(json.exitStatus, 2);
+    EXPECT_NE(json.out.find("\"from\":768,\"length\":256,\"state\":\"marked\",\"status\":176"),
+              std::string::npos)
+        << json.out;
+    EXPECT_NE(json.out.find("{\"code\":\"sector-marked\",\"file\":\"GAME\""), std::string::npos);
+}
+
+TEST(D88ls, NoFileSystemSaysHowCloseEachCameAndExits3) {
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("blank.d88"),
+                                   d88test::buildImage(d88test::blankDisk(0xE5))));
+    const RunResult result = runIn(D88LS_PROGRAM, dir, {"blank.d88"});
+    EXPECT_EQ(result.exitStatus, 3) << result.err;
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1),
+              "blank.d88: disk 0: no file system recognised; each came this close (60 needed):\n");
+    EXPECT_NE(result.out.find("  n88-basic 2D: 10 of 100, its reserved clusters are not marked "
+                              "reserved\n"),
+              std::string::npos)
+        << result.out;
+    const RunResult get = runIn(D88GET_PROGRAM, dir, {"blank.d88"});
+    EXPECT_EQ(get.exitStatus, 3);
+    EXPECT_EQ(get.out, "");
+    // Forced, the disk is read as that file system, its E5 entries files of no sense.
+    const RunResult forced = runIn(D88LS_PROGRAM, dir, {"--fs", "hu-basic", "blank.d88"});
+    EXPECT_EQ(forced.exitStatus, 2) << forced.err;
+    EXPECT_EQ(forced.out.substr(0, 12), "hu-basic 2D:");
+}
+
+TEST(D88ls, UsageErrors) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"--disk"}, {"--disk", "x", "a.d88"}, {"--fs", "cpm", "a.d88"}, {"--bogus", "a.d88"}};
+    for (const auto& args : cases) {
+        for (const char* program : {D88LS_PROGRAM, D88GET_PROGRAM}) {
+            const RunResult result = testsupport::runProgram(program, args);
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_NE(result.err.find("usage: "), std::string::npos) << result.err;
+        }
+    }
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("n.d88"), n88Disk().image()));
+    const RunResult noDisk = runIn(D88LS_PROGRAM, dir, {"--disk", "1", "n.d88"});
+    EXPECT_EQ(noDisk.exitStatus, 1);
+    EXPECT_EQ(noDisk.err, "d88ls: n.d88: no disk 1: the file holds 1\n");
+    const RunResult unfit = runIn(D88LS_PROGRAM, dir, {"--fs", "fat12", "n.d88"});
+    EXPECT_EQ(unfit.exitStatus, 1);
+}
+
+// Every file of a disk of each kind written byte for byte; subdirectories as folders.
+TEST(D88get, WritesEveryFileAsTheFileSystemHoldsIt) {
+    struct Case {
+        FsKind kind;
+        const char* variant;
+    };
+    const Case cases[] = {{FsKind::kN88Basic, "2HD"}, {FsKind::kHuBasic, "2D"},
+                          {FsKind::kFBasic, "2D"},    {FsKind::kFat12, "2HD"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        FsImage disk(c.kind, c.variant);
+        std::vector<std::pair<std::string, Bytes>> expected;
+        for (int k = 0; k < 3; ++k) {
+            FsFile f{"F" + std::to_string(k), c.kind == FsKind::kFBasic ? "" : "DAT",
+                     textBytes(std::size_t(1 + 3000 * k), k)};
+            f.ascii = c.kind == FsKind::kN88Basic;
+            disk.add(f);
+            expected.emplace_back(f.name + (c.kind == FsKind::kFBasic ? "" : ".DAT"), f.data);
+        }
+        if (c.kind == FsKind::kFat12) {
+            FsFile sub{"SUB", "", {}};
+            sub.directory = true;
+            const int at = disk.add(sub);
+            FsFile inside{"IN", "TXT", textBytes(1500, 9)};
+            inside.parent = at;
+            disk.add(inside);
+            expected.emplace_back("SUB/IN.TXT", inside.data);
+        }
+        disk.shuffle(99);
+        ScratchDir dir;
+        ASSERT_TRUE(d88test::writeFile(dir.file("disk.d88"), disk.image()));
+        ASSERT_TRUE(std::filesystem::create_directory(dir.file("out")));
+        const RunResult result = runIn(D88GET_PROGRAM, dir, {"-C", "out", "disk.d88"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        for (const auto& [name, bytes] : expected) {
+            EXPECT_TRUE(readFile(dir.file("out/" + name)) == asText(bytes)) << name;
+        }
+    }
+}
+
+// Names a host refuses as %XX, two that fold together as NAME (2), the manifest naming both
+// the host name and the stored bytes; a half-width kana name in UTF-8.
+TEST(D88get, HostNamesEscapedAndFolded) {
+    FsImage disk(FsKind::kHuBasic, "2D");
+    disk.add(FsFile{"A:B*C", "", textBytes(10, 1)});
+    disk.add(FsFile{"100%", "", textBytes(10, 2)});
+    disk.add(FsFile{"Game", "BIN", textBytes(10, 3)});
+    disk.add(FsFile{"GAME", "bin", textBytes(10, 4)});
+    disk.add(FsFile{"\xB6\xDE\xD1", "", textBytes(10, 5)});
+    disk.add(FsFile{"END.", "", textBytes(10, 6)});
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("names.d88"), disk.image()));
+    const RunResult result = runIn(D88GET_PROGRAM, dir, {"names.d88"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out,
+              "A%3AB%2AC\t413A422A43\n"
+              "100%25\t31303025\n"
+              "Game.BIN\t47616D65.42494E\n"
+              "GAME.bin (2)\t47414D45.62696E\n"
+              "\xEF\xBD\xB6\xEF\xBE\x9E\xEF\xBE\x91\tB6DED1\n"
+              "END%2E\t454E442E\n");
+    EXPECT_TRUE(readFile(dir.file("GAME.bin (2)")) == asText(textBytes(10, 4)));
+}
+
+// A damaged file is written at its length with the bytes as stored and a warning of which;
+// a broken chain writes what was found; --sectors writes the chain's sectors whole.
+TEST(D88get, DamagedPartialAndWholeSectors) {
+    FsImage disk(FsKind::kFat12, "2HD");
+    const Bytes first = textBytes(3000, 1);
+    const Bytes second = textBytes(2500, 2);
+    disk.add(FsFile{"MARKED", "", first});
+    disk.add(FsFile{"BROKEN", "", second});
+    disk.mark(disk.lsnsOf(0)[1], 0xB0);
+    disk.setCode(disk.clustersOf(1)[1], 0);  // its second cluster free: 1024 bytes held
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("d.d88"), disk.image()));
+    const RunResult result = runIn(D88GET_PROGRAM, dir, {"d.d88"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err,
+              "d88get: MARKED: warning: bytes 1024-2047 as the dumping tool read them from a "
+              "sector it marked 0xB0 (logical sector " +
+                  std::to_string(disk.lsnsOf(0)[1]) +
+                  ")\n"
+                  "d88get: BROKEN: warning: its chain breaks: 1024 of its 2500 bytes written "
+                  "(d88ls says why)\n");
+    EXPECT_TRUE(readFile(dir.file("MARKED")) == asText(first));
+    EXPECT_TRUE(readFile(dir.file("BROKEN")) == asText(Bytes(second.begin(), second.begin() + 1024)));
+
+    const RunResult sectors = runIn(D88GET_PROGRAM, dir, {"--sectors", "d.d88", "marked"});
+    EXPECT_EQ(sectors.exitStatus, 2);
+    Bytes whole = first;
+    whole.resize(3 * 1024, 0);
+    EXPECT_TRUE(readFile(dir.file("MARKED")) == asText(whole));
+}
+
+// The image is never written over, even when a file of the disk bears its name.
+TEST(D88get, NeverOverTheImage) {
+    FsImage disk(FsKind::kN88Basic, "2D");
+    disk.add(FsFile{"IMAGE", "D88", textBytes(10, 1)});
+    ScratchDir dir;
+    const Bytes image = disk.image();
+    ASSERT_TRUE(d88test::writeFile(dir.file("IMAGE.D88"), image));
+    const RunResult result = runIn(D88GET_PROGRAM, dir, {"IMAGE.D88"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find("d88get: IMAGE.D88: "), std::string::npos) << result.err;
+    EXPECT_TRUE(readFile(dir.file("IMAGE.D88")) == asText(image));
+}
+
+}  // namespace
