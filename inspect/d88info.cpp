@@ -10,6 +10,7 @@
 #include "cli/StandardStreams.h"
 #include "cut/CutAccount.h"
 #include "d88/D88Image.h"
+#include "d88/RunReader.h"
 #include "d88/SectorSearch.h"
 #include "formats/AnyImage.h"
 #include "fs/FileSystem.h"
@@ -38,6 +39,7 @@ constexpr char kFindHelp[] =
 // The program's state, all of it here: the image, standard output's buffer and the
 // analysis's storage.
 d88::D88Image image;
+d88::RunReader runReader(image);
 // What an image of another format was decoded into, which the reader then reads.
 formats::AnyImage anyImage;
 output::StandardOutput standardOutput;
@@ -115,7 +117,7 @@ int show(const char* path, Form form) {
     } else if (form == Form::kMap) {
         // The runs that varnop would cut from disk 0, as its run reads take them.
         image.selectDisk(0);
-        cut::accountCut(image, cutBuffer, cutAccounts);
+        cut::accountCut(runReader, cutBuffer, cutAccounts);
         for (const d88::RunAccount& account : cutAccounts.rows) {
             if (account.stop != d88::RunStop::kReadError) continue;
             reportReadError(path, account.readError);

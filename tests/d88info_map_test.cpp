@@ -502,11 +502,12 @@ TEST(D88infoMap, OutlinesExactlyTheSectorsOfEachRunsAccount) {
         ASSERT_EQ(files.size(), std::size_t(cut::kCutEntryCount));
 
         d88::D88Image image;
+        d88::RunReader reader(image);
         ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
         ASSERT_TRUE(image.selectDisk(0));
         const auto accounts = std::make_unique<cut::CutAccounts>();
         const auto buffer = std::make_unique<unsigned char[]>(cut::kCutBufferSize);
-        cut::accountCut(image, buffer.get(), *accounts);
+        cut::accountCut(reader, buffer.get(), *accounts);
         bool someRead = false;
         for (int row = 0; row < cut::kCutEntryCount; ++row) {
             SCOPED_TRACE(cut::cutTable[row].name);

@@ -28,6 +28,7 @@
 #include "d88/Analysis.h"
 #include "d88/ByteSink.h"
 #include "d88/ByteSource.h"
+#include "d88/RunReader.h"
 #include "d88/SectorSearch.h"
 #include "diff/Diff.h"
 #include "driver/Varnop.h"
@@ -159,6 +160,7 @@ int Failures::slotNamed(const char* name) {
 }
 
 d88::D88Image image;
+d88::RunReader runReader(image);
 inspect::Analysis analysis;
 d88::FileReport& fileReport = analysis.fileReport;
 d88::DiskReport& diskReport = analysis.diskReport;
@@ -195,7 +197,7 @@ bool analyze(int slot, int k) {
 // The accounts of the cut of disk `k` of the open image, as varnop would cut it.
 void accountCutOf(int k) {
     image.selectDisk(k);
-    cut::accountCut(image, cutBuffer, cutAccounts);
+    cut::accountCut(runReader, cutBuffer, cutAccounts);
 }
 
 // {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"filler":-1,
