@@ -3,11 +3,15 @@
 #include <cstdio>
 
 #include "fs/FileSystem.h"
+#include "fs/HostName.h"
 #include "output/Json.h"
 
 namespace fscommand {
 
 namespace {
+
+// The names d88get gives the files.
+fs::HostNames hostNames;
 
 void writeHex(output::JsonWriter& json, const unsigned char* bytes, int length) {
     char text[2 * fs::kMaxNameBytes + 1];
@@ -41,6 +45,8 @@ void writeFileJson(output::JsonWriter& json, const fs::Volume& volume, int i) {
     fs::filePath(volume, i, '/', path, int(sizeof path));
     json.stringMember("path", path);
     json.stringMember("name", f.text);
+    hostNames.path(volume, i, '/', path, int(sizeof path));
+    json.stringMember("hostPath", path);
     json.key("storedName");
     writeHex(json, f.name, f.nameLength);
     json.key("storedExtension");
@@ -126,6 +132,7 @@ void writeVolumeJson(output::Output& out, const char* path, int disk, const fs::
     json.endObject();
     json.key("files");
     json.beginArray();
+    hostNames.set(volume);
     for (int i = 0; i < volume.fileCount; ++i) {
         if (shown == nullptr || shown[i]) writeFileJson(json, volume, i);
     }

@@ -89,6 +89,7 @@ for (const name of imageNames.slice(0, 4)) {
     assert.equal(hostPaths.length, json.files.length);
     for (let i = 0; i < json.files.length; ++i) {
       if (json.files[i].type === 'directory') continue;
+      assert.equal(json.files[i].hostPath, hostPaths[i]);
       const bytes = await call('varnopFileBytes', ['string', 'number', 'number'], [name, 0, i]);
       assert.equal(bytes.status, 0);
       assert.ok(bytes.out.equals(readFileSync(join(out, hostPaths[i]))), json.files[i].path);
