@@ -59,7 +59,7 @@ fi
 echo "building in $build ..."
 cmake --preset bench -B "$build" >/dev/null
 cmake --build "$build" --target varnop varnop_floor d88info d88merge d88diff d88ls sample_image \
-  hostile_image hostile_fs_image dump_images >/dev/null
+  hostile_image hostile_fs_image dump_images d88conv conv_image >/dev/null
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -275,6 +275,69 @@ for kind in "${fs_kinds[@]}"; do
   rm -f "$disk"
 done
 
+# Conversions of a 2HD disk by d88conv, to each format and back, each beside cat copying its
+# input to a file (what a conversion does at the least: read the input, write a file), taking
+# turns; then d88conv on two inputs whose headers claim far more than
+# the file holds, which it refuses (exit 1), beside cat of the input.
+d88conv="$build/conv/d88conv"
+mkdir "$scratch/conv"
+"$build/bench/conv_image" 2hd "$scratch/conv/disk.d88"
+conv_formats=(hdm fdi imd hfe)
+for f in "${conv_formats[@]}"; do "$d88conv" "$scratch/conv/disk.d88" "$scratch/conv/disk.$f" >/dev/null; done
+declare -A times_conv wall_conv
+conv_once() {  # conv_once KIND FORMAT
+  local in out status=0
+  case "$1" in
+    to|catto) in="$scratch/conv/disk.d88"; out="$scratch/conv/out.$2" ;;
+    from|catfrom) in="$scratch/conv/disk.$2"; out="$scratch/conv/back-$2.d88" ;;
+  esac
+  local start=$EPOCHREALTIME
+  case "$1" in
+    to|from) "$d88conv" "$in" "$out" >/dev/null || status=$? ;;
+    catto|catfrom) cat "$in" >"$scratch/conv/copy" ;;
+  esac
+  local end=$EPOCHREALTIME
+  if [ $status -ne 0 ]; then
+    echo "budget.sh: d88conv $in $out ended with status $status" >&2
+    exit 1
+  fi
+  times_conv[$1,$2]+="$(( ${end/./} - ${start/./} )) "
+}
+conv_kinds=(to catto from catfrom)
+for f in "${conv_formats[@]}"; do
+  conv_once to "$f"; conv_once from "$f"
+  for ((i = 0; i < runs; i++)); do
+    for ((j = 0; j < 4; j++)); do conv_once "${conv_kinds[(i + j) % 4]}" "$f"; done
+  done
+  for kind in "${conv_kinds[@]}"; do
+    wall_conv[$kind,$f]=$(printf '%s\n' ${times_conv[$kind,$f]} | median)
+  done
+done
+conv_hostile=(imd-fill hfe-list)
+declare -A wall_conv_hostile conv_hostile_size
+for kind in "${conv_hostile[@]}"; do
+  ext=${kind%%-*}
+  hostile="$scratch/conv/$kind.$ext"
+  "$build/bench/conv_image" "$kind" "$hostile"
+  conv_hostile_size[$kind]=$(stat -c %s "$hostile")
+  times_d=() times_c=()
+  for ((i = 0; i < runs; i++)); do
+    start=$EPOCHREALTIME
+    if "$d88conv" "$hostile" "$scratch/conv/hostile.d88" >/dev/null 2>&1; then
+      echo "budget.sh: d88conv took the hostile $kind" >&2
+      exit 1
+    fi
+    end=$EPOCHREALTIME
+    times_d+=("$(( ${end/./} - ${start/./} ))")
+    start=$EPOCHREALTIME
+    cat "$hostile" >/dev/null
+    end=$EPOCHREALTIME
+    times_c+=("$(( ${end/./} - ${start/./} ))")
+  done
+  wall_conv_hostile[$kind,conv]=$(printf '%s\n' "${times_d[@]}" | median)
+  wall_conv_hostile[$kind,cat]=$(printf '%s\n' "${times_c[@]}" | median)
+done
+
 printf '\nsample image: %d bytes; median of %d timed runs of each program, alternating\n' "$image_size" "$runs"
 printf 'machine: %s CPUs, %s; load average %s\n' "$(nproc)" \
   "$(awk -F': ' '/^model name/ { print $2; exit }' /proc/cpuinfo)" "$(cut -d' ' -f1-3 /proc/loadavg)"
@@ -308,6 +371,19 @@ for kind in "${fs_kinds[@]}"; do
   printf '%-14s %12s\n' program "wall (us)"
   printf '%-14s %12d\n' d88ls "${wall_fs[$kind,ls]}" "d88ls --json" "${wall_fs[$kind,lsjson]}" \
     cat "${wall_fs[$kind,cat]}"
+done
+
+printf '\nconversions of a 2HD disk of %d bytes; median of %d timed runs of each, taking turns\n\n' \
+  "$(stat -c %s "$scratch/conv/disk.d88")" "$runs"
+printf '%-24s %12s %16s\n' conversion "wall (us)" "cat IN > (us)"
+for f in "${conv_formats[@]}"; do
+  printf '%-24s %12d %16d\n' "d88 to $f" "${wall_conv[to,$f]}" "${wall_conv[catto,$f]}" \
+    "$f to d88" "${wall_conv[from,$f]}" "${wall_conv[catfrom,$f]}"
+done
+for kind in "${conv_hostile[@]}"; do
+  printf '\nhostile input %s: %d bytes, refused; median of %d timed runs\n\n' "$kind" \
+    "${conv_hostile_size[$kind]}" "$runs"
+  printf '%-14s %12d\n' d88conv "${wall_conv_hostile[$kind,conv]}" cat "${wall_conv_hostile[$kind,cat]}"
 done
 
 check() {  # check WHAT VERDICT-EXPRESSION DETAIL
@@ -352,6 +428,22 @@ for kind in "${fs_kinds[@]}"; do
       "${wall_fs[$kind,$program]} <= 5 * $cat_time" \
       "$(awk "BEGIN { printf \"%.2f x\", ${wall_fs[$kind,$program]} / $cat_time }")"
   done
+done
+
+for f in "${conv_formats[@]}"; do
+  limit=3
+  [ "$f" = hfe ] && limit=10
+  for way in to from; do
+    if [ $way = to ]; then label="d88conv of a 2HD disk to $f"; else label="d88conv of a 2HD disk from $f"; fi
+    check "$label at most $limit x cat's wall time copying its input" \
+      "${wall_conv[$way,$f]} <= $limit * ${wall_conv[cat$way,$f]}" \
+      "$(awk "BEGIN { printf \"%.2f x\", ${wall_conv[$way,$f]} / ${wall_conv[cat$way,$f]} }")"
+  done
+done
+for kind in "${conv_hostile[@]}"; do
+  check "d88conv refusing the hostile $kind at most 5 x cat's wall time" \
+    "${wall_conv_hostile[$kind,conv]} <= 5 * ${wall_conv_hostile[$kind,cat]}" \
+    "$(awk "BEGIN { printf \"%.2f x\", ${wall_conv_hostile[$kind,conv]} / ${wall_conv_hostile[$kind,cat]} }")"
 done
 
 if [ "${PAGE:-1}" != 0 ] && command -v emcmake >/dev/null && [ -x /usr/bin/chromium ]; then

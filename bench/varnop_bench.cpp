@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "d88/D88Image.h"
+#include "d88/RunReader.h"
 #include "cut/CutTable.h"
 #include "testing/ImageBuilder.h"
 
@@ -75,6 +76,7 @@ const ImageFile& multiDiskImage() {
 
 // Static like varnop's, so no iteration pays for a fresh window or cut buffer.
 d88::D88Image image;
+d88::RunReader reader(image);
 unsigned char cutBuffer[cut::kCutBufferSize];
 
 void BM_Cut(benchmark::State& state) {
@@ -82,11 +84,11 @@ void BM_Cut(benchmark::State& state) {
     for (auto _ : state) {
         image.open(path);
         image.selectDisk(0);
-        image.setSectorRange(1, kSampleSectors);
         for (const cut::CutEntry& entry : cut::cutTable) {
-            const int got = image.readSectors(entry.track, entry.track >> 1, entry.track & 1,
-                                              entry.sectorIndex + 1, kSampleSizeCode, cutBuffer,
-                                              entry.skip + entry.length);
+            const int got = reader.readRun({entry.track, entry.track >> 1, entry.track & 1,
+                                            entry.sectorIndex + 1, kSampleSizeCode,
+                                            entry.skip + entry.length, {1, kSampleSectors}},
+                                           cutBuffer);
             if (got != entry.skip + entry.length) state.SkipWithError("a row came up short");
         }
         image.close();

@@ -197,7 +197,7 @@ async function moduleMerge() {
     dumps.forEach((name, i) => FS.writeFile(`/image/${name}`, bytes(images[i])));
     const merge = () => {
       const start = performance.now();
-      module.ccall('varnopMerge', 'number', ['string', 'string'], ['merged.d88', dumps.join('\n')]);
+      module.ccall('varnopMerge', 'number', ['string', 'string', 'string'], ['merged.d88', dumps.join('\n'), '']);
       return performance.now() - start;
     };
     for (let i = 0; i < warmUpCalls; ++i) merge();

@@ -109,25 +109,9 @@ bool parse(int argc, char** argv, Options& options) {
 }
 
 bool openInput(const Options& options) {
-    const formats::Geometry* geometry = options.geometryGiven ? &options.geometry : nullptr;
-    if (input.open(options.in, image, geometry)) return true;
-    const formats::LoadResult& result = input.loadResult();
-    if (input.openError() == d88::kNotRegularFile) {
-        output::reportProblem(kProgram, output::Failure::kNotRegularFile, options.in,
-                              "not a regular file");
-    } else if (input.openError() != 0) {
-        output::reportProblem(kProgram, output::Failure::kCannotOpen, options.in,
-                              std::strerror(input.openError()));
-    } else if (result.error == formats::LoadError::kReadError) {
-        output::reportReadError(kProgram, options.in, result.readError);
-    } else if (image.readError() != 0) {
-        output::reportReadError(kProgram, options.in, image.readError());
-    } else {
-        char reason[256];
-        formats::describeLoadFailure(input.format(), result, reason, int(sizeof reason));
-        output::reportProblem(kProgram, output::Failure::kNotReadableImage, options.in, reason);
-    }
-    return false;
+    // d88conv says what it converts to; the offsets of the input are no concern of its lines.
+    return output::openAnyImage(kProgram, input, image, options.in,
+                                options.geometryGiven ? &options.geometry : nullptr, true);
 }
 
 void sayLosses(output::Output& said, const formats::Losses& losses) {
@@ -203,6 +187,16 @@ void reportFailure(const Options& options, formats::WriteResult result, int disk
 
 int convert(output::Output& said, const Options& options) {
     if (!openInput(options)) return 1;
+    formats::Format named = formats::Format::kD88;
+    if (!input.toldByContent() && input.format() == formats::Format::kD88 &&
+        !options.geometryGiven &&
+        formats::formatOfName(options.in, named) && named == formats::Format::kRaw) {
+        // Named as a raw image, of a size no layout of the table has, and no D88 file.
+        output::reportProblem(kProgram, output::Failure::kNotReadableImage, options.in,
+                              "raw image of a form not read: its size is that of no raw layout "
+                              "known; --geometry tells it");
+        return 1;
+    }
     d88::analyzeFile(image, fileReport);
     if (fileReport.diskCount == 0) {
         output::reportProblem(kProgram, output::Failure::kNoDiskImage, options.in,
@@ -216,7 +210,7 @@ int convert(output::Output& said, const Options& options) {
     }
     // Never written over the input, whose identity must be told for that.
     d88::FileIdentity identity;
-    if (const int error = input.fileIdentity(image, identity)) {
+    if (const int error = input.fileIdentity(identity)) {
         output::reportReadError(kProgram, options.in, error);
         return 1;
     }

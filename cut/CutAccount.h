@@ -5,6 +5,7 @@
 
 #include "cut/CutTable.h"
 #include "d88/D88Image.h"
+#include "d88/RunReader.h"
 
 namespace cut {
 
@@ -12,32 +13,52 @@ static_assert(kCutBufferSize / kCutSectorSize <= d88::kMaxRunSectors,
               "an account lists every sector that a row can read");
 
 // The run read of a row: skip + length bytes from sector sectorIndex + 1 of its track, whose
-// cylinder and head the track's number gives.
+// cylinder and head the track's number gives, over sectors kCutFirstSector to kCutLastSector
+// of every track.
 inline d88::RunRequest rowRun(const CutEntry& entry) {
-    return {entry.track, entry.track >> 1, entry.track & 1, entry.sectorIndex + 1, kCutSizeCode,
-            entry.skip + entry.length};
+    return {entry.track,      entry.track >> 1, entry.track & 1,
+            entry.sectorIndex + 1, kCutSizeCode,  entry.skip + entry.length,
+            {kCutFirstSector, kCutLastSector}};
 }
 
-// Announces the run of every row of the cut table to `image`, so that their reads share one
-// pass over the file (D88Image::planRuns). The image's sector range must be the cut's.
-inline void planCut(d88::D88Image& image) {
+// A read error that the image held before the rows were read (its header could not be read)
+// fails every row; one that a row's run meets fails that row alone and is cleared after it,
+// so that the next row tries again.
+class RowErrors {
+public:
+    explicit RowErrors(d88::D88Image& image) : image_(image), earlier_(image.readError()) {}
+    void endRow() {
+        if (earlier_ == 0) image_.clearReadError();
+    }
+
+private:
+    d88::D88Image& image_;
+    int earlier_;
+};
+
+// Reads the run of `entry` from the selected disk of `reader`'s image into `dest` (skip +
+// length bytes), with its account, as one row of the cut (RowErrors).
+inline int readRow(d88::RunReader& reader, const CutEntry& entry, unsigned char* dest,
+                   d88::RunAccount& account) {
+    RowErrors errors(reader.image());
+    const int got = reader.readRun(rowRun(entry), dest, account);
+    errors.endRow();
+    return got;
+}
+
+// Reads every row of the cut table from the selected disk of `reader`'s image in table order,
+// sharing one pass over the file, each into `buffer` (kCutBufferSize bytes) with its account
+// in accounts[i] (RowErrors), and calls afterEach(i) while `buffer` holds row i's bytes.
+template <typename AfterEach>
+void readCut(d88::RunReader& reader, unsigned char* buffer, d88::RunAccount* accounts,
+             AfterEach afterEach) {
     d88::RunRequest runs[kCutEntryCount];
     for (int i = 0; i < kCutEntryCount; ++i) runs[i] = rowRun(cutTable[i]);
-    image.planRuns(runs, kCutEntryCount);
-}
-
-// Reads the run of `entry` from the selected disk of `image` into `dest` (skip + length
-// bytes), with its account. A read error that the image already holds (its header could not
-// be read) fails the row; one that this run meets fails this row alone and is cleared, so
-// that the next row tries again. The image's sector range must be the cut's.
-inline int readRow(d88::D88Image& image, const CutEntry& entry, unsigned char* dest,
-                   d88::RunAccount& account) {
-    const int earlierError = image.readError();
-    const d88::RunRequest run = rowRun(entry);
-    const int got =
-        image.readSectors(run.track, run.c, run.h, run.r, run.n, dest, run.total, account);
-    if (earlierError == 0) image.clearReadError();
-    return got;
+    RowErrors errors(reader.image());
+    reader.readRuns(runs, kCutEntryCount, buffer, accounts, [&](int i) {
+        errors.endRow();
+        afterEach(i);
+    });
 }
 
 // Bytes of the file that the image held: those the run delivered after the skip.
@@ -97,16 +118,12 @@ struct CutAccounts {
     int filler[kCutEntryCount];
 };
 
-// Reads every row from the selected disk of `image` as varnop does, one after the other into
-// `buffer` (kCutBufferSize bytes), for their accounts alone: no file is written. Sets the
-// image's sector range to the cut's.
-inline void accountCut(d88::D88Image& image, unsigned char* buffer, CutAccounts& accounts) {
-    image.setSectorRange(kCutFirstSector, kCutLastSector);
-    planCut(image);
-    for (int i = 0; i < kCutEntryCount; ++i) {
-        readRow(image, cutTable[i], buffer, accounts.rows[i]);
+// Reads every row from the selected disk of `reader`'s image as varnop does, into `buffer`
+// (kCutBufferSize bytes), for their accounts and filler bytes alone: no file is written.
+inline void accountCut(d88::RunReader& reader, unsigned char* buffer, CutAccounts& accounts) {
+    readCut(reader, buffer, accounts.rows, [&](int i) {
         accounts.filler[i] = fillerByte(cutTable[i], accounts.rows[i], buffer);
-    }
+    });
 }
 
 }  // namespace cut

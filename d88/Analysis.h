@@ -385,6 +385,8 @@ struct TrackReport {
     bool listingFull = false;  // the walk passed more records than were kept
 };
 
+// Where it lives: about 3 MB of storage inside, so static storage or d88::allocate
+// (d88/Allocate.h), never a local variable: a thread's stack is 1 MiB on Windows.
 struct DiskReport {
     int index = 0;
     DiskFacts facts = {};

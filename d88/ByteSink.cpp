@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "d88/ImageFile.h"
+#include "d88/ReplaceFile.h"
 
 namespace d88 {
 
@@ -45,15 +49,41 @@ void MemorySink::abandon() {
     finished_ = false;
 }
 
+FileSink::FileSink() {
+    static_assert(sizeof(ReplacementFile) <= kReplacementRoom,
+                  "a FileSink's room is too small for its ReplacementFile");
+    static_assert(alignof(ReplacementFile) <= alignof(std::max_align_t),
+                  "a FileSink's room is not aligned for its ReplacementFile");
+    new (replacement_) ReplacementFile();
+}
+
+FileSink::~FileSink() { file().~ReplacementFile(); }
+
+ReplacementFile& FileSink::file() {
+    return *std::launder(reinterpret_cast<ReplacementFile*>(replacement_));
+}
+
+const ReplacementFile& FileSink::file() const {
+    return *std::launder(reinterpret_cast<const ReplacementFile*>(replacement_));
+}
+
 int FileSink::create(const char* path, const FileIdentity* images, int imageCount) {
     position_ = 0;
-    const int error = file_.create(path, images, imageCount);
-    if (error == 0) std::setvbuf(file_.stream(), buffer_, _IOFBF, sizeof buffer_);
+    const int error = file().create(path, images, imageCount);
+    if (error == 0) std::setvbuf(file().stream(), buffer_, _IOFBF, sizeof buffer_);
     return error;
 }
 
+void FileSink::noteError(int error) { file().noteError(error); }
+
+int FileSink::finish() { return file().commit(); }
+
+void FileSink::abandon() { file().abandon(); }
+
+const LeftTemporary& FileSink::left() const { return file().left(); }
+
 void FileSink::writeAt(std::int64_t offset, const unsigned char* bytes, std::int64_t count) {
-    std::FILE* stream = file_.stream();
+    std::FILE* stream = file().stream();
     if (stream == nullptr || count <= 0) return;
     errno = 0;
     if (offset != position_ && !seekImageFile(stream, offset)) {

@@ -1,15 +1,14 @@
 // Where a writer's bytes go: a ByteSink takes bytes at an offset, keeps the first failure, and
 // is finished (what was written becomes its whole content) or abandoned.
 //
-// Two forms: FileSink, a file that takes the place of its name only once whole (through a
-// ReplacementFile, d88/ReplaceFile.h), and MemorySink, storage that the caller owns and reads
-// back.
+// Two forms: FileSink, a file that takes the place of its name only once whole, and
+// MemorySink, storage that the caller owns and reads back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
-#include "d88/ImageFile.h"
-#include "d88/ReplaceFile.h"
+#include "d88/FileFacts.h"
 
 namespace d88 {
 
@@ -63,28 +62,45 @@ private:
     bool finished_ = false;
 };
 
+class ReplacementFile;
+
 // A file that takes the place of its name only once finished, never over an image being read;
 // after a failure or abandon() the name is left as it was.
+//
+// The file is written to a temporary beside the name, ".NAME.N.tmp", and renamed over the name
+// by finish(): what stands at the name is replaced only by a complete new file.
+// Where it lives: about 80 KB of storage inside, so best in static storage or made by
+// d88::allocate (d88/Allocate.h): a few such locals use up a thread's 1 MiB stack on Windows.
 class FileSink : public ByteSink {
 public:
-    FileSink() = default;
+    FileSink();
+    ~FileSink() override;
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 
     // Starts the file that is to take the place of `path`, never one of the `imageCount` files
-    // of `images`. 0, or why not (ReplacementFile::create).
+    // of `images`. 0, or why not: kIsTheImage when `path` names one of them,
+    // kNoFreeTemporaryName, EISDIR or kNotRegularOutput for what may not be replaced
+    // (d88/FileFacts.h), or the errno value of the failure.
     int create(const char* path, const FileIdentity* images, int imageCount);
 
     void writeAt(std::int64_t offset, const unsigned char* bytes, std::int64_t count) override;
-    void noteError(int error) override { file_.noteError(error); }
-    // Renames the file over its name when all of it was written: ReplacementFile::commit.
-    int finish() override { return file_.commit(); }
-    void abandon() override { file_.abandon(); }
+    void noteError(int error) override;
+    // Renames the file over its name when all of it was written; after a failure the name is
+    // left as it was and the temporary removed.
+    int finish() override;
+    void abandon() override;
     // The temporary that a failed finish() left behind, if any.
-    const LeftTemporary& left() const { return file_.left(); }
+    const LeftTemporary& left() const;
 
 private:
-    ReplacementFile file_;
+    ReplacementFile& file();
+    const ReplacementFile& file() const;
+
+    // The library's own ReplacementFile that the file goes through, in room of its own here
+    // (three paths of kMaxTemporaryPath and a few words), set up once by the constructor.
+    static constexpr std::size_t kReplacementRoom = 3 * kMaxTemporaryPath + 64;
+    alignas(std::max_align_t) unsigned char replacement_[kReplacementRoom];
     std::int64_t position_ = 0;  // where the file stands; -1 when not known
     // The stream's buffer: a disk of 346 KB goes to the system in 6 writes (bench/README.md).
     static constexpr int kBufferSize = 64 * 1024;

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "d88/ImageFile.h"
+
 namespace d88 {
 
 namespace {

@@ -1,8 +1,8 @@
 // Where the reader's bytes come from: a ByteSource tells its size, reads at an offset, and says
 // which file it is, for a writer that must not replace an image being read.
 //
-// Two forms: FileSource, a regular file opened by name (the operating system's side in
-// d88/ImageFile.h), and MemorySource, bytes that the caller owns. The reader keeps its window
+// Two forms: FileSource, a regular file opened by name (the operating system's side is the
+// library's own), and MemorySource, bytes that the caller owns. The reader keeps its window
 // of recent bytes itself (d88/ImageStream.h); a source only delivers what it is asked for.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "d88/ImageFile.h"
+#include "d88/FileFacts.h"
 
 namespace d88 {
 
@@ -68,7 +68,7 @@ public:
 
     // Opens the regular file at `path` (UTF-8 on Windows), closing the one open before. 0, or
     // why not: an errno value, EISDIR for a folder, kNotRegularFile for a pipe, FIFO, socket,
-    // terminal or device (d88/ImageFile.h), which cannot be read by position.
+    // terminal or device (d88/FileFacts.h), which cannot be read by position.
     int open(const char* path);
     void close();
     bool isOpen() const { return file_ != nullptr; }

@@ -36,6 +36,8 @@ DiskLabel labelOf(const DiskFacts& facts);
 // read as stored. False on a read error (image.readError() tells).
 bool readLabel(D88Image& image, DiskLabel& label);
 
+// Where it lives: about 80 KB of storage inside, so best in static storage or made by
+// d88::allocate (d88/Allocate.h): a few such locals use up a thread's 1 MiB stack on Windows.
 class D88Writer {
 public:
     // Starts the file that is to take the place of `path`, never one of the `imageCount` files

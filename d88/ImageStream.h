@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "d88/ByteSource.h"
-#include "d88/ImageFile.h"
+#include "d88/FileFacts.h"
 
 namespace d88 {
 

@@ -9,11 +9,6 @@
 
 namespace d88 {
 
-// The failures of a replacement that are not errno values, beside kNotRegularOutput
-// (d88/TemporaryFile.h); EISDIR is a folder at the name.
-constexpr int kIsTheImage = -1;            // the name is an image being read
-constexpr int kNoFreeTemporaryName = -2;   // all kTemporaryNameTries temporary names are taken
-
 // Names ".NAME.0.tmp" to ".NAME.99.tmp" beside NAME are tried in turn for its temporary.
 constexpr int kTemporaryNameTries = 100;
 // The most bytes a name in a folder may have on the systems written to (NAME_MAX, and
@@ -24,12 +19,6 @@ constexpr int kMaxNameBytes = 255;
 // names, ".BASE.ATTEMPT.tmp" where BASE is the last part of `name`, cut at the start of a
 // character where the whole would be longer than kMaxNameBytes. False when it does not fit.
 bool temporaryName(char (&path)[kMaxTemporaryPath], const char* name, int attempt);
-
-// A temporary that a failure left behind: the removal after the failure failed too.
-struct LeftTemporary {
-    int error = 0;  // the errno value of the removal; 0 when nothing was left
-    char path[kMaxTemporaryPath] = {};
-};
 
 // A new file that takes the place of `name` only once it is whole: it is written to a temporary
 // beside `name` and renamed over it by commit(), so an existing file of that name is replaced

@@ -13,6 +13,8 @@ namespace d88 {
 // The sectors of one track of the selected disk, in stored order, as the reader's walk finds
 // them. A record whose sector count is 0 ends the walk, as in an unformatted track; it is no
 // sector and not among them.
+// Where it lives: about 33 KB of storage inside, so best in static storage or made by
+// d88::allocate (d88/Allocate.h): a few such locals use up a thread's 1 MiB stack on Windows.
 struct TrackSectors {
     int track = 0;
     int count = 0;
@@ -55,6 +57,8 @@ constexpr int kNoMatch = -1;
 // holds more than once, as copy protection does, is matched by its occurrence: the first in
 // stored order with the first, the second with the second, and so on; one occurrence more in
 // one track than in the other is matched with nothing.
+// Where it lives: about 25 KB of storage inside, so best in static storage or made by
+// d88::allocate (d88/Allocate.h): a few such locals use up a thread's 1 MiB stack on Windows.
 class SectorMatcher {
 public:
     // For every sector i of `a`, writes into partnerOfA[i] the position in `b` of its match,

@@ -73,6 +73,8 @@ struct DiskSearch {
     std::int64_t hits;
 };
 
+// Where it lives: about 2.8 MB of storage inside, so static storage or d88::allocate
+// (d88/Allocate.h), never a local variable: a thread's stack is 1 MiB on Windows.
 class SectorSearch {
 public:
     // Selects disk `k` of `image` and hands every hit of `pattern` in its sector data to

@@ -5,10 +5,9 @@
 
 #include <cstdio>
 
-namespace d88 {
+#include "d88/FileFacts.h"
 
-// Longest temporary path that createTemporary takes, terminator included.
-constexpr int kMaxTemporaryPath = 4096;
+namespace d88 {
 
 // The last part of `path`, after its last folder separator ('/', and on Windows also '\\' and
 // a drive's ':'); `path` itself when it has none.
@@ -26,11 +25,6 @@ const char* baseName(const char* path);
 // itself: they, SIGKILL, and on Windows a crash, can leave a temporary, which later runs pass
 // over.
 void prepareSignals();
-
-// What replaceRefusal says of a name at which stands neither a regular file nor a symbolic
-// link to one, nor nothing: a device (/dev/null, NUL), a FIFO, a socket, or a link to one.
-// Renamed over, it would be gone for everyone who uses it.
-constexpr int kNotRegularOutput = -4;
 
 // 0 when the entry `name` may be replaced as a plain create would replace it: there is none,
 // it is a symbolic link to a regular file or to nothing (the link is replaced, whatever its
@@ -51,6 +45,11 @@ std::FILE* createTemporary(const char* path, int& error);
 // so a reader of `name` sees the old file or the new one, never a mix. 0, or the errno value
 // of the failure, after which the temporary is still there.
 int commitTemporary(const char* path, const char* name);
+
+// A file of the process's own for binary reading and writing, which no name reaches and which
+// goes when it is closed or the process ends, however: for what a program holds back until it
+// may say it. nullptr on failure, with `error` the errno value.
+std::FILE* openSpool(int& error);
 
 // Removes the temporary `path` after a failure. 0, or the errno value of why it could not be
 // removed (it is then left behind).

@@ -133,6 +133,14 @@ std::FILE* createTemporary(const char* path, int& error) {
     return file;
 }
 
+std::FILE* openSpool(int& error) {
+    errno = 0;
+    // Made in the system's folder for temporaries and unlinked at once (or never named).
+    std::FILE* file = std::tmpfile();
+    if (file == nullptr) error = errnoOr(EIO);
+    return file;
+}
+
 int commitTemporary(const char* path, const char* name) {
     InterruptionsHeld held;
     if (std::rename(path, name) != 0) return errnoOr(EIO);

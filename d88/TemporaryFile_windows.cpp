@@ -81,6 +81,21 @@ bool widePath(const char* path, wchar_t (&wide)[kMaxTemporaryPath], int& error) 
     return false;
 }
 
+// A binary stream of `mode` on the open `handle` (opened for `access`: _O_WRONLY, _O_RDWR).
+// nullptr on failure, with `error` set and the handle closed.
+std::FILE* streamOf(HANDLE handle, int access, const char* mode, int& error) {
+    const int fd = _open_osfhandle(intptr_t(handle), access | _O_BINARY);
+    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, mode);
+    if (file != nullptr) return file;
+    error = errno != 0 ? errno : EIO;
+    if (fd < 0) {
+        CloseHandle(handle);
+    } else {
+        _close(fd);
+    }
+    return nullptr;
+}
+
 bool isFolder(const wchar_t* path) {
     const DWORD attributes = GetFileAttributesW(path);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -113,21 +128,35 @@ std::FILE* createTemporary(const char* path, int& error) {
         error = errnoOf(GetLastError());
         return nullptr;
     }
-    const int fd = _open_osfhandle(intptr_t(handle), _O_WRONLY | _O_BINARY);
-    std::FILE* file = fd < 0 ? nullptr : _fdopen(fd, "wb");
+    std::FILE* file = streamOf(handle, _O_WRONLY, "wb", error);
     if (file == nullptr) {
-        error = errno != 0 ? errno : EIO;
-        if (fd < 0) {
-            CloseHandle(handle);
-        } else {
-            _close(fd);
-        }
         DeleteFileW(wide);
         return nullptr;
     }
     std::wcscpy(pendingPath, wide);
     pathIsPending = true;
     return file;
+}
+
+std::FILE* openSpool(int& error) {
+    // The C runtime's tmpfile() makes its file in the drive's root, which a user may not write.
+    wchar_t folder[MAX_PATH + 1];
+    wchar_t path[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"d88", 0, path) == 0) {
+        error = errnoOf(GetLastError());
+        return nullptr;
+    }
+    // The file is gone when its handle closes, also when the process is killed.
+    const HANDLE handle = CreateFileW(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                                      nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = errnoOf(GetLastError());
+        DeleteFileW(path);
+        return nullptr;
+    }
+    return streamOf(handle, _O_RDWR, "w+b", error);
 }
 
 int commitTemporary(const char* path, const char* name) {

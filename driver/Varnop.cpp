@@ -10,6 +10,7 @@
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/ReplaceFile.h"
+#include "d88/RunReader.h"
 #include "output/Messages.h"
 
 namespace driver {
@@ -23,12 +24,14 @@ constexpr char kOpenFailureMessage[] =
     "\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\x0A";
 static_assert(sizeof kOpenFailureMessage - 1 == 30, "the open-failure message is 30 bytes");
 
-// The program's one image, which run() opens, and the buffer that every row is cut into.
+// The program's one image, which run() opens, its run reader, and the buffer that every row
+// is cut into.
 d88::D88Image programImage;
+d88::RunReader programReader(programImage);
 unsigned char cutBuffer[cut::kCutBufferSize];
 
-// What the run of the row being cut did.
-d88::RunAccount cutAccount;
+// What the run of each row did.
+cut::CutAccounts cutAccounts;
 
 // Progress goes to standard output and problems to standard error; flushing first keeps the
 // two in order when they end up in one place.
@@ -40,13 +43,15 @@ VARNOP_PRINTF_LIKE(1, 2) void printProblem(const char* format, ...) {
     va_end(arguments);
 }
 
-}  // namespace
-
-bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex, int skip,
-             int length) {
-    const cut::CutEntry entry = {name, track, sectorIndex, skip, length};
+// Writes the file of `entry` from what its run delivered into cutBuffer, as `cutAccount`
+// tells. False when the file was not written.
+bool writeRow(const d88::D88Image& image, const cut::CutEntry& entry,
+              const d88::RunAccount& cutAccount) {
+    const char* name = entry.name;
+    const int skip = entry.skip;
+    const int length = entry.length;
     const int wanted = skip + length;
-    const int got = cut::readRow(image, entry, cutBuffer, cutAccount);
+    const int got = cutAccount.held;
     int readError = cutAccount.stop == d88::RunStop::kReadError ? cutAccount.readError : 0;
     // Without knowing which file the image is, no output name can be told from it, and the
     // image could be replaced by its own cut.
@@ -82,6 +87,16 @@ bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex,
     return true;
 }
 
+}  // namespace
+
+bool cutFile(d88::RunReader& reader, const char* name, int track, int sectorIndex, int skip,
+             int length) {
+    const cut::CutEntry entry = {name, track, sectorIndex, skip, length};
+    d88::RunAccount& account = cutAccounts.rows[0];
+    cut::readRow(reader, entry, cutBuffer, account);
+    return writeRow(reader.image(), entry, account);
+}
+
 int run(int argc, char** argv) {
     if (argc != 2) {
         std::fputs(kUsageMessage, stderr);
@@ -98,17 +113,11 @@ int cutDisk(const char* path, int disk) {
     // When there is no such disk, the rows still run and find nothing; when its header could
     // not be read, the read error stays with the image and every row reports it.
     programImage.selectDisk(disk);
-    programImage.setSectorRange(cut::kCutFirstSector, cut::kCutLastSector);
     // The rows' reads share one pass over the file, whatever the track table points at.
-    cut::planCut(programImage);
-
     bool allWritten = true;
-    for (const cut::CutEntry& entry : cut::cutTable) {
-        if (!cutFile(programImage, entry.name, entry.track, entry.sectorIndex, entry.skip,
-                     entry.length)) {
-            allWritten = false;
-        }
-    }
+    cut::readCut(programReader, cutBuffer, cutAccounts.rows, [&allWritten](int i) {
+        if (!writeRow(programImage, cut::cutTable[i], cutAccounts.rows[i])) allWritten = false;
+    });
     programImage.close();
     return allWritten ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 // file into the current folder.
 #pragma once
 
-#include "d88/D88Image.h"
+#include "d88/RunReader.h"
 
 namespace driver {
 
@@ -16,17 +16,17 @@ int run(int argc, char** argv);
 // of the image instead of the first: the browser page cuts any disk.
 int cutDisk(const char* path, int disk);
 
-// Cuts one file from `image`, which the caller has opened with its disk selected and its
-// sector range set (as run() does): reads skip + length bytes of consecutive sectors starting
-// at sector sectorIndex + 1 of `track`, and writes `length` of them, from `skip` on, to the
-// file `name`. Bytes the image does not hold are written as zeros and reported. A read error
-// leaves the file as it was: one that `image` already holds (selectDisk could not read the
-// header) fails every row, as does an image whose identity could not be told when it was
-// opened (no output name could then be told from it); one that this row's run meets fails
-// this row, and is cleared so that the next row tries again. The run goes through the driver's one cut buffer
-// (cutBuffer, of static storage, shared by all rows), so calls must not overlap. False when
-// the file was not written.
-bool cutFile(d88::D88Image& image, const char* name, int track, int sectorIndex, int skip,
+// Cuts one file from the image of `reader`, which the caller has opened with its disk selected
+// (as run() does): reads skip + length bytes of consecutive sectors starting at sector
+// sectorIndex + 1 of `track`, over the cut's sectors of every track, and writes `length` of
+// them, from `skip` on, to the file `name`. Bytes the image does not hold are written as
+// zeros and reported. A read error leaves the file as it was: one that the image already
+// holds (selectDisk could not read the header) fails every row, as does an image whose
+// identity could not be told when it was opened (no output name could then be told from it);
+// one that this row's run meets fails this row, and is cleared so that the next row tries
+// again. The run goes through the driver's one cut buffer (cutBuffer, of static storage,
+// shared by all rows), so calls must not overlap. False when the file was not written.
+bool cutFile(d88::RunReader& reader, const char* name, int track, int sectorIndex, int skip,
              int length);
 
 }  // namespace driver

@@ -12,14 +12,14 @@ bool ImageSet::open(const char* const* paths, int count) {
     for (int i = 0; i < count && i < capacity_ && i < kMaxImages; ++i) {
         paths_[i] = paths[i];
         ++count_;
-        if (!output::openImage(program_, images_[i], paths[i])) return false;
+        if (!output::openAnyImage(program_, anyImages_[i], images_[i], paths[i])) return false;
     }
     return true;
 }
 
 void ImageSet::close() {
     for (int i = 0; i < count_; ++i) {
-        images_[i].close();
+        anyImages_[i].close(images_[i]);
         holdsDisk_[i] = false;
         tracks_[i].count = 0;
     }
@@ -74,7 +74,7 @@ bool ImageSet::noReadError() {
 
 bool ImageSet::identities(d88::FileIdentity* out) const {
     for (int i = 0; i < count_; ++i) {
-        if (const int error = images_[i].fileIdentity(out[i])) {
+        if (const int error = anyImages_[i].fileIdentity(out[i])) {
             output::reportReadError(program_, paths_[i], error);
             return false;
         }

@@ -4,6 +4,7 @@
 
 #include "d88/D88Image.h"
 #include "d88/SectorMatch.h"
+#include "formats/AnyImage.h"
 #include "output/Json.h"
 #include "output/Output.h"
 
@@ -64,6 +65,8 @@ private:
     const char* paths_[kMaxImages] = {};
     bool holdsDisk_[kMaxImages] = {};
     int selected_[kMaxImages] = {};
+    // What each image of another format than D88 was decoded into.
+    formats::AnyImage anyImages_[kMaxImages];
 };
 
 // A sector's ID as the programs' lines show it, "C,H,R,N" in decimal, and as the members

@@ -36,11 +36,12 @@ Format recognise(d88::ByteSource& source, const char* name, const Geometry* geom
     if (recogniseD88(source) == Sureness::kLikely) return Format::kD88;
     if (recogniseFdi(source) == Sureness::kLikely) return Format::kFdi;
     if (geometry != nullptr) return Format::kRaw;
+    // A raw image of a size the table has: by its extension, or of a name with none known.
     Format byName = Format::kD88;
     const bool named = formatOfName(name, byName);
-    if (named && byName == Format::kRaw) return Format::kRaw;
     std::int64_t size = 0;
-    if (!named && source.size(size) == 0 && recogniseRaw(size, name) == Sureness::kPossible) {
+    if ((!named || byName == Format::kRaw) && source.size(size) == 0 &&
+        recogniseRaw(size, name) == Sureness::kPossible) {
         return Format::kRaw;
     }
     return Format::kD88;
@@ -73,11 +74,16 @@ bool AnyImage::open(const char* path, d88::D88Image& image, const Geometry* geom
     close(image);
     openError_ = file_.open(path);
     if (openError_ != 0) return false;
-    format_ = recognise(file_, path, geometry);
+    readError_ = head_.load(file_);
+    if (readError_ != 0) return false;
+    format_ = recognise(head_, path, geometry);
+    toldByContent_ = format_ == Format::kD88 ? recogniseD88(head_) == Sureness::kLikely
+                                             : format_ != Format::kRaw;
     if (format_ == Format::kD88) {
-        file_.close();
-        if (image.open(path)) return true;
-        openError_ = image.openError();
+        if (image.open(file_)) return true;
+        // The reader's first read of the file failed: a read error, not one of opening.
+        readError_ = image.readError();
+        if (readError_ == 0) openError_ = image.openError();
         return false;
     }
     loadResult_ = loadDisk(format_, file_, path, geometry, decoded_);
@@ -94,12 +100,10 @@ void AnyImage::close(d88::D88Image& image) {
     memory_.reset(nullptr, 0);
     decoded_.abandon();
     format_ = Format::kD88;
+    toldByContent_ = false;
     openError_ = 0;
+    readError_ = 0;
     loadResult_ = LoadResult{};
-}
-
-int AnyImage::fileIdentity(const d88::D88Image& image, d88::FileIdentity& identity) const {
-    return format_ == Format::kD88 ? image.fileIdentity(identity) : file_.identity(identity);
 }
 
 void describeLoadFailure(Format format, const LoadResult& result, char* out, int room) {

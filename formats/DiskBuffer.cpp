@@ -2,19 +2,33 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 
 namespace formats {
 
+bool DiskBuffer::reserve(std::int64_t needed) {
+    if (needed <= capacity_) return true;
+    std::int64_t capacity = capacity_ > 0 ? capacity_ : 64 * 1024;
+    while (capacity < needed) capacity *= 2;
+    if (capacity > kMaxDiskBytes) capacity = kMaxDiskBytes;
+    std::unique_ptr<unsigned char[]> grown(new (std::nothrow) unsigned char[std::size_t(capacity)]);
+    if (!grown) return false;
+    if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), std::size_t(size_));
+    bytes_ = std::move(grown);
+    capacity_ = capacity;
+    return true;
+}
+
 void DiskBuffer::reset(std::int64_t expected) {
-    bytes_.clear();
+    size_ = 0;
     error_ = 0;
     if (expected > kMaxDiskBytes) expected = kMaxDiskBytes;
-    if (expected > 0) bytes_.reserve(std::size_t(expected));
+    if (expected > 0 && !reserve(expected)) error_ = ENOMEM;
 }
 
 void DiskBuffer::writeAt(std::int64_t offset, const unsigned char* bytes, std::int64_t count) {
     if (error_ != 0 || count <= 0) return;
-    if (offset < 0 || offset > size()) {
+    if (offset < 0 || offset > size_) {
         noteError(EINVAL);
         return;
     }
@@ -22,12 +36,16 @@ void DiskBuffer::writeAt(std::int64_t offset, const unsigned char* bytes, std::i
         noteError(kDiskTooLarge);
         return;
     }
-    if (offset + count > size()) bytes_.resize(std::size_t(offset + count));
-    std::memcpy(bytes_.data() + offset, bytes, std::size_t(count));
+    if (!reserve(offset + count)) {
+        noteError(ENOMEM);
+        return;
+    }
+    std::memcpy(bytes_.get() + offset, bytes, std::size_t(count));
+    if (offset + count > size_) size_ = offset + count;
 }
 
 void DiskBuffer::abandon() {
-    bytes_.clear();
+    size_ = 0;
     error_ = 0;
 }
 

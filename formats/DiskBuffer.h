@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "d88/ByteSink.h"
 
@@ -28,11 +28,17 @@ public:
     int finish() override { return error_; }
     void abandon() override;
 
-    const unsigned char* bytes() const { return bytes_.data(); }
-    std::int64_t size() const { return std::int64_t(bytes_.size()); }
+    const unsigned char* bytes() const { return bytes_.get(); }
+    std::int64_t size() const { return size_; }
 
 private:
-    std::vector<unsigned char> bytes_;
+    // Room for at least `needed` bytes, keeping those written; false when it cannot be had.
+    bool reserve(std::int64_t needed);
+
+    // Not a vector: growing one fills its new bytes with zeros, each written again at once.
+    std::unique_ptr<unsigned char[]> bytes_;
+    std::int64_t capacity_ = 0;
+    std::int64_t size_ = 0;
     int error_ = 0;
 };
 

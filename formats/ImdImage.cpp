@@ -22,6 +22,7 @@
 
 #include "d88/Layout.h"
 #include "d88/SectorMatch.h"
+#include "formats/DiskBuffer.h"
 #include "formats/Geometry.h"
 
 namespace formats {
@@ -172,14 +173,21 @@ LoadResult loadImd(d88::ByteSource& source, d88::D88Writer& writer) {
     if (!readHeader(input, tracksAt, label.name, result)) return result;
 
     // A first pass checks every track and finds the disk's media type, which the header holds.
+    // It also adds up the D88 disk's size, so that one of more than a converted disk may
+    // hold costs no more than this pass over the input, however its fill bytes multiply.
     bool seen[d88::kTrackCount] = {};
     bool highDensity = false;
     int cylinders = 0;
+    std::int64_t diskBytes = d88::kDiskHeaderSize;
     for (std::int64_t offset = tracksAt; offset < size;) {
         if (!readTrack(input, offset, result)) return result;
         const int index = 2 * track.cylinder + track.head;
         if (seen[index]) return malformed("a track is given twice");
         seen[index] = true;
+        for (int i = 0; i < track.count; ++i) {
+            diskBytes += d88::kSectorRecordSize + (track.record[i] == 0 ? 0 : 128 << track.sizeCode);
+        }
+        if (diskBytes > DiskBuffer::kMaxDiskBytes) return LoadResult{LoadError::kTooLarge, 0, ""};
         if (track.mode == 0 || track.mode == 3) highDensity = true;
         if (track.cylinder + 1 > cylinders) cylinders = track.cylinder + 1;
     }

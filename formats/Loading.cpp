@@ -57,4 +57,22 @@ bool InputReader::read(std::int64_t offset, unsigned char* dest, int count,
     return true;
 }
 
+int InputHead::load(d88::ByteSource& source) {
+    size_ = 0;
+    length_ = 0;
+    if (const int error = source.size(size_)) return error;
+    int error = 0;
+    const int got = source.readAt(0, bytes_, kHeadSize, error);
+    if (error != 0) return error;
+    length_ = got;
+    return 0;
+}
+
+int InputHead::readAt(std::int64_t offset, unsigned char* dest, int count, int&) {
+    if (offset < 0 || offset >= length_ || count <= 0) return 0;
+    const int take = length_ - int(offset) < count ? length_ - int(offset) : count;
+    std::memcpy(dest, bytes_ + offset, std::size_t(take));
+    return take;
+}
+
 }  // namespace formats

@@ -1,6 +1,7 @@
 // How the reader of an image format ends, and reading its input exactly.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 
 #include "d88/ByteSource.h"
@@ -55,6 +56,29 @@ private:
     LoadResult result_;
     std::int64_t windowStart_ = 0;
     int windowLength_ = 0;
+};
+
+// The first bytes of an input, read once, and its size: what the recognisers of the formats
+// look at, so that telling the format costs one read of the input whatever they ask. A read
+// past the head delivers nothing.
+class InputHead : public d88::ByteSource {
+public:
+    static constexpr int kHeadSize = 64 * 1024;
+
+    // Reads the head of `source`: 0, or the errno value of the read or of telling the size.
+    int load(d88::ByteSource& source);
+
+    int size(std::int64_t& size) override {
+        size = size_;
+        return 0;
+    }
+    int readAt(std::int64_t offset, unsigned char* dest, int count, int& error) override;
+    int identity(d88::FileIdentity&) const override { return EBADF; }
+
+private:
+    std::int64_t size_ = 0;
+    int length_ = 0;
+    unsigned char bytes_[kHeadSize];
 };
 
 }  // namespace formats

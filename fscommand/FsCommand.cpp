@@ -58,7 +58,9 @@ int takeCommonOption(const char* program, int argc, char** argv, int& at, int& d
 
 int readDisk(const char* program, const char* path, int disk, fs::System forced,
              d88::D88Image& image, fs::SectorIndex& index, fs::Volume& volume) {
-    if (!output::openImage(program, image, path)) return kError;
+    // What an image of another format was decoded into, which the reader then reads.
+    static formats::AnyImage anyImage;
+    if (!output::openAnyImage(program, anyImage, image, path)) return kError;
     if (image.diskCount() == 0) {
         output::reportProblem(program, output::Failure::kNoDiskImage, path, "no disk image found");
         return kError;

@@ -18,6 +18,7 @@
 
 #include "d88/Analysis.h"
 #include "d88/D88Image.h"
+#include "d88/RunReader.h"
 #include "d88/SectorSearch.h"
 #include "fuzz/FuzzScratch.h"
 
@@ -104,28 +105,25 @@ void checkAccount(const d88::RunAccount& account, int total, int delivered) {
 d88::RunAccount runAccount;
 
 // Reads sector (c, h, r, n) of `track` alone and as the start of a run; returns the bytes got.
-long readAt(D88Image& image, int track, int c, int h, int r, int n, const Plan& plan,
+long readAt(d88::RunReader& reader, int track, int c, int h, int r, int n, const Plan& plan,
             Buffers& buffers) {
-    const int got = image.readSector(track, c, h, r, n, buffers.sector.data(), plan.maxLen);
+    const int got = reader.readSector(track, c, h, r, n, buffers.sector.data(), plan.maxLen);
     check(got >= 0 && got <= lengthFor(plan.maxLen));
-    const int delivered = image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total);
+    const d88::RunRequest request = {track, c, h, r, n, plan.total,
+                                     {plan.firstSector, plan.lastSector}};
+    const int delivered = reader.readRun(request, buffers.run.data());
     check(delivered >= 0 && delivered <= lengthFor(plan.total));
     // The same run with its account delivers the same.
     if (n == plan.n) {
-        check(image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total, runAccount) ==
-              delivered);
+        check(reader.readRun(request, buffers.run.data(), runAccount) == delivered);
         checkAccount(runAccount, plan.total, delivered);
-        // And through a plan, which must deliver and account for the same.
-        const d88::RunRequest request = {track, c, h, r, n, plan.total};
+        // And among runs read together, which must deliver and account for the same.
         const int held = runAccount.held;
         const d88::RunStop stop = runAccount.stop;
         const int sectors = runAccount.sectorsRead;
-        if (image.planRuns(&request, 1)) {
-            check(image.readSectors(track, c, h, r, n, buffers.run.data(), plan.total,
-                                    runAccount) == delivered);
-            check(runAccount.held == held && runAccount.stop == stop &&
-                  runAccount.sectorsRead == sectors);
-        }
+        reader.readRuns(&request, 1, buffers.run.data(), &runAccount);
+        check(runAccount.held == held && runAccount.stop == stop &&
+              runAccount.sectorsRead == sectors);
     }
     return long(got) + delivered;
 }
@@ -230,7 +228,8 @@ void searchAll(D88Image& image, const Buffer& wanted) {
 
 // Lists `track` with several buffer lengths and reads it by the IDs listed and the input's ID.
 // Returns the bytes listed and read, all of which must be 0 while no disk is selected.
-long driveTrack(D88Image& image, int track, const Plan& plan, Buffers& buffers) {
+long driveTrack(d88::RunReader& reader, int track, const Plan& plan, Buffers& buffers) {
+    D88Image& image = reader.image();
     long seen = 0;
     int listed = 0;
     for (int i = 0; i < kListLengthCount; ++i) {
@@ -241,19 +240,19 @@ long driveTrack(D88Image& image, int track, const Plan& plan, Buffers& buffers) 
     }
     const Buffer& ids = buffers.lists[kListLengthCount - 1];
     for (int at = 0; at < listed; at += kIdSize) {
-        seen += readAt(image, track, ids[at], ids[at + 1], ids[at + 2], ids[at + 3], plan,
+        seen += readAt(reader, track, ids[at], ids[at + 1], ids[at + 2], ids[at + 3], plan,
                        buffers);
     }
-    seen += readAt(image, track, plan.c, plan.h, plan.r, plan.n, plan, buffers);
+    seen += readAt(reader, track, plan.c, plan.h, plan.r, plan.n, plan, buffers);
     seen += walkRecords(image, track, kMaxListedIds);
     seen += walkRecords(image, track, plan.listLen / kIdSize);
     return seen;
 }
 
-long driveTracks(D88Image& image, const Plan& plan, Buffers& buffers) {
+long driveTracks(d88::RunReader& reader, const Plan& plan, Buffers& buffers) {
     long seen = 0;
     for (int track = -1; track <= d88::kTrackCount; ++track) {
-        seen += driveTrack(image, track, plan, buffers);
+        seen += driveTrack(reader, track, plan, buffers);
     }
     return seen;
 }
@@ -274,12 +273,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzzsupport::writeScratchFile("image.d88", data, size);
 
     D88Image image;
-    check(driveTrack(image, 0, plan, buffers) == 0);
+    d88::RunReader reader(image);
+    check(driveTrack(reader, 0, plan, buffers) == 0);
     check(image.open(path.c_str()));
     const int count = image.diskCount();
     check(count >= 0 && count <= d88::kMaxDisks);
     // Opened and scanned, nothing selected yet.
-    check(driveTracks(image, plan, buffers) == 0);
+    check(driveTracks(reader, plan, buffers) == 0);
 
     for (int k = -1; k <= count; ++k) {
         const bool selected = image.selectDisk(k);
@@ -287,7 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(std::strlen(image.diskName()) <= std::size_t(d88::kDiskNameSize));
         if (!selected) {
             checkNothingSelected(image);
-            check(driveTracks(image, plan, buffers) == 0);
+            check(driveTracks(reader, plan, buffers) == 0);
             continue;
         }
         check(image.mediaType() >= 0 && image.mediaType() <= 255);
@@ -301,8 +301,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool seenBefore = false;
         for (int j = 0; j < k; ++j) seenBefore = seenBefore || image.diskOffset(j) == image.diskOffset(k);
         if (seenBefore) continue;
-        image.setSectorRange(plan.firstSector, plan.lastSector);
-        driveTracks(image, plan, buffers);
+        driveTracks(reader, plan, buffers);
     }
 
     analyzeAll(image);
@@ -311,15 +310,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(image.close());
     check(image.diskCount() == 0);
     checkNothingSelected(image);
-    check(driveTrack(image, 0, plan, buffers) == 0);
+    check(driveTrack(reader, 0, plan, buffers) == 0);
 
     // The same object opens the same file again, finds the same disks and has none selected.
     check(image.open(path.c_str()));
     check(image.diskCount() == count);
-    check(driveTracks(image, plan, buffers) == 0);
+    check(driveTracks(reader, plan, buffers) == 0);
     if (count > 0) {
         check(image.selectDisk(0));
-        driveTrack(image, 0, plan, buffers);
+        driveTrack(reader, 0, plan, buffers);
     }
     return 0;
 }

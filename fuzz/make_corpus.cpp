@@ -9,6 +9,13 @@
 #include <vector>
 
 #include "cut/CutTable.h"
+#include "d88/ByteSink.h"
+#include "d88/ByteSource.h"
+#include "d88/D88Image.h"
+#include "formats/FdiImage.h"
+#include "formats/HfeImage.h"
+#include "formats/ImdImage.h"
+#include "formats/RawImage.h"
 #include "testing/ImageBuilder.h"
 
 namespace {
@@ -118,6 +125,37 @@ std::vector<std::pair<std::string, Bytes>> seeds() {
     return out;
 }
 
+// A disk in each of the other formats, as their writers write it, for the readers of those
+// formats; and each cut short.
+void addOtherFormats(std::vector<std::pair<std::string, Bytes>>& out) {
+    Disk marked = d88test::standardDisk(2, 4, 0, 0);
+    marked.tracks[0].sectors[0].status = d88::kStatusDataCrcError;
+    marked.tracks[0].sectors[1].status = d88::kStatusIdCrcError;
+    marked.tracks[0].sectors[2].status = d88::kStatusNoDataMark;
+    marked.tracks[1].sectors[0].deletedMark = 0x10;
+    marked.tracks[1].sectors[1].density = d88::kSingleDensity;
+    const Bytes image = d88test::buildImage(marked);
+    static std::vector<unsigned char> storage(1 << 20);
+    const char* names[] = {"raw", "fdi", "imd", "hfe"};
+    for (int f = 0; f < 4; ++f) {
+        d88::MemorySource source(image.data(), std::int64_t(image.size()));
+        d88::D88Image reader;
+        if (!reader.open(source) || !reader.selectDisk(0)) continue;
+        d88::MemorySink sink(storage.data(), std::int64_t(storage.size()));
+        formats::DiskTracks tracks(reader);
+        formats::Losses losses;
+        const formats::Geometry geometry{1, 2, 4, 128};
+        if (f == 0) formats::writeRaw(tracks, &geometry, sink, losses);
+        if (f == 1) formats::writeFdi(tracks, nullptr, sink, losses);
+        if (f == 2) formats::writeImd(tracks, sink, losses);
+        if (f == 3) formats::writeHfe(tracks, sink, losses);
+        if (sink.finish() != 0) continue;
+        const Bytes written(sink.bytes(), sink.bytes() + sink.size());
+        out.emplace_back(std::string("format-") + names[f], written);
+        out.emplace_back(std::string("format-") + names[f] + "-cut", truncated(written, written.size() * 2 / 3));
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,7 +163,9 @@ int main(int argc, char** argv) {
         std::fputs("usage: make_corpus FOLDER\n", stderr);
         return 1;
     }
-    for (const auto& [name, bytes] : seeds()) {
+    std::vector<std::pair<std::string, Bytes>> all = seeds();
+    addOtherFormats(all);
+    for (const auto& [name, bytes] : all) {
         const std::string path = std::string(argv[1]) + "/" + name + ".d88";
         if (!d88test::writeFile(path, bytes)) {
             std::perror(path.c_str());

@@ -226,8 +226,22 @@ int cellGap(int count) { return count > 3 * kCellsAtFullWidth ? 0 : 2; }
 struct Rows {
     int top[d88::kTrackCount];     // y of each row of the table
     int report[d88::kTrackCount];  // index into DiskReport::tracks, -1 for an absent track
-    bool marked[d88::kTrackCount];  // the track has a problem
+    bool marked[d88::kTrackCount];  // the track has a problem: its own, or one of the disk's
+                                    // that names it
 };
+
+// Whether a problem of the disk names track `t`: an entry of the table, or one of two tracks
+// that overlap.
+template <typename Values>
+bool namesTrack(const Values&, int) {
+    return false;
+}
+bool namesTrack(const d88::problem::EntryInHeader& v, int t) { return v.track == t; }
+bool namesTrack(const d88::problem::EntryPastDiskEnd& v, int t) { return v.track == t; }
+bool namesTrack(const d88::problem::TracksOverlap& v, int t) { return v.track == t || v.next == t; }
+bool namesTrack(const d88::Problem& problem, int t) {
+    return std::visit([t](const auto& values) { return namesTrack(values, t); }, problem.values);
+}
 
 void markTrack(Rows& rows, int track) {
     if (track >= 0 && track < d88::kTrackCount) rows.marked[track] = true;
@@ -260,7 +274,7 @@ void layOut(const d88::DiskReport& disk, Rows& rows) {
     for (int i = 0; i < disk.trackCount; ++i) {
         const d88::TrackReport& track = disk.tracks[i];
         rows.report[track.track] = i;
-        if (track.problemCount > 0 || track.listingFull) rows.marked[track.track] = true;
+        if (track.problemCount > 0) rows.marked[track.track] = true;
     }
     markEntryProblems(disk, rows);
     int y = kTitleHeight;
@@ -286,19 +300,37 @@ void rowLabel(output::Output& out, const d88::DiskReport& disk, const Rows& rows
     out.literal("\">");
     if (rows.marked[t]) out.literal("! ");
     out.decimal(t);
-    if (present && rows.marked[t]) {
-        // The track's problems in d88info's words, for a pointer or a reader of the file.
-        const d88::TrackReport& track = disk.tracks[rows.report[t]];
-        const d88::Problem* problems = disk.problemsOf(track);
+    const d88::TrackReport* track = present ? &disk.tracks[rows.report[t]] : nullptr;
+    const bool unlisted = track != nullptr && track->listingFull;
+    if (rows.marked[t] || unlisted) {
+        // The track's problems in d88info's words, for a pointer or a reader of the file: its
+        // own, then those of the disk that name it; then the records left out of the listing.
         out.literal("<title>");
-        for (int i = 0; i < track.problemCount; ++i) {
-            if (i > 0) out.put('\n');
-            const d88::Problem& problem = problems[i];
-            repeated.write(out, problem, [&problem](output::Output& words) {
-                words.text(d88::problemCodeName(problem.code()));
-                words.literal(": ");
-                writeDetail(words, problem);
-            });
+        int lines = 0;
+        const auto line = [&out, &lines]() {
+            if (lines++ > 0) out.put('\n');
+        };
+        const auto words = [](const d88::Problem& problem) {
+            return [&problem](output::Output& to) {
+                to.text(d88::problemCodeName(problem.code()));
+                to.literal(": ");
+                writeDetail(to, problem);
+            };
+        };
+        const d88::Problem* problems = track != nullptr ? disk.problemsOf(*track) : nullptr;
+        for (int i = 0; track != nullptr && i < track->problemCount; ++i) {
+            line();
+            repeated.write(out, problems[i], words(problems[i]));
+        }
+        for (int i = 0; i < disk.problemCount && rows.marked[t]; ++i) {
+            if (!namesTrack(disk.problems[i], t)) continue;
+            line();
+            words(disk.problems[i])(out);
+        }
+        if (unlisted) {
+            line();
+            out.decimal(track->walk.records - track->recordsKept);
+            out.literal(" records not listed");
         }
         out.literal("</title>");
     }

@@ -10,7 +10,9 @@
 #include "cli/StandardStreams.h"
 #include "cut/CutAccount.h"
 #include "d88/D88Image.h"
+#include "d88/RunReader.h"
 #include "d88/SectorSearch.h"
+#include "formats/AnyImage.h"
 #include "fs/FileSystem.h"
 #include "inspect/FindReport.h"
 #include "inspect/JsonReport.h"
@@ -37,6 +39,9 @@ constexpr char kFindHelp[] =
 // The program's state, all of it here: the image, standard output's buffer and the
 // analysis's storage.
 d88::D88Image image;
+d88::RunReader runReader(image);
+// What an image of another format was decoded into, which the reader then reads.
+formats::AnyImage anyImage;
 output::StandardOutput standardOutput;
 inspect::Analysis analysis;
 // The cut of disk 0 that the map outlines, and the buffer its runs are read into.
@@ -93,7 +98,7 @@ enum class Form { kText, kJson, kMap, kFind };
 
 // Opens the image for a report or a search; false, once it has said why, when there is none.
 bool openImage(const char* path) {
-    if (!output::openImage(kProgram, image, path)) return false;
+    if (!output::openAnyImage(kProgram, anyImage, image, path)) return false;
     if (image.diskCount() == 0) {
         output::reportProblem(kProgram, output::Failure::kNoDiskImage, path, "no disk image found");
         image.close();
@@ -112,7 +117,7 @@ int show(const char* path, Form form) {
     } else if (form == Form::kMap) {
         // The runs that varnop would cut from disk 0, as its run reads take them.
         image.selectDisk(0);
-        cut::accountCut(image, cutBuffer, cutAccounts);
+        cut::accountCut(runReader, cutBuffer, cutAccounts);
         for (const d88::RunAccount& account : cutAccounts.rows) {
             if (account.stop != d88::RunStop::kReadError) continue;
             reportReadError(path, account.readError);

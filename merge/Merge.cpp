@@ -14,6 +14,7 @@
 #include "merge/Take.h"
 #include "merge/Vote.h"
 #include "output/Json.h"
+#include "output/HeldReport.h"
 #include "output/Messages.h"
 #include "output/Output.h"
 
@@ -70,7 +71,7 @@ int takeCount = 0;
 d88::D88Writer writer;
 // What the merge says, and in which form: the caller's output, and a JSON writer on it for
 // --json (else none).
-output::Output* report = nullptr;
+output::HeldReport* report = nullptr;
 output::JsonWriter* json = nullptr;
 
 // What the merge says of one sector.
@@ -180,6 +181,10 @@ void writeSaid(const SectorPlace& at, const Said& said) {
         if (said.byteVoters > 0) json->member("byteVoters", said.byteVoters);
         if (said.note == Note::kLeftOut) {
             json->plainMember("reason", said.foreign ? "cylinder-head" : "marked");
+            if (said.foreign) {
+                json->member("trackC", said.trackC);
+                json->member("trackH", said.trackH);
+            }
         }
         json->endObject();
         return;
@@ -821,22 +826,32 @@ int merge(const char* out, const char* const* paths, int count) {
     for (int o = 0; o < mergedDisks; ++o) {
         if (!mergeDisk(o)) {
             writer.abandon();
-            report->discard();
+            report->drop();
             return 1;
         }
     }
     if (!everyTakeMet()) {
         writer.abandon();
-        report->discard();
+        report->drop();
+        return 1;
+    }
+    // All of the report is held before the image takes its name: a report that could not be
+    // kept whole would say less than was done.
+    writeSummary(out);
+    if (const int error = report->writeError()) {
+        writer.abandon();
+        report->drop();
+        output::reportProblemf(kProgram, output::Failure::kNotWritten, out,
+                               "not written: the report could not be held back: %s",
+                               std::strerror(error));
         return 1;
     }
     if (const int error = writer.finish()) {
-        report->discard();
+        report->drop();
         output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage,
                                  writer.left());
         return 1;
     }
-    writeSummary(out);
     return totals.conflicts == 0 && totals.stillBad == 0 ? 0 : 2;
 }
 
@@ -906,13 +921,25 @@ int run(int argc, char** argv, output::Output& out) {
         if (usage == Usage::kUsageError) std::fputs(kUsage, stderr);
         return 1;
     }
-    output::JsonWriter writerOfJson(out);
-    report = &out;
+    // The report is said only once the merged image is in place, and then whole.
+    static output::HeldReport held;
+    output::JsonWriter writerOfJson(held);
+    report = &held;
     json = asJson ? &writerOfJson : nullptr;
     const int status = merge(path, argv + at, argc - at);
     inputs.close();
     report = nullptr;
     json = nullptr;
+    if (status == 1) {
+        held.drop();
+        return status;
+    }
+    if (const int error = held.handTo(out)) {
+        output::reportProblemf(kProgram, output::Failure::kNotWritten, path,
+                               "written, but its report could not be read back: %s",
+                               std::strerror(error));
+        return 1;
+    }
     return status;
 }
 

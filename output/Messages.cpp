@@ -83,6 +83,7 @@ const char* failureCode(Failure failure) {
         case Failure::kNotReadableImage: return "not-readable-image";
         case Failure::kWouldLoseData: return "would-lose-data";
         case Failure::kDoesNotFitFormat: return "does-not-fit-format";
+        case Failure::kConvertedImage: return "converted-image";
     }
     return "";
 }
@@ -124,6 +125,35 @@ bool openImage(const char* program, d88::D88Image& image, const char* path) {
     } else {
         reportProblem(program, Failure::kCannotOpen, path,
                       std::strerror(image.openError() != 0 ? image.openError() : EIO));
+    }
+    return false;
+}
+
+bool openAnyImage(const char* program, formats::AnyImage& any, d88::D88Image& image,
+                  const char* path, const formats::Geometry* geometry, bool quiet) {
+    if (any.open(path, image, geometry)) {
+        if (any.format() != formats::Format::kD88 && !quiet) {
+            reportProblemf(program, Failure::kConvertedImage, path,
+                           "read as %s converted to D88: offsets are the converted image's",
+                           formats::formatName(any.format()));
+        }
+        return true;
+    }
+    const formats::LoadResult& result = any.loadResult();
+    if (any.openError() == d88::kNotRegularFile) {
+        reportProblem(program, Failure::kNotRegularFile, path, "not a regular file");
+    } else if (any.openError() != 0) {
+        reportProblem(program, Failure::kCannotOpen, path, std::strerror(any.openError()));
+    } else if (any.readError() != 0) {
+        reportReadError(program, path, any.readError());
+    } else if (result.error == formats::LoadError::kReadError) {
+        reportReadError(program, path, result.readError);
+    } else if (image.readError() != 0) {
+        reportReadError(program, path, image.readError());
+    } else {
+        char reason[256];
+        formats::describeLoadFailure(any.format(), result, reason, int(sizeof reason));
+        reportProblem(program, Failure::kNotReadableImage, path, reason);
     }
     return false;
 }

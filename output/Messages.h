@@ -5,6 +5,7 @@
 #include "cli/PrintfLike.h"
 #include "d88/D88Image.h"
 #include "d88/ReplaceFile.h"
+#include "formats/AnyImage.h"
 #include "output/Output.h"
 
 namespace output {
@@ -53,6 +54,7 @@ enum class Failure {
     kNotReadableImage,      // an image of another format does not decode
     kWouldLoseData,         // a conversion refused for the sector data it would lose
     kDoesNotFitFormat,      // a disk cannot be laid out in the format asked for
+    kConvertedImage,        // a note: an image of another format is read as D88 converted
 };
 // Every failure, in the order above.
 constexpr Failure kEveryFailure[] = {
@@ -68,6 +70,7 @@ constexpr Failure kEveryFailure[] = {
     Failure::kNoFileSystem, Failure::kFileSystemDoesNotFit, Failure::kNoSuchFile,
     Failure::kFolderNotMade, Failure::kFileDamaged, Failure::kUnknownFormat,
     Failure::kNotReadableImage, Failure::kWouldLoseData, Failure::kDoesNotFitFormat,
+    Failure::kConvertedImage,
 };
 // The failure's stable name, such as "read-error".
 const char* failureCode(Failure failure);
@@ -103,6 +106,13 @@ void reportReadError(const char* program, const char* path, int error);
 // Opens the image at `path` for `program`; on failure says why ("not a regular file", "read
 // error: ...", the system's reason) and returns false.
 bool openImage(const char* program, d88::D88Image& image, const char* path);
+// The same for an image of any format the converter reads (formats/AnyImage.h), through
+// `any`, which holds what it decoded until closed: also "not a readable FORMAT image: ...".
+// An image of another format than D88 is said, on standard error, to be read converted, so
+// that the offsets reported are known to be the converted image's; unless `quiet`.
+bool openAnyImage(const char* program, formats::AnyImage& any, d88::D88Image& image,
+                  const char* path, const formats::Geometry* geometry = nullptr,
+                  bool quiet = false);
 
 // How a refusal to write over an image names it: varnop's "is the image being read", the
 // programs for dumps' "is an image being read".

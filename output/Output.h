@@ -138,6 +138,11 @@ public:
     }
     // The errno value of the first write to the destination that failed; 0 while none has.
     int writeError() const { return writeError_; }
+    // Drops what is buffered and forgets a failed write: the Output starts afresh.
+    void reset() {
+        discard();
+        writeError_ = 0;
+    }
 
 private:
     void write(const char* s, std::size_t count);

@@ -243,7 +243,7 @@ std::vector<Row> rows() {
 const char* opName(Op op) {
     switch (op) {
         case Op::Sector: return "readSector";
-        case Op::Run: return "readSectors";
+        case Op::Run: return "readRun";
         case Op::List: return "listSectorIds";
     }
     return "?";
@@ -251,7 +251,7 @@ const char* opName(Op op) {
 
 // Runs one probe into a buffer of exactly its length between guard bytes; a call with nothing
 // to deliver gets no buffer at all.
-void check(D88Image& image, const Probe& p) {
+void check(testsupport::OpenedImage& opened, const Probe& p) {
     SCOPED_TRACE(std::string(opName(p.op)) + " track " + std::to_string(p.track) + " n " +
                  std::to_string(p.n) + " len " + std::to_string(p.len));
     const int room = p.len > 0 ? p.len : 0;
@@ -259,9 +259,13 @@ void check(D88Image& image, const Probe& p) {
     unsigned char* dest = room > 0 ? buffer.data() + kGuardSize : nullptr;
     int got = -1;
     switch (p.op) {
-        case Op::Sector: got = image.readSector(p.track, p.c, p.h, p.r, p.n, dest, p.len); break;
-        case Op::Run: got = image.readSectors(p.track, p.c, p.h, p.r, p.n, dest, p.len); break;
-        case Op::List: got = image.listSectorIds(p.track, dest, p.len); break;
+        case Op::Sector:
+            got = opened.reader.readSector(p.track, p.c, p.h, p.r, p.n, dest, p.len);
+            break;
+        case Op::Run:
+            got = opened.reader.readRun({p.track, p.c, p.h, p.r, p.n, p.len, {1, 4}}, dest);
+            break;
+        case Op::List: got = opened.image.listSectorIds(p.track, dest, p.len); break;
     }
     ASSERT_EQ(got, int(p.expected.size()));
     const auto begin = buffer.begin() + kGuardSize;
@@ -282,8 +286,7 @@ TEST(BadInput, EveryOperationGivesTheDocumentedResult) {
         EXPECT_EQ(image.diskCount(), row.diskCount);
         EXPECT_FALSE(image.selectDisk(row.diskCount)) << "selecting diskCount() must fail";
         ASSERT_EQ(image.selectDisk(row.disk), row.selected);
-        image.setSectorRange(1, 4);
-        for (const Probe& p : row.probes) check(image, p);
+        for (const Probe& p : row.probes) check(opened, p);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "d88/ByteSource.h"
 #include "d88/D88Image.h"
 #include "d88/D88Writer.h"
+#include "d88/RunReader.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/FailingSource.h"
 #include "tests/support/Images.h"
@@ -60,12 +61,13 @@ TEST(ByteSources, AFileAndTheSameBytesInMemoryReadAlike) {
         const Form& form = forms[f];
         SCOPED_TRACE(form.what);
         D88Image image;
+        d88::RunReader reader(image);
         ASSERT_TRUE(image.open(form.source));
         EXPECT_EQ(image.fileSize(), std::int64_t(bytes.size()));
         ASSERT_EQ(image.diskCount(), 2);
         ASSERT_TRUE(image.selectDisk(1));
         Bytes run(8192);
-        EXPECT_EQ(image.readSectors(40, 20, 0, 1, 1, run.data(), 8192), 8192);
+        EXPECT_EQ(reader.readRun({40, 20, 0, 1, 1, 8192, {1, 16}}, run.data()), 8192);
         EXPECT_EQ(run, d88test::expectedRun(1, 40, 16, kSectorSize, 8192));
         d88::FileIdentity identity;
         EXPECT_EQ(image.fileIdentity(identity), form.identityError);
@@ -138,16 +140,17 @@ TEST(ReadErrors, EveryReadThatFailsIsToldWithItsOwnErrorNumber) {
         FailingSource source(one);
         source.failAt(track39 + 10, ENOLINK);
         D88Image image;
+        d88::RunReader reader(image);
         ASSERT_TRUE(image.open(source) && image.selectDisk(0));
         Bytes run(8192);
         d88::RunAccount account;
-        EXPECT_LT(image.readSectors(38, 19, 0, 1, 1, run.data(), 8192, account), 8192);
+        EXPECT_LT(reader.readRun({38, 19, 0, 1, 1, 8192, {1, 16}}, run.data(), account), 8192);
         EXPECT_EQ(account.stop, d88::RunStop::kReadError);
         EXPECT_EQ(account.readError, ENOLINK);
         EXPECT_EQ(image.readError(), ENOLINK);
         // Cleared, the same run reads again and delivers what the image holds.
         image.clearReadError();
-        EXPECT_EQ(image.readSectors(38, 19, 0, 1, 1, run.data(), 8192, account), 8192);
+        EXPECT_EQ(reader.readRun({38, 19, 0, 1, 1, 8192, {1, 16}}, run.data(), account), 8192);
         EXPECT_EQ(account.stop, d88::RunStop::kComplete);
         EXPECT_EQ(run, d88test::expectedRun(0, 38, 16, kSectorSize, 8192));
     }
@@ -191,14 +194,15 @@ TEST(ReadErrors, ASearchThatAReadErrorStoppedIsMadeAgain) {
         FailingSource source(bytes);
         source.failAt(soughtRecord + 2, EXDEV, 1, failures);
         D88Image image;
+        d88::RunReader reader(image);
         ASSERT_TRUE(image.open(source) && image.selectDisk(0));
         unsigned char sector[kSectorSize];
         for (int attempt = 1; attempt <= failures; ++attempt) {
-            EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, sector, kSectorSize), 0) << attempt;
+            EXPECT_EQ(reader.readSector(0, 0, 0, 1, 1, sector, kSectorSize), 0) << attempt;
             EXPECT_EQ(image.readError(), EXDEV);
             image.clearReadError();
         }
-        ASSERT_EQ(image.readSector(0, 0, 0, 1, 1, sector, kSectorSize), kSectorSize);
+        ASSERT_EQ(reader.readSector(0, 0, 0, 1, 1, sector, kSectorSize), kSectorSize);
         EXPECT_EQ(Bytes(sector, sector + kSectorSize), sought.data);
         EXPECT_EQ(image.readError(), 0);
     }

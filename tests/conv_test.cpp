@@ -46,7 +46,10 @@ TEST(Conv, AConversionThatKeepsEverythingExitsZeroAndRoundTrips) {
         EXPECT_EQ(back.exitStatus, 0) << back.err;
         EXPECT_TRUE(readFile(dir.file("back.d88")) == asText(image));
     }
-    const RunResult again = runIn(D88CONV_PROGRAM, dir, {"back.d88", "again.hdm"});
+    // A D88 file named as a raw image is told by its content.
+    ASSERT_TRUE(d88test::writeFile(dir.file("named.dsk"), image));
+    const RunResult again = runIn(D88CONV_PROGRAM, dir, {"named.dsk", "again.hdm"});
+    EXPECT_EQ(again.exitStatus, 0) << again.err;
     EXPECT_TRUE(readFile(dir.file("again.hdm")) == readFile(dir.file("out.hdm")));
 }
 
@@ -198,6 +201,49 @@ TEST(Conv, UsageAndInputErrors) {
         EXPECT_EQ(result.out, "");
     }
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"bad.imd", "in.d88"}));
+}
+
+TEST(Conv, TheInspectingProgramsReadEveryFormat) {
+    ScratchDir dir;
+    const Disk disk = d88test::damagedDisk();
+    ASSERT_TRUE(d88test::writeFile(dir.file("d.d88"), d88test::buildImage(disk)));
+    ASSERT_EQ(runIn(D88CONV_PROGRAM, dir, {"--force", "d.d88", "d.imd"}).exitStatus, 2);
+    ASSERT_EQ(runIn(D88CONV_PROGRAM, dir, {"d.imd", "back.d88"}).exitStatus, 0);
+    // d88info shows the IMD as it shows the D88 it converts to, and says that it converted.
+    const RunResult imd = runIn(D88INFO_PROGRAM, dir, {"d.imd"});
+    const RunResult converted = runIn(D88INFO_PROGRAM, dir, {"back.d88"});
+    EXPECT_EQ(imd.exitStatus, 2);
+    EXPECT_EQ(imd.out, converted.out);
+    EXPECT_EQ(imd.err, "d88info: d.imd: read as imd converted to D88: offsets are the converted "
+                       "image's\n");
+    std::string json = runIn(D88INFO_PROGRAM, dir, {"--json", "d.imd"}).out;
+    const std::string named = "{\"file\":\"d.imd\"";
+    ASSERT_EQ(json.compare(0, named.size(), named), 0);
+    json.replace(0, named.size(), "{\"file\":\"back.d88\"");
+    EXPECT_TRUE(json == runIn(D88INFO_PROGRAM, dir, {"--json", "back.d88"}).out);
+
+    // d88diff finds no difference between the IMD and its D88, and the one it names between
+    // the IMD and the original: what IMD could not keep.
+    const RunResult same = runIn(D88DIFF_PROGRAM, dir, {"back.d88", "d.imd"});
+    EXPECT_EQ(same.exitStatus, 0) << same.out << same.err;
+    const RunResult differs = runIn(D88DIFF_PROGRAM, dir, {"d.d88", "d.imd"});
+    EXPECT_EQ(differs.exitStatus, 1) << differs.err;
+
+    // d88merge takes it as an input and never writes over it, by whatever name.
+    const RunResult merged = runIn(D88MERGE_PROGRAM, dir, {"-o", "m.d88", "back.d88", "d.imd"});
+    EXPECT_EQ(merged.exitStatus == 0 || merged.exitStatus == 2, true) << merged.err;
+    const std::string imdBytes = readFile(dir.file("d.imd"));
+    const RunResult over = runIn(D88MERGE_PROGRAM, dir, {"-o", "./d.imd", "back.d88", "d.imd"});
+    EXPECT_EQ(over.exitStatus, 1);
+    EXPECT_NE(over.err.find("d.imd: is an image being read; not replaced"), std::string::npos)
+        << over.err;
+    EXPECT_TRUE(readFile(dir.file("d.imd")) == imdBytes);
+
+    // An input that claims a format and does not hold together is said to be what it is not.
+    ASSERT_TRUE(d88test::writeFile(dir.file("bad.hfe"), d88test::Bytes{'H', 'X', 'C', 'P', 'I', 'C', 'F', 'E'}));
+    const RunResult bad = runIn(D88INFO_PROGRAM, dir, {"bad.hfe"});
+    EXPECT_EQ(bad.exitStatus, 1);
+    EXPECT_EQ(bad.err, "d88info: bad.hfe: not a readable HFE image: the header is cut short\n");
 }
 
 }  // namespace

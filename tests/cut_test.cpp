@@ -39,7 +39,6 @@ TEST(CutFile, OnlySectorsWhoseBytesAreInTheFileWarn) {
         if (sector.id.r == 2) sector.status = d88::kStatusIdCrcError;
     }
     testsupport::OpenedImage opened(d88test::buildImage(disk), 0);
-    opened.image.setSectorRange(1, 16);
     const std::string sector1 = "varnop: OUT: track 4 sector 1 is marked in the image as a data "
                                 "CRC error\n";
     const std::string sector2 = "varnop: OUT: track 4 sector 2 is marked in the image as an ID "
@@ -64,7 +63,7 @@ TEST(CutFile, OnlySectorsWhoseBytesAreInTheFileWarn) {
         ::testing::internal::CaptureStderr();
         {
             InFolder in(folder.path());
-            written = driver::cutFile(opened.image, "OUT", 4, 0, c.skip, c.length);
+            written = driver::cutFile(opened.reader, "OUT", 4, 0, c.skip, c.length);
         }
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), "cutting ... OUT\n");
         EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.warnings);
@@ -82,13 +81,12 @@ TEST(CutFile, OnlySectorsWhoseBytesAreInTheFileWarn) {
         }
     }
     testsupport::OpenedImage shortRun(d88test::buildImage(disk), 0);
-    shortRun.image.setSectorRange(1, 16);
     testsupport::ScratchDir folder;
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     {
         InFolder in(folder.path());
-        EXPECT_TRUE(driver::cutFile(shortRun.image, "OUT", 4, 0, 0, 1024));
+        EXPECT_TRUE(driver::cutFile(shortRun.reader, "OUT", 4, 0, 0, 1024));
     }
     ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -128,7 +126,7 @@ TEST(CutAccount, AFileOfOneByteValueIsFiller) {
     testsupport::OpenedImage opened(d88test::buildImage(disk), 0);
     static unsigned char buffer[cut::kCutBufferSize];
     static cut::CutAccounts accounts;
-    cut::accountCut(opened.image, buffer, accounts);
+    cut::accountCut(opened.reader, buffer, accounts);
     const struct {
         int row;
         int filler;

@@ -174,6 +174,39 @@ std::vector<Disk> layoutImage() {
     return {first, second};
 }
 
+// The problems of track `t` as the JSON report gives them, "code: detail" each: the track's
+// own, then its sectors' in record order, then those of the disk that name it (a table entry,
+// or one of two tracks that overlap).
+std::vector<std::string> trackProblems(const json& disk, const json* track, int t) {
+    std::vector<std::string> lines;
+    const auto add = [&lines](const json& p) {
+        lines.push_back(p["code"].get<std::string>() + ": " + p["detail"].get<std::string>());
+    };
+    if (track != nullptr) {
+        for (const json& p : (*track)["problems"]) add(p);
+        for (const json& sector : (*track)["sectors"]) {
+            for (const json& p : sector["problems"]) add(p);
+        }
+    }
+    for (const json& p : disk["problems"]) {
+        const std::string code = p["code"];
+        const json& v = p["values"];
+        const bool names =
+            (code == "entry-in-header" || code == "entry-past-disk-end" ||
+             code == "tracks-overlap") &&
+            (v["track"] == t || (code == "tracks-overlap" && v["next"] == t));
+        if (names) add(p);
+    }
+    return lines;
+}
+
+std::vector<std::string> titleLines(const XmlElement& title) {
+    std::vector<std::string> lines;
+    std::istringstream text(title.text);
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
 TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
     const Runs runs = runBoth(d88test::buildImage(layoutImage()));
     XmlElement root;
@@ -209,8 +242,6 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
     }
     EXPECT_EQ(legendKinds.size(), 9u);
 
-    // The tracks that problems of disk 0 name: entry-in-header and tracks-overlap.
-    const std::vector<int> namedByDisk = {57, 58, 100};
     for (std::size_t k = 0; k < maps.size(); ++k) {
         SCOPED_TRACE("disk " + std::to_string(k));
         const XmlElement& map = *maps[k];
@@ -265,34 +296,19 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
                     EXPECT_EQ(letter->text.size(), 1u);
                 }
             }
-            // A track is marked when it has problems of its own, or one of the disk names it;
-            // a present one then lists its own problems, one line each.
+            // As the man page says: "!" marks a track with a problem, its own or one of the
+            // disk's that names it, and its label's title lists them, one line each.
             const auto labels = row.childrenOf("text", "track-label");
             ASSERT_EQ(labels.size(), 1u);
-            // The track's own problems, then its sectors', as the JSON report places them.
-            std::vector<std::string> codes;
-            if (isPresent) {
-                const json& track = *found->second;
-                for (const json& p : track["problems"]) codes.push_back(p["code"]);
-                for (const json& sector : track["sectors"]) {
-                    for (const json& p : sector["problems"]) codes.push_back(p["code"]);
-                }
-            }
-            const std::size_t ownProblems = codes.size();
-            const bool named =
-                k == 0 && std::count(namedByDisk.begin(), namedByDisk.end(), int(t)) != 0;
-            const bool marked = ownProblems > 0 || named;
+            const std::vector<std::string> problems =
+                trackProblems(disk, isPresent ? found->second : nullptr, int(t));
+            const bool marked = !problems.empty();
             EXPECT_EQ(labels[0]->hasClass("problem"), marked);
             EXPECT_EQ(labels[0]->text, (marked ? "! " : "") + std::to_string(t));
             const auto titles = labels[0]->childrenOf("title");
-            EXPECT_EQ(titles.size(), isPresent && marked ? 1u : 0u);
+            EXPECT_EQ(titles.size(), marked ? 1u : 0u);
             if (!titles.empty()) {
-                std::vector<std::string> shown;
-                std::istringstream lines(titles[0]->text);
-                for (std::string line; std::getline(lines, line);) {
-                    shown.push_back(line.substr(0, line.find(": ")));
-                }
-                EXPECT_EQ(shown, codes);
+                EXPECT_EQ(titleLines(*titles[0]), problems);
             }
         }
         const auto titles = map.childrenOf("text", "disk-title");
@@ -329,6 +345,70 @@ TEST(D88infoMap, IsWellFormedWithRowsCellsAndOutlinesWhereTheReportPutsThem) {
             EXPECT_EQ(names[i]->text, files[i]->attribute("data-file"));
         }
     }
+}
+
+// The man page's rules for a cell's kind, by the first that applies: a status letter, then a
+// size mismatch (S), then deleted data (D: any deleted byte but 0, or the status's), then
+// single density (F: the density byte 0x40 exactly); a record of sector count 0, whose data
+// size stands for nothing, never shows S.
+TEST(D88infoMap, ACellsKindFollowsTheRulesInTheirOrder) {
+    Disk disk = d88test::standardDisk(2, 16, 1, 0);
+    std::vector<d88test::Sector>& records = disk.tracks[0].sectors;
+    const struct {
+        const char* kind;
+        void (*make)(d88test::Sector&);
+    } cases[] = {
+        {"data-crc-error",
+         [](d88test::Sector& s) {
+             s.status = d88::kStatusDataCrcError;
+             s.data.resize(128);
+         }},
+        {"size-mismatch", [](d88test::Sector& s) { s.deletedMark = 0x10; s.data.resize(128); }},
+        {"deleted", [](d88test::Sector& s) { s.deletedMark = 0x01; s.density = 0x40; }},
+        {"deleted", [](d88test::Sector& s) { s.status = 0x10; }},
+        {"single-density", [](d88test::Sector& s) { s.density = 0x40; }},
+        {"sound", [](d88test::Sector& s) { s.density = 0x41; }},
+        {"sound", [](d88test::Sector& s) { s.sectorCount = 0; s.data.resize(128); }},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) cases[i].make(records[i]);
+    const Runs runs = runBoth(d88test::buildImage(disk));
+    std::vector<std::string> kinds;
+    for (const auto& cell : elements(runs.map.out, "<rect class=\"sector\"")) {
+        if (cell.at("data-track") == "0") kinds.push_back(cell.at("data-kind"));
+    }
+    std::vector<std::string> expected;
+    for (const auto& c : cases) expected.push_back(c.kind);
+    EXPECT_EQ(kinds, expected);
+}
+
+// "!" marks a track with a problem and nothing else: a track whose records were not all
+// listed (the disk's room for records ran out) is not marked, and its label's title says
+// how many were left out.
+TEST(D88infoMap, ATrackNotAllListedIsNotMarked) {
+    const Runs runs = runBoth(d88test::buildImage(d88test::standardDisk(160, 60, 0, 0)));
+    XmlElement root;
+    std::string error;
+    ASSERT_TRUE(testsupport::parseXml(runs.map.out, root, error)) << error;
+    const auto rows = root.childrenOf("svg", "disk-map").at(0)->childrenOf("g", "track");
+    int unlisted = 0;
+    for (const json& track : runs.report["disks"][0]["tracks"]) {
+        const int t = track["track"];
+        SCOPED_TRACE("track " + std::to_string(t));
+        const XmlElement& label = *rows.at(std::size_t(t))->childrenOf("text", "track-label").at(0);
+        EXPECT_TRUE(track["problems"].empty());
+        EXPECT_FALSE(label.hasClass("problem"));
+        EXPECT_EQ(label.text, std::to_string(t));
+        const auto titles = label.childrenOf("title");
+        if (!track.contains("sectorsNotListed")) {
+            EXPECT_TRUE(titles.empty());
+            continue;
+        }
+        ++unlisted;
+        ASSERT_EQ(titles.size(), 1u);
+        EXPECT_EQ(titles[0]->text,
+                  std::to_string(track["sectorsNotListed"].get<int>()) + " records not listed");
+    }
+    EXPECT_GT(unlisted, 0);
 }
 
 TEST(D88infoMap, OutlinesTheRecordsEachCutReadsOnDiskZero) {
@@ -422,11 +502,12 @@ TEST(D88infoMap, OutlinesExactlyTheSectorsOfEachRunsAccount) {
         ASSERT_EQ(files.size(), std::size_t(cut::kCutEntryCount));
 
         d88::D88Image image;
+        d88::RunReader reader(image);
         ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
         ASSERT_TRUE(image.selectDisk(0));
         const auto accounts = std::make_unique<cut::CutAccounts>();
         const auto buffer = std::make_unique<unsigned char[]>(cut::kCutBufferSize);
-        cut::accountCut(image, buffer.get(), *accounts);
+        cut::accountCut(reader, buffer.get(), *accounts);
         bool someRead = false;
         for (int row = 0; row < cut::kCutEntryCount; ++row) {
             SCOPED_TRACE(cut::cutTable[row].name);

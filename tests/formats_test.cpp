@@ -10,6 +10,7 @@
 #include "d88/ByteSink.h"
 #include "d88/ByteSource.h"
 #include "d88/D88Image.h"
+#include "d88/RunReader.h"
 #include "d88/SectorMatch.h"
 #include "formats/AnyImage.h"
 #include "formats/FdiImage.h"
@@ -38,6 +39,7 @@ struct Opened {
     Bytes bytes;
     d88::MemorySource source;
     d88::D88Image reader;
+    d88::RunReader runs{reader};
 };
 
 // The selected disk of `opened` written as `format`.
@@ -178,7 +180,7 @@ TEST(RawImage, RawToD88ToRawIsByteForByte) {
     EXPECT_EQ(opened.reader.mediaType(), formats::kMedia2HD);
     // Sector 3 of cylinder 5, head 1 holds the bytes of its place.
     unsigned char sector[1024];
-    ASSERT_EQ(opened.reader.readSector(11, 5, 1, 3, 3, sector, 1024), 1024);
+    ASSERT_EQ(opened.runs.readSector(11, 5, 1, 3, 3, sector, 1024), 1024);
     EXPECT_EQ(0, std::memcmp(sector, raw.data() + ((5 * 2 + 1) * 8 + 2) * 1024, 1024));
     formats::Losses losses;
     EXPECT_EQ(writeAs(Format::kRaw, opened, losses), raw);

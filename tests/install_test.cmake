@@ -18,15 +18,34 @@ foreach(path bin/varnop${EXE_SUFFIX} bin/d88info${EXE_SUFFIX} bin/d88diff${EXE_S
         bin/d88get${EXE_SUFFIX} share/man/man1/d88ls.1.gz share/man/man1/d88get.1.gz
         share/man/man1/varnop.1.gz share/man/man1/d88info.1.gz share/man/man1/d88diff.1.gz
         share/man/man1/d88merge.1.gz share/man/man1/d88split.1.gz share/man/man1/d88conv.1.gz
-        include/d88/Analysis.h include/d88/D88Image.h include/d88/ImageFile.h
-        include/d88/ImageStream.h include/d88/Layout.h include/d88/D88Writer.h
-        include/d88/ReplaceFile.h include/d88/SectorMatch.h include/d88/SectorSearch.h
-        include/d88/TemporaryFile.h include/d88/ByteSource.h include/d88/ByteSink.h
-        include/d88/Limits.h)
+        include/d88/Allocate.h include/d88/Analysis.h include/d88/D88Image.h
+        include/d88/FileFacts.h include/d88/ImageStream.h include/d88/Layout.h
+        include/d88/D88Writer.h include/d88/SectorMatch.h include/d88/SectorSearch.h
+        include/d88/ByteSource.h include/d88/ByteSink.h include/d88/Limits.h
+        share/doc/libd88-dev/README share/doc/libd88-dev/examples/example.cpp
+        share/doc/libd88-dev/examples/CMakeLists.txt)
   if(NOT EXISTS ${prefix}/${path})
     message(FATAL_ERROR "not installed: ${path}")
   endif()
 endforeach()
+# The library's own plumbing stays its own: the operating system's side of files, temporary
+# files and the process-wide signal handlers of the programs that write them.
+foreach(header ImageFile.h LongPath.h ReplaceFile.h TemporaryFile.h)
+  if(EXISTS ${prefix}/include/d88/${header})
+    message(FATAL_ERROR "installed, but the library's own: include/d88/${header}")
+  endif()
+endforeach()
+file(GLOB installed_headers ${prefix}/include/d88/*.h)
+foreach(header ${installed_headers})
+  file(READ ${header} text)
+  if(text MATCHES "prepareSignals|createTemporary|commitTemporary|discardTemporary|openImageFile|replaceFile\\(")
+    message(FATAL_ERROR "${header} shows the library's own file plumbing")
+  endif()
+endforeach()
+file(GLOB_RECURSE pkgconfig_file ${prefix}/*/pkgconfig/d88.pc)
+if(NOT pkgconfig_file)
+  message(FATAL_ERROR "not installed: the pkg-config file d88.pc")
+endif()
 file(GLOB_RECURSE package_config ${prefix}/*/d88Config.cmake)
 if(NOT package_config)
   message(FATAL_ERROR "not installed: the CMake package d88Config.cmake")
@@ -68,4 +87,35 @@ run(${EMULATOR} ${WORK_DIR}/consumer/d88_consumer${EXE_SUFFIX} ${IMAGE})
 set(expected "disks 1 name VARNOP SAMPLE track 0 ids 16 first sector 256 bytes\n")
 if(NOT out STREQUAL expected)
   message(FATAL_ERROR "the consumer printed:\n${out}\nexpected:\n${expected}")
+endif()
+
+# The example of the guide, as a user copies it out of the installed documents: its large
+# objects made by d88::allocate, so that it runs where a thread's stack is 1 MiB (Windows).
+run(${CMAKE_COMMAND} -S ${prefix}/share/doc/libd88-dev/examples -B ${WORK_DIR}/example
+    -G ${GENERATOR} ${cross_options} -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${LINKER_FLAGS}")
+run(${CMAKE_COMMAND} --build ${WORK_DIR}/example)
+run(${EMULATOR} ${WORK_DIR}/example/d88-example${EXE_SUFFIX} ${IMAGE})
+string(REGEX REPLACE "^[^\n]*: " "" example_out "${out}")
+set(expected_example "1 disks\ndisk 0 \"VARNOP SAMPLE\": 160 tracks, 0 problems\ntrack 0: 16 sectors, the first C 0 H 0 R 11 N 1\n")
+if(NOT example_out STREQUAL expected_example)
+  message(FATAL_ERROR "the example printed:\n${out}\nexpected:\n${expected_example}")
+endif()
+
+# pkg-config finds the same from the installed d88.pc, wherever the prefix is.
+find_program(PKG_CONFIG pkg-config)
+if(PKG_CONFIG AND NOT TOOLCHAIN_FILE)
+  get_filename_component(pkgconfig_dir ${pkgconfig_file} DIRECTORY)
+  run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pkgconfig_dir} ${PKG_CONFIG} --cflags --libs d88)
+  separate_arguments(pkgconfig_flags UNIX_COMMAND "${out}")
+  run(${CXX_COMPILER} -std=c++17 ${prefix}/share/doc/libd88-dev/examples/example.cpp
+      ${pkgconfig_flags} -o ${WORK_DIR}/example-pkg-config)
+  run(${WORK_DIR}/example-pkg-config ${IMAGE})
+  string(REGEX REPLACE "^[^\n]*: " "" example_out "${out}")
+  if(NOT example_out STREQUAL expected_example)
+    message(FATAL_ERROR "the example built with pkg-config printed:\n${out}")
+  endif()
+elseif(NOT TOOLCHAIN_FILE)
+  message(STATUS "pkg-config is not installed: d88.pc is not tried")
 endif()

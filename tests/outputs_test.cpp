@@ -3,6 +3,7 @@
 // two at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -211,6 +212,90 @@ TEST(Outputs, AnImageSeenThroughAnOverlayThatNumbersItsOwnWayIsNotReplaced) {
         EXPECT_TRUE(readFile(layers.file(c.kept)) == std::string(disk.begin(), disk.end()))
             << "the image changed";
     }
+}
+
+TEST(Outputs, AMergeSaysItsReportOnlyOnceTheImageIsInPlace) {
+    // All but two sectors of each track of ten disks marked in the first dump and sound in the
+    // second: a line each, 1.4 MB of report, more than the buffers of standard output and of
+    // the report hold.
+    std::vector<d88test::Disk> marked;
+    std::vector<d88test::Disk> sound;
+    for (int k = 0; k < 10; ++k) {
+        d88test::Disk disk = d88test::standardDisk(160, 26, 0, 0, k);
+        sound.push_back(disk);
+        for (auto& [track, sectors] : disk.tracks) {
+            for (std::size_t i = 2; i < sectors.sectors.size(); ++i) {
+                sectors.sectors[i].status = 0xB0;
+            }
+        }
+        marked.push_back(disk);
+    }
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("marked.d88"), d88test::buildImage(marked)));
+    ASSERT_TRUE(d88test::writeFile(dir.file("sound.d88"), d88test::buildImage(sound)));
+    ASSERT_TRUE(d88test::writeFile(dir.file("out.d88"), {'o', 'l', 'd'}));
+    enum class Fault { kNone, kFileSizeLimit, kClose };
+    struct Case {
+        const char* what;
+        Fault fault;
+        bool json;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"a file-size limit", Fault::kFileSizeLimit, false,
+         "d88merge: out.d88: " + std::string(std::strerror(EFBIG)) + "\n"},
+        // The JSON report, 5 MB, meets the limit too, where it is held beyond its storage.
+        {"a file-size limit, JSON", Fault::kFileSizeLimit, true,
+         "d88merge: out.d88: not written: the report could not be held back: " +
+             std::string(std::strerror(EFBIG)) + "\n"},
+        {"a failed close", Fault::kClose, false,
+         "d88merge: out.d88: " + std::string(std::strerror(EIO)) + "\n"},
+        {"a failed close, JSON", Fault::kClose, true,
+         "d88merge: out.d88: " + std::string(std::strerror(EIO)) + "\n"},
+        {"written", Fault::kNone, false, ""},
+        {"written, JSON", Fault::kNone, true, ""},
+    };
+    testsupport::CasesNotHere notHere;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunOptions options;
+        options.workDir = dir.path();
+        const char* reason = nullptr;
+        if (c.fault == Fault::kFileSizeLimit) {
+            options.fileSizeLimit = 2 * 1024 * 1024;
+            reason = testsupport::unsupportedReason(options);
+        } else if (c.fault == Fault::kClose) {
+            reason = testsupport::addCloseFault(options, "out.d88", dir.file("fired"));
+        }
+        if (notHere.note(c.what, reason)) continue;
+        std::vector<std::string> args = {"-o", "out.d88", "marked.d88", "sound.d88"};
+        if (c.json) args.insert(args.begin(), "--json");
+        const RunResult result = testsupport::runProgram(D88MERGE_PROGRAM, args, options);
+        EXPECT_EQ(result.err, c.err);
+        if (c.fault != Fault::kNone) {
+            EXPECT_EQ(result.exitStatus, 1);
+            EXPECT_EQ(result.out.size(), 0u) << "the report of an image that is not there";
+            EXPECT_EQ(readFile(dir.file("out.d88")), "old");
+            continue;
+        }
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(readFile(dir.file("out.d88")), readFile(dir.file("sound.d88")));
+        const std::string summary = "merged 41600 sectors: 38400 repaired, 0 filled, 0 conflicts";
+        if (c.json) {
+            EXPECT_EQ(result.out.rfind("{\"sectors\":[{", 0), 0u) << result.out.substr(0, 80);
+            EXPECT_NE(result.out.find("\"merged\":41600,\"repaired\":38400,"), std::string::npos);
+            EXPECT_EQ(result.out.back(), '\n');
+        } else {
+            EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 38401);
+            EXPECT_EQ(result.out.rfind("0:0:0,0,3,0 repaired: from input 2\n", 0), 0u)
+                << result.out.substr(0, 80);
+            EXPECT_NE(result.out.find("\n" + summary), std::string::npos)
+                << result.out.substr(result.out.size() - 200);
+        }
+        fs::remove(fs::u8path(dir.file("out.d88")));
+        ASSERT_TRUE(d88test::writeFile(dir.file("out.d88"), {'o', 'l', 'd'}));
+    }
+    if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
 }  // namespace

@@ -119,7 +119,10 @@ if(KIND STREQUAL "deb")
       set(deb ${library_deb})
       set(expected ${headers} usr/lib/${multiarch}/libd88.a ${cmake_package}/d88Config.cmake
                    ${cmake_package}/d88ConfigVersion.cmake ${cmake_package}/d88Targets.cmake
-                   ${cmake_package}/d88Targets-none.cmake)
+                   ${cmake_package}/d88Targets-none.cmake usr/lib/${multiarch}/pkgconfig/d88.pc
+                   usr/share/doc/libd88-dev/README
+                   usr/share/doc/libd88-dev/examples/CMakeLists.txt
+                   usr/share/doc/libd88-dev/examples/example.cpp)
       set(fields "Package: libd88-dev\nVersion: ${VERSION}\nArchitecture: ${arch}\nMulti-Arch: same")
     endif()
     list(APPEND expected usr/share/doc/${package}/copyright

@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "d88/D88Image.h"
+#include "d88/ImageFile.h"
+#include "d88/RunReader.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Images.h"
 #include "tests/support/Run.h"
@@ -54,9 +56,14 @@ Disk diskWith(std::map<int, Track> tracks) {
     return disk;
 }
 
-Bytes readRun(D88Image& image, int track, int r, int total, int* got) {
+// Sectors 1 to 16 of every track, as the standard disks hold them.
+constexpr d88::SectorRange kSixteen = {1, 16};
+// Sectors 1 to 4, for disks of four sectors a track.
+constexpr d88::SectorRange kFour = {1, 4};
+
+Bytes readRun(d88::RunReader& reader, int track, int r, int total, int* got) {
     Bytes out(static_cast<std::size_t>(total) + 1, 0xEE);
-    *got = image.readSectors(track, track >> 1, track & 1, r, 1, out.data(), total);
+    *got = reader.readRun({track, track >> 1, track & 1, r, 1, total, kSixteen}, out.data());
     return out;
 }
 
@@ -67,6 +74,7 @@ TEST(ReaderScan, TwoDisksBackToBackAreFoundAndReadRelativeToTheirBase) {
     ImageFile file(d88test::buildImage({first, second}));
 
     D88Image image;
+    d88::RunReader reader(image);
     ASSERT_TRUE(image.open(file.path()));
     EXPECT_EQ(image.diskCount(), 2);
     EXPECT_EQ(image.diskOffset(0), 0);
@@ -74,11 +82,11 @@ TEST(ReaderScan, TwoDisksBackToBackAreFoundAndReadRelativeToTheirBase) {
 
     ASSERT_TRUE(image.selectDisk(1));
     unsigned char sector[kSectorSize];
-    ASSERT_EQ(image.readSector(3, 1, 1, 5, 1, sector, kSectorSize), kSectorSize);
+    ASSERT_EQ(reader.readSector(3, 1, 1, 5, 1, sector, kSectorSize), kSectorSize);
     EXPECT_EQ(Bytes(sector, sector + kSectorSize), d88test::sectorData(1, 3, 5, kSectorSize));
 
     EXPECT_FALSE(image.selectDisk(2)) << "selecting diskCount() must fail";
-    EXPECT_EQ(image.readSector(3, 1, 1, 5, 1, sector, kSectorSize), 0);
+    EXPECT_EQ(reader.readSector(3, 1, 1, 5, 1, sector, kSectorSize), 0);
     EXPECT_EQ(image.mediaType(), -1);
 }
 
@@ -118,6 +126,7 @@ TEST(ReaderScan, ReadsEachDiskHeaderAloneNotAWindowAtEach) {
     ImageFile file(d88test::buildImage(disks));
 
     D88Image image;
+    d88::RunReader reader(image);
     ASSERT_TRUE(image.open(file.path()));
     ASSERT_EQ(image.diskCount(), kDisks);
     EXPECT_EQ(image.diskOffset(kDisks - 1), std::int32_t((kDisks - 1) * diskBytes));
@@ -126,7 +135,7 @@ TEST(ReaderScan, ReadsEachDiskHeaderAloneNotAWindowAtEach) {
 
     ASSERT_TRUE(image.selectDisk(kDisks - 1));
     unsigned char sector[kSectorSize];
-    ASSERT_EQ(image.readSector(31, 15, 1, 16, 1, sector, kSectorSize), kSectorSize);
+    ASSERT_EQ(reader.readSector(31, 15, 1, 16, 1, sector, kSectorSize), kSectorSize);
     EXPECT_EQ(Bytes(sector, sector + kSectorSize),
               d88test::sectorData(kDisks - 1, 31, 16, kSectorSize));
 }
@@ -134,6 +143,7 @@ TEST(ReaderScan, ReadsEachDiskHeaderAloneNotAWindowAtEach) {
 TEST(ReaderOpen, FailsOnMissingPathsAndFoldersAndReplacesAnEarlierStream) {
     testsupport::ScratchDir dir;
     D88Image image;
+    d88::RunReader reader(image);
     EXPECT_FALSE(image.open(dir.file("missing.d88").c_str()));
     EXPECT_FALSE(image.open(dir.path().c_str())) << "a folder can never be read";
     EXPECT_EQ(image.diskCount(), 0);
@@ -146,13 +156,13 @@ TEST(ReaderOpen, FailsOnMissingPathsAndFoldersAndReplacesAnEarlierStream) {
     EXPECT_EQ(image.diskCount(), 2);
     ASSERT_TRUE(image.selectDisk(0));
     unsigned char sector[kSectorSize];
-    ASSERT_EQ(image.readSector(1, 0, 1, 1, 1, sector, kSectorSize), kSectorSize);
+    ASSERT_EQ(reader.readSector(1, 0, 1, 1, 1, sector, kSectorSize), kSectorSize);
     EXPECT_EQ(Bytes(sector, sector + kSectorSize), d88test::sectorData(1, 1, 1, kSectorSize));
 
     EXPECT_TRUE(image.open(nullptr)) << "a null path closes";
     EXPECT_EQ(image.diskCount(), 0);
     EXPECT_FALSE(image.selectDisk(0));
-    EXPECT_EQ(image.readSector(1, 0, 1, 1, 1, sector, kSectorSize), 0);
+    EXPECT_EQ(reader.readSector(1, 0, 1, 1, 1, sector, kSectorSize), 0);
 }
 
 TEST(FileIdentityRule, OneFileOnTwoVolumesIsTheSameFileAndAnyDifferenceIsAnother) {
@@ -213,6 +223,7 @@ TEST(ReaderSelect, AHeaderThatComesUpShortFailsTheSelection) {
     const Disk disk = d88test::standardDisk(20, 16, 1, 0, 0);
     OpenedImage opened(d88test::buildImage({disk, disk}), 1);
     D88Image& image = opened.image;
+    d88::RunReader& reader = opened.reader;
     ASSERT_EQ(image.diskCount(), 2);
 
     std::filesystem::resize_file(opened.file.path(), 100);
@@ -222,7 +233,7 @@ TEST(ReaderSelect, AHeaderThatComesUpShortFailsTheSelection) {
     EXPECT_EQ(image.diskSize(), 0) << "nothing of the earlier selection stays";
     EXPECT_EQ(image.diskFacts().offset, 0);
     unsigned char out[256];
-    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, out, 256), 0);
+    EXPECT_EQ(reader.readSector(0, 0, 0, 1, 1, out, 256), 0);
 }
 
 TEST(ReaderSector, FindsSectorsByIdInStoredOrderAndClipsToTheBuffer) {
@@ -233,7 +244,7 @@ TEST(ReaderSector, FindsSectorsByIdInStoredOrderAndClipsToTheBuffer) {
     track.sectors.push_back(makeSector(0, 0, 3, 2, filled(512, 0x33)));
     track.sectors.push_back(makeSector(0, 0, 4, 1, filled(100, 0x44)));  // odd data size
     OpenedImage selected(d88test::buildImage(diskWith({{0, track}})), 0);
-    D88Image& image = selected.image;
+    d88::RunReader& reader = selected.reader;
 
     struct Case {
         const char* what;
@@ -255,7 +266,7 @@ TEST(ReaderSector, FindsSectorsByIdInStoredOrderAndClipsToTheBuffer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes out(600, 0xEE);
-        EXPECT_EQ(image.readSector(0, c.c, c.h, c.r, c.n, out.data(), c.maxLen), c.expected);
+        EXPECT_EQ(reader.readSector(0, c.c, c.h, c.r, c.n, out.data(), c.maxLen), c.expected);
         for (int i = 0; i < c.expected; ++i) ASSERT_EQ(out[i], c.value) << "at byte " << i;
         EXPECT_EQ(out[c.expected], 0xEE) << "nothing is written past the bytes returned";
     }
@@ -271,13 +282,13 @@ TEST(ReaderSector, MissingTracksAndBadEntriesYieldNothing) {
     disk.trackEntryOverrides[4] = size + 1;   // beyond the disk's end
     disk.trackEntryOverrides[6] = size;       // equal to the disk size: unused
     OpenedImage selected(d88test::buildImage(disk), 0);
-    D88Image& image = selected.image;
+    d88::RunReader& reader = selected.reader;
 
     unsigned char out[256];
-    EXPECT_EQ(image.readSector(0, 0, 0, 1, 1, out, 256), 256) << "the sound track still reads";
+    EXPECT_EQ(reader.readSector(0, 0, 0, 1, 1, out, 256), 256) << "the sound track still reads";
     for (int badTrack : {-1, 1, 2, 4, 6, 164, 1000}) {
         SCOPED_TRACE(badTrack);
-        EXPECT_EQ(image.readSector(badTrack, 0, 0, 1, 1, out, 256), 0);
+        EXPECT_EQ(reader.readSector(badTrack, 0, 0, 1, 1, out, 256), 0);
     }
 }
 
@@ -353,6 +364,7 @@ TEST(ReaderSector, LaterSearchesOfATrackFindWhatAFreshReaderFinds) {
         SCOPED_TRACE(c.what);
         ImageFile file(c.image);
         D88Image image;
+        d88::RunReader reader(image);
         ASSERT_TRUE(image.open(file.path()));
         int selected = -1;
         for (const Lookup& l : c.lookups) {
@@ -362,13 +374,12 @@ TEST(ReaderSector, LaterSearchesOfATrackFindWhatAFreshReaderFinds) {
                 ASSERT_TRUE(image.selectDisk(l.disk));
             }
             selected = l.disk;
-            D88Image fresh;
-            ASSERT_TRUE(fresh.open(file.path()));
-            ASSERT_TRUE(fresh.selectDisk(l.disk));
+            const auto fresh = std::make_unique<OpenedImage>(c.image, l.disk);
             Bytes expected(256, 0xEE);
             Bytes out(256, 0xEE);
-            const int want = fresh.readSector(l.track, l.c, l.h, l.r, l.n, expected.data(), 256);
-            EXPECT_EQ(image.readSector(l.track, l.c, l.h, l.r, l.n, out.data(), 256), want);
+            const int want =
+                fresh->reader.readSector(l.track, l.c, l.h, l.r, l.n, expected.data(), 256);
+            EXPECT_EQ(reader.readSector(l.track, l.c, l.h, l.r, l.n, out.data(), 256), want);
             EXPECT_EQ(out, expected);
         }
     }
@@ -376,7 +387,7 @@ TEST(ReaderSector, LaterSearchesOfATrackFindWhatAFreshReaderFinds) {
 
 TEST(ReaderRun, ReadsConsecutiveSectorsAcrossHeadsAndCylinders) {
     OpenedImage selected(d88test::buildImage(d88test::standardDisk(60, 16, 1, 0xC0FFEE, 0)), 0);
-    D88Image& image = selected.image;
+    d88::RunReader& reader = selected.reader;
 
     struct Case {
         const char* what;
@@ -391,7 +402,7 @@ TEST(ReaderRun, ReadsConsecutiveSectorsAcrossHeadsAndCylinders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         int got = 0;
-        const Bytes out = readRun(image, c.track, c.r, c.total, &got);
+        const Bytes out = readRun(reader, c.track, c.r, c.total, &got);
         EXPECT_EQ(got, c.total);
         const Bytes expected = d88test::expectedRun(0, c.track, 16, kSectorSize, c.total);
         EXPECT_EQ(Bytes(out.begin(), out.begin() + c.total), expected);
@@ -400,7 +411,7 @@ TEST(ReaderRun, ReadsConsecutiveSectorsAcrossHeadsAndCylinders) {
 
     // From the last sector of head 1, the second chunk is sector 1 of head 0, next cylinder.
     int got = 0;
-    const Bytes out = readRun(image, 7, 16, 512, &got);
+    const Bytes out = readRun(reader, 7, 16, 512, &got);
     ASSERT_EQ(got, 512);
     EXPECT_EQ(Bytes(out.begin(), out.begin() + 256), d88test::sectorData(0, 7, 16, 256));
     EXPECT_EQ(Bytes(out.begin() + 256, out.begin() + 512), d88test::sectorData(0, 8, 1, 256));
@@ -411,7 +422,7 @@ TEST(ReaderRun, StopsAtTheFirstShortfall) {
     disk.tracks.erase(5);                                     // absent track
     disk.tracks[2].sectors[3].data.resize(100);               // one short sector on track 2
     OpenedImage selected(d88test::buildImage(disk), 0);
-    D88Image& image = selected.image;
+    d88::RunReader& reader = selected.reader;
 
     struct Case {
         const char* what;
@@ -428,23 +439,23 @@ TEST(ReaderRun, StopsAtTheFirstShortfall) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bytes out(8193, 0xEE);
-        EXPECT_EQ(image.readSectors(c.track, c.track >> 1, c.track & 1, c.r, c.n, out.data(),
-                                    c.total),
+        EXPECT_EQ(reader.readRun({c.track, c.track >> 1, c.track & 1, c.r, c.n, c.total, kSixteen},
+                                 out.data()),
                   c.expected);
     }
 }
 
 // What a run read must deliver: each sector looked up alone, in run order, the run ending at
 // the first that is missing or holds less than its chunk.
-int runByLookups(D88Image& image, int track, int c, int h, int r, int n, unsigned char* dest,
-                 int total) {
+int runByLookups(d88::RunReader& reader, const d88::SectorRange& range, int track, int c, int h,
+                 int r, int n, unsigned char* dest, int total) {
     const int size = 128 << n;
     int done = 0;
     while (done < total) {
         const int chunk = size < total - done ? size : total - done;
-        if (image.readSector(track, c, h, r, n, dest + done, chunk) < chunk) return done;
+        if (reader.readSector(track, c, h, r, n, dest + done, chunk) < chunk) return done;
         done += chunk;
-        image.nextInRun(track, c, h, r);
+        d88::nextInRun(range, track, c, h, r);
     }
     return done;
 }
@@ -544,18 +555,19 @@ TEST(ReaderRun, DeliversWhatLookupsOfEachSectorInTurnDeliver) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         OpenedImage selected(d88test::buildImage(markedSectors(c.disk)), 0);
-        D88Image& image = selected.image;
-        image.setSectorRange(c.firstSector, c.lastSector);
+        d88::RunReader& reader = selected.reader;
+        const d88::SectorRange range = {c.firstSector, c.lastSector};
         const int size = 128 << c.n;
         const std::size_t room = std::size_t(c.total) + 1;
         Bytes expected(room, 0xEE);
         Bytes out(room, 0xEE);
         const int c0 = c.track >> 1;
         const int h0 = c.track & 1;
-        const int want = runByLookups(image, c.track, c0, h0, c.r, c.n, expected.data(), c.total);
+        const int want =
+            runByLookups(reader, range, c.track, c0, h0, c.r, c.n, expected.data(), c.total);
         const auto account = std::make_unique<d88::RunAccount>();
-        const int got = image.readSectors(c.track, c0, h0, c.r, c.n, out.data(), c.total,
-                                          *account);
+        const int got =
+            reader.readRun({c.track, c0, h0, c.r, c.n, c.total, range}, out.data(), *account);
         EXPECT_EQ(got, want);
         EXPECT_EQ(out, expected) << "also the part of the sector the run stopped at";
         EXPECT_EQ(account->held, got);
@@ -648,11 +660,10 @@ TEST(ReaderRun, AccountsForEverySectorItReadsAndWhereAndWhyItStopped) {
         Bytes bytes = d88test::buildImage(c.disk);
         if (c.truncateTo >= 0) bytes.resize(std::size_t(c.truncateTo));
         OpenedImage opened(bytes, c.select ? 0 : -1);
-        opened.image.setSectorRange(1, 4);
         Bytes out(8 * kSectorSize);
         const auto account = std::make_unique<d88::RunAccount>();
-        const int got = opened.image.readSectors(0, 0, 0, 1, 1, out.data(), 8 * kSectorSize,
-                                                 *account);
+        const int got =
+            opened.reader.readRun({0, 0, 0, 1, 1, 8 * kSectorSize, kFour}, out.data(), *account);
         EXPECT_EQ(account->asked, 8 * kSectorSize);
         EXPECT_EQ(account->held, got);
         const bool foundShort = c.stop != d88::RunStop::kComplete &&
@@ -687,11 +698,11 @@ TEST(ReaderRun, AccountsForEverySectorItReadsAndWhereAndWhyItStopped) {
 
 TEST(ReaderRun, AccountsForARunPastTheTableAndForSizeCodesWithoutSectors) {
     OpenedImage opened(d88test::buildImage(d88test::standardDisk(164, 4, 1, 0, 0)), 0);
-    opened.image.setSectorRange(1, 4);
     Bytes out(8 * kSectorSize);
     d88::RunAccount account;
-    EXPECT_EQ(opened.image.readSectors(163, 81, 1, 1, 1, out.data(), 8 * kSectorSize, account),
-              4 * kSectorSize);
+    EXPECT_EQ(
+        opened.reader.readRun({163, 81, 1, 1, 1, 8 * kSectorSize, kFour}, out.data(), account),
+        4 * kSectorSize);
     EXPECT_EQ(account.stop, d88::RunStop::kNoDisk);
     EXPECT_EQ(account.stoppedAt.track, 164);
     EXPECT_EQ(account.stoppedAt.c, 82);
@@ -700,10 +711,10 @@ TEST(ReaderRun, AccountsForARunPastTheTableAndForSizeCodesWithoutSectors) {
     EXPECT_EQ(account.sectors[3].track, 163);
 
     // A size code without a chunk size; then a run that asks nothing, which is whole.
-    EXPECT_EQ(opened.image.readSectors(0, 0, 0, 1, 24, out.data(), 256, account), 0);
+    EXPECT_EQ(opened.reader.readRun({0, 0, 0, 1, 24, 256, kFour}, out.data(), account), 0);
     EXPECT_EQ(account.stop, d88::RunStop::kSectorMissing);
     EXPECT_EQ(account.sectorsListed(), 0);
-    EXPECT_EQ(opened.image.readSectors(0, 0, 0, 1, 1, out.data(), 0, account), 0);
+    EXPECT_EQ(opened.reader.readRun({0, 0, 0, 1, 1, 0, kFour}, out.data(), account), 0);
     EXPECT_EQ(account.stop, d88::RunStop::kComplete);
     EXPECT_EQ(account.asked, 0);
     EXPECT_STREQ(d88::runStopName(d88::RunStop::kSectorShort), "sector-short");
@@ -744,12 +755,17 @@ TEST(ReaderRun, PlannedRunsDeliverAndAccountExactlyAsEachAlone) {
     disk.trackEntryOverrides[5] = entry2;
     bytes = d88test::buildImage(disk);
     bytes.resize(bytes.size() - 300);  // the last track cut by the file's end
-    const std::vector<d88::RunRequest> runs = {
-        {0, 0, 0, 1, 1, 12 * 256}, {3, 1, 1, 1, 1, 8 * 256}, {2, 1, 0, 3, 1, 5 * 256},
-        {4, 2, 0, 1, 1, 8 * 256},  {6, 3, 0, 1, 1, 4 * 256}, {8, 4, 0, 1, 1, 16 * 256},
-        {10, 5, 0, 2, 1, 8 * 256}, {1, 0, 1, 2, 1, 3 * 256 + 10}, {0, 0, 0, 1, 0, 512},
-        {0, 0, 0, 1, 1, 0},
+    const d88::RunRequest list[] = {
+        {0, 0, 0, 1, 1, 12 * 256, kFour}, {3, 1, 1, 1, 1, 8 * 256, kFour},
+        {2, 1, 0, 3, 1, 5 * 256, kFour},  {4, 2, 0, 1, 1, 8 * 256, kFour},
+        {6, 3, 0, 1, 1, 4 * 256, kFour},  {8, 4, 0, 1, 1, 16 * 256, kFour},
+        {10, 5, 0, 2, 1, 8 * 256, kFour}, {1, 0, 1, 2, 1, 3 * 256 + 10, kFour},
+        {0, 0, 0, 1, 0, 512, kFour},      {0, 0, 0, 1, 1, 0, kFour},
+        {3, 1, 1, 1, 1, 8 * 256, {1, 2}}, {2, 1, 0, 1, 1, 12 * 256, {2, 4}},
     };
+    // In another order than the table's, and one twice.
+    std::vector<d88::RunRequest> runs;
+    for (int i : {5, 0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 5}) runs.push_back(list[i]);
     // On the heap: a reader's window and plan are large for a stack. The planned one in
     // storage full of garbage, as a library user's reader may be: a plan that counted on from
     // what the storage held before would read out of bounds.
@@ -757,39 +773,51 @@ TEST(ReaderRun, PlannedRunsDeliverAndAccountExactlyAsEachAlone) {
     const auto aloneImage = std::make_unique<OpenedImage>(bytes, 0);
     OpenedImage& planned = **plannedImage;
     OpenedImage& alone = *aloneImage;
-    planned.image.setSectorRange(1, 4);
-    alone.image.setSectorRange(1, 4);
-    ASSERT_TRUE(planned.image.planRuns(runs.data(), int(runs.size())));
-    const auto ofPlan = std::make_unique<d88::RunAccount>();
-    const auto ofOne = std::make_unique<d88::RunAccount>();
-    // In another order than planned, and one twice.
-    for (int i : {5, 0, 1, 2, 3, 4, 6, 7, 8, 9, 5}) {
-        const d88::RunRequest& run = runs[std::size_t(i)];
-        SCOPED_TRACE("run " + std::to_string(i));
-        Bytes a(std::size_t(run.total) + 1, 0xEE);
-        Bytes b(std::size_t(run.total) + 1, 0xEE);
-        EXPECT_EQ(planned.image.readSectors(run.track, run.c, run.h, run.r, run.n, a.data(),
-                                            run.total, *ofPlan),
-                  alone.image.readSectors(run.track, run.c, run.h, run.r, run.n, b.data(),
-                                          run.total, *ofOne));
-        EXPECT_EQ(a, b);
-        EXPECT_EQ(ofPlan->held, ofOne->held);
-        EXPECT_EQ(ofPlan->stop, ofOne->stop);
-        EXPECT_EQ(ofPlan->stoppedAt.track, ofOne->stoppedAt.track);
-        EXPECT_EQ(ofPlan->stoppedAt.r, ofOne->stoppedAt.r);
-        ASSERT_EQ(ofPlan->sectorsRead, ofOne->sectorsRead);
-        for (int k = 0; k < ofPlan->sectorsListed(); ++k) {
-            EXPECT_EQ(ofPlan->sectors[k].track, ofOne->sectors[k].track) << k;
-            EXPECT_EQ(ofPlan->sectors[k].position, ofOne->sectors[k].position) << k;
-            EXPECT_EQ(ofPlan->sectors[k].id.r, ofOne->sectors[k].id.r) << k;
-            EXPECT_EQ(ofPlan->sectors[k].status, ofOne->sectors[k].status) << k;
+    const auto expectAsAlone = [&alone](const std::vector<d88::RunRequest>& read,
+                                       const std::vector<Bytes>& delivered,
+                                       const std::vector<d88::RunAccount>& accounts) {
+        const auto ofOne = std::make_unique<d88::RunAccount>();
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            const d88::RunRequest& run = read[i];
+            SCOPED_TRACE("run " + std::to_string(i));
+            Bytes b(std::size_t(run.total), 0xEE);
+            EXPECT_EQ(accounts[i].held, alone.reader.readRun(run, b.data(), *ofOne));
+            EXPECT_EQ(delivered[i], b);
+            const d88::RunAccount& ofPlan = accounts[i];
+            EXPECT_EQ(ofPlan.asked, ofOne->asked);
+            EXPECT_EQ(ofPlan.held, ofOne->held);
+            EXPECT_EQ(ofPlan.stop, ofOne->stop);
+            EXPECT_EQ(ofPlan.stoppedAt.track, ofOne->stoppedAt.track);
+            EXPECT_EQ(ofPlan.stoppedAt.r, ofOne->stoppedAt.r);
+            ASSERT_EQ(ofPlan.sectorsRead, ofOne->sectorsRead);
+            for (int k = 0; k < ofPlan.sectorsListed(); ++k) {
+                EXPECT_EQ(ofPlan.sectors[k].track, ofOne->sectors[k].track) << k;
+                EXPECT_EQ(ofPlan.sectors[k].position, ofOne->sectors[k].position) << k;
+                EXPECT_EQ(ofPlan.sectors[k].id.r, ofOne->sectors[k].id.r) << k;
+                EXPECT_EQ(ofPlan.sectors[k].status, ofOne->sectors[k].status) << k;
+            }
         }
+    };
+    // Read together, each delivers what it would alone; so do more runs than one pass holds.
+    std::vector<d88::RunRequest> many;
+    for (int k = 0; many.size() <= std::size_t(d88::kMaxPlannedRuns); ++k) {
+        many.push_back(runs[std::size_t(k) % runs.size()]);
     }
-    // A plan that does not fit is refused, and so is one without a disk.
-    std::vector<d88::RunRequest> many(d88::kMaxPlannedRuns + 1, runs[0]);
-    EXPECT_FALSE(planned.image.planRuns(many.data(), int(many.size())));
-    const auto none = std::make_unique<OpenedImage>(bytes);
-    EXPECT_FALSE(none->image.planRuns(runs.data(), 1));
+    for (const std::vector<d88::RunRequest>* read : {&runs, &many}) {
+        SCOPED_TRACE(read->size());
+        std::vector<d88::RunAccount> accounts(read->size());
+        std::vector<Bytes> delivered(read->size());
+        Bytes buffer(16 * 256, 0xEE);
+        planned.reader.readRuns(read->data(), int(read->size()), buffer.data(), accounts.data(),
+                                [&](int i) {
+                                    const int total = (*read)[std::size_t(i)].total;
+                                    delivered[std::size_t(i)].assign(buffer.begin(),
+                                                                     buffer.begin() + total);
+                                    // Bytes a later run does not write must not look like its.
+                                    std::fill(buffer.begin(), buffer.end(), 0xEE);
+                                });
+        expectAsAlone(*read, delivered, accounts);
+    }
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ TEST(InspectDisk, ANewScanStartsWithNothingSelected) {
     EXPECT_STREQ(image.diskName(), "");
     EXPECT_EQ(listIds(image, 1, 64), Bytes{});
     unsigned char sector[256];
-    EXPECT_EQ(image.readSector(1, 0, 1, 1, 1, sector, 256), 0);
+    EXPECT_EQ(one.reader.readSector(1, 0, 1, 1, 1, sector, 256), 0);
 }
 
 }  // namespace

@@ -33,9 +33,9 @@ int listedIds(D88Image& image, int track) {
     return image.listSectorIds(track, ids, sizeof ids) / 4;
 }
 
-int foundBytes(D88Image& image, int track, int r) {
+int foundBytes(d88::RunReader& reader, int track, int r) {
     unsigned char data[512];
-    return image.readSector(track, track >> 1, track & 1, r, 1, data, sizeof data);
+    return reader.readSector(track, track >> 1, track & 1, r, 1, data, sizeof data);
 }
 
 std::vector<d88::SectorDetails> walkOf(D88Image& image, int track, d88::TrackWalk& walk,
@@ -63,8 +63,8 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         SCOPED_TRACE("the last track runs short; a second disk follows");
         OpenedImage opened(d88test::buildImage({shortLastTrack(), second}), 0);
         EXPECT_EQ(listedIds(opened.image, 3), 1);
-        EXPECT_EQ(foundBytes(opened.image, 3, 1), 256);
-        EXPECT_EQ(foundBytes(opened.image, 3, 2), 0);
+        EXPECT_EQ(foundBytes(opened.reader, 3, 1), 256);
+        EXPECT_EQ(foundBytes(opened.reader, 3, 2), 0);
         d88::TrackWalk walk;
         EXPECT_EQ(walkOf(opened.image, 3, walk).size(), 1u);
         EXPECT_EQ(walk.end, WalkEnd::kDiskEnd);
@@ -90,7 +90,7 @@ TEST(TrackWalk, NeverLeavesTheSelectedDisk) {
         first.diskSize = std::int32_t(d88test::buildImage(first).size());
         first.trailingBytes = Bytes(300, 0xAB);
         OpenedImage opened(d88test::buildImage(first), 0);
-        EXPECT_EQ(foundBytes(opened.image, 0, 2), 256) << "data ends at the disk's end";
+        EXPECT_EQ(foundBytes(opened.reader, 0, 2), 256) << "data ends at the disk's end";
         d88::TrackWalk walk;
         const auto records = walkOf(opened.image, 0, walk);
         ASSERT_EQ(records.size(), 2u);
@@ -165,7 +165,7 @@ TEST(TrackWalk, EntriesInsideTheHeaderStandForNoTrack) {
             EXPECT_EQ(opened.image.trackEntryKind(track), kind);
             const bool present = kind == TrackEntry::kPresent;
             EXPECT_EQ(listedIds(opened.image, track), present ? 16 : 0);
-            EXPECT_EQ(foundBytes(opened.image, track, 1), present ? 256 : 0);
+            EXPECT_EQ(foundBytes(opened.reader, track, 1), present ? 256 : 0);
         }
     }
     // In the older table, entry 161 is track 0's sector count (16) and used to lead into the
@@ -281,24 +281,24 @@ TEST(TrackWalk, StepsOverLongDataReadingOnlyTheRecords) {
     ASSERT_GT(std::int64_t(bytes.size()), 4 * kWalkBytes);
     struct Case {
         const char* what;
-        int (*walk)(D88Image&);
+        int (*walk)(OpenedImage&);
         int result;
     };
     const Case cases[] = {
         {"a lookup of the sector after the fillers",
-         [](D88Image& image) { return foundBytes(image, 0, 1); }, 256},
+         [](OpenedImage& opened) { return foundBytes(opened.reader, 0, 1); }, 256},
         {"a run read of it",
-         [](D88Image& image) {
+         [](OpenedImage& opened) {
              unsigned char data[256];
-             return image.readSectors(0, 0, 0, 1, 1, data, 256);
+             return opened.reader.readRun({0, 0, 0, 1, 1, 256, {1, 16}}, data);
          },
          256},
-        {"the listing of the track's IDs", [](D88Image& image) { return listedIds(image, 0); },
-         kFillers + 1},
+        {"the listing of the track's IDs",
+         [](OpenedImage& opened) { return listedIds(opened.image, 0); }, kFillers + 1},
         {"the walk that describes its records",
-         [](D88Image& image) {
+         [](OpenedImage& opened) {
              d88::TrackWalk walk;
-             return int(walkOf(image, 0, walk).size());
+             return int(walkOf(opened.image, 0, walk).size());
          },
          kFillers + 1},
     };
@@ -306,7 +306,7 @@ TEST(TrackWalk, StepsOverLongDataReadingOnlyTheRecords) {
         SCOPED_TRACE(c.what);
         OpenedImage opened(bytes, 0);
         const std::int64_t before = opened.image.bytesRead();
-        EXPECT_EQ(c.walk(opened.image), c.result);
+        EXPECT_EQ(c.walk(opened), c.result);
         EXPECT_LE(opened.image.bytesRead() - before, kWalkBytes);
     }
 }
@@ -323,12 +323,11 @@ TEST(TrackWalk, ARunReadWalksATrackOnceForAllTheSectorsItTakesFromIt) {
     }
     disk.trackEntryOverrides[1] = d88::kDiskHeaderSize;
     OpenedImage opened(d88test::buildImage(disk), 0);
-    opened.image.setSectorRange(1, 16);
 
     const int total = 2 * 16 * 256;
     Bytes run(total);
     const std::int64_t before = opened.image.bytesRead();
-    EXPECT_EQ(opened.image.readSectors(0, 0, 0, 1, 1, run.data(), total), total);
+    EXPECT_EQ(opened.reader.readRun({0, 0, 0, 1, 1, total, {1, 16}}, run.data()), total);
     EXPECT_LE(opened.image.bytesRead() - before, kWalkBytes) << "one walk for 32 sectors";
     EXPECT_EQ(run, d88test::expectedRun(0, 0, 16, 256, total));
 }
@@ -345,7 +344,6 @@ TEST(TrackWalk, TheNextSearchOfATrackBeginsWhereSearchesForItsSizeCodeCanEnd) {
     disk.tracks.erase(1);
     disk.trackEntryOverrides[1] = d88::kDiskHeaderSize;
     OpenedImage opened(d88test::buildImage(disk), 0);
-    opened.image.setSectorRange(1, 16);
 
     struct Run {
         const char* what;
@@ -361,7 +359,8 @@ TEST(TrackWalk, TheNextSearchOfATrackBeginsWhereSearchesForItsSizeCodeCanEnd) {
         SCOPED_TRACE(run.what);
         Bytes bytes(16 * 256);
         const std::int64_t before = opened.image.bytesRead();
-        EXPECT_EQ(opened.image.readSectors(run.track, 0, run.track, 1, 1, bytes.data(), 16 * 256),
+        EXPECT_EQ(opened.reader.readRun({run.track, 0, run.track, 1, 1, 16 * 256, {1, 16}},
+                                        bytes.data()),
                   16 * 256);
         EXPECT_GE(opened.image.bytesRead() - before, run.atLeast);
         EXPECT_LE(opened.image.bytesRead() - before, run.atMost);
@@ -498,15 +497,13 @@ TEST(TrackWalk, InterleavedTracksAreWalkedInOnePassReadingEachByteOnce) {
             EXPECT_GE(report->tracks[0].walk.records, c.form.records);
 
             // The cut's fifteen runs, which find nothing, share one pass too.
-            image.setSectorRange(cut::kCutFirstSector, cut::kCutLastSector);
-            cut::planCut(image);
             const std::int64_t cutBytes = image.bytesRead();
             const std::int64_t cutCalls = image.readCalls();
             Bytes buffer(cut::kCutBufferSize);
-            d88::RunAccount account;
-            for (const cut::CutEntry& entry : cut::cutTable) {
-                cut::readRow(image, entry, buffer.data(), account);
-                EXPECT_EQ(account.held, 0) << entry.name;
+            const auto accounts = std::make_unique<cut::CutAccounts>();
+            cut::accountCut(opened.reader, buffer.data(), *accounts);
+            for (int i = 0; i < cut::kCutEntryCount; ++i) {
+                EXPECT_EQ(accounts->rows[i].held, 0) << cut::cutTable[i].name;
             }
             EXPECT_LE(image.bytesRead() - cutBytes, onceBytes(size));
             EXPECT_LE(image.readCalls() - cutCalls, onceCalls(size));

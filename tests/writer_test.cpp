@@ -9,6 +9,7 @@
 
 #include "d88/D88Image.h"
 #include "d88/D88Writer.h"
+#include "d88/ReplaceFile.h"
 #include "d88/SectorMatch.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Images.h"

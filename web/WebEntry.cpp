@@ -15,6 +15,8 @@
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/Analysis.h"
+#include "d88/ImageFile.h"
+#include "d88/RunReader.h"
 #include "d88/SectorSearch.h"
 #include "diff/Diff.h"
 #include "driver/Varnop.h"
@@ -22,6 +24,7 @@
 #include "inspect/MapReport.h"
 #include "inspect/Report.h"
 #include "merge/Merge.h"
+#include "merge/Take.h"
 #include "output/Output.h"
 #include "split/Split.h"
 
@@ -36,6 +39,7 @@ constexpr char kCutFolder[] = "/cut";
 constexpr int kHeaderLooksWrong = 1;
 
 d88::D88Image image;
+d88::RunReader runReader(image);
 inspect::Analysis analysis;
 d88::FileReport& fileReport = analysis.fileReport;
 d88::DiskReport& diskReport = analysis.diskReport;
@@ -53,7 +57,7 @@ bool analyze(const char* name, int k) {
 // The accounts of the cut of disk `k` of the open image, as varnop would cut it.
 void accountCutOf(int k) {
     image.selectDisk(k);
-    cut::accountCut(image, cutBuffer, cutAccounts);
+    cut::accountCut(runReader, cutBuffer, cutAccounts);
 }
 
 void field(const char* name, std::int64_t value) {
@@ -370,34 +374,48 @@ EMSCRIPTEN_KEEPALIVE int varnopDiff(const char* a, const char* b) {
     return status;
 }
 
-// d88merge --json -o OUT -- IN1 IN2 [IN...], run in the image folder: `inputs` are the names
-// of two to sixteen images there, each ended by a newline. Writes OUT there, beside them,
-// and prints its JSON document on standard standardOutput, its messages on standard error; its exit
-// status (0 merged, every sector sound; 2 merged with sectors still bad or in conflict; 1
-// nothing written).
-EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs) {
+// d88merge --json [--take TAKE]... -o OUT -- IN1 IN2 [IN...], run in the image folder:
+// `inputs` are the names of two to sixteen images there, each ended by a newline, `takes` the
+// user's choices, DISK:TRACK:C,H,R,N[#M]=INPUT each ended by a newline (none: empty). Writes
+// OUT there, beside them, and prints its JSON document on standard output, its messages on
+// standard error; its exit status (0 merged, every sector sound; 2 merged with sectors still
+// bad or in conflict; 1 nothing written).
+EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs, const char* takes) {
     static char names[4096 * merge::kMaxInputs];
+    static char chosen[64 * merge::kMaxTakes];
     if (chdir(kImageFolder) != 0) return 1;
     if (std::snprintf(names, sizeof names, "%s", inputs) >= int(sizeof names)) return 1;
+    if (std::snprintf(chosen, sizeof chosen, "%s", takes) >= int(sizeof chosen)) return 1;
     char program[] = "d88merge";
     char jsonOption[] = "--json";
+    char takeOption[] = "--take";
     char outOption[] = "-o";
     char endOfOptions[] = "--";
-    constexpr int kOptions = 5;
-    char* argv[kOptions + merge::kMaxInputs + 2] = {program, jsonOption, outOption,
-                                                       const_cast<char*>(out), endOfOptions};
-    int argc = kOptions;
-    // Each name ends at its newline; a list of more than sixteen leaves one over, which the
-    // merge refuses as a usage error.
-    for (char* name = names; *name != '\0' && argc < kOptions + merge::kMaxInputs + 1;) {
-        char* end = std::strchr(name, '\n');
-        if (end == nullptr) end = name + std::strlen(name);
-        const bool last = *end == '\0';
-        *end = '\0';
-        argv[argc++] = name;
-        if (last) break;
-        name = end + 1;
-    }
+    static char* argv[2 + 2 * merge::kMaxTakes + 3 + merge::kMaxInputs + 2];
+    int argc = 0;
+    argv[argc++] = program;
+    argv[argc++] = jsonOption;
+    // Each text ends at its newline; a list of more than sixteen names leaves one over, which
+    // the merge refuses as a usage error.
+    const auto each = [](char* list, int most, auto&& use) {
+        for (char* text = list; *text != '\0' && most-- > 0;) {
+            char* end = std::strchr(text, '\n');
+            if (end == nullptr) end = text + std::strlen(text);
+            const bool last = *end == '\0';
+            *end = '\0';
+            use(text);
+            if (last) break;
+            text = end + 1;
+        }
+    };
+    each(chosen, merge::kMaxTakes, [&](char* take) {
+        argv[argc++] = takeOption;
+        argv[argc++] = take;
+    });
+    argv[argc++] = outOption;
+    argv[argc++] = const_cast<char*>(out);
+    argv[argc++] = endOfOptions;
+    each(names, merge::kMaxInputs + 1, [&](char* name) { argv[argc++] = name; });
     argv[argc] = nullptr;
     const int status = merge::run(argc, argv, standardOutput);
     standardOutput.flush();

@@ -5,8 +5,8 @@
 // where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
 // disks with a problem of every kind the page words, two disks with text to find, a clean 2D
 // disk with three dumps of it damaged in different places, a blank disk and a mostly
-// written one, a header alone, and a disk of each file system, sectors out of order, with a
-// file of a marked sector on the N88-BASIC one.
+// written one, a header alone, 65 disks, and a disk of each file system, sectors out of
+// order, with a file of a marked sector on the N88-BASIC one.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -186,11 +186,28 @@ Bytes blankDisks() {
     return d88test::buildImage({blank, mostly});
 }
 
+// 65 small disks: one more than the reader takes.
+Bytes sixtyFiveDisks() {
+    std::vector<Disk> disks;
+    for (int k = 0; k < 65; ++k) disks.push_back(d88test::standardDisk(2, 16, 1, 0, k));
+    return d88test::buildImage(disks);
+}
+
 // A disk's header and nothing after it: its track table points past the file's end.
 Bytes headerOnly() {
     Bytes image = d88test::buildImage(d88test::standardDisk(80, 16, 1, 0));
     image.resize(688);
     return image;
+}
+
+// The clean 2D disk with sector 3 of track 1 holding other data, marked sound: merged with the
+// clean disk, a conflict that only the user can decide.
+Bytes soundCopyThatDiffers() {
+    Disk disk = d88test::twoDDump(0);
+    for (d88test::Sector& s : disk.tracks[1].sectors) {
+        if (s.id.r == 3) s.data.assign(s.data.size(), 0x5A);
+    }
+    return d88test::buildImage(disk);
 }
 
 }  // namespace
@@ -218,6 +235,7 @@ int main(int argc, char** argv) {
         {"dump1.d88", d88test::buildImage(d88test::twoDDump(1))},
         {"dump2.d88", d88test::buildImage(d88test::twoDDump(2))},
         {"dump3.d88", d88test::buildImage(d88test::twoDDump(3))},
+        {"conflict.d88", soundCopyThatDiffers()},
         {"2hd.d88", twoHighDensity()},
         {"shifted.d88", shiftedSecondDisk()},
         {"huge-size.d88", hugeSizeField()},
@@ -226,6 +244,7 @@ int main(int argc, char** argv) {
         {"find.d88", findable()},
         {"blank.d88", blankDisks()},
         {"header-only.d88", headerOnly()},
+        {"disks65.d88", sixtyFiveDisks()},
         {"files-n88.d88", filesDisk(d88test::FsKind::kN88Basic, "2D")},
         {"files-hu.d88", filesDisk(d88test::FsKind::kHuBasic, "2D")},
         {"files-fbasic.d88", filesDisk(d88test::FsKind::kFBasic, "2D")},

@@ -17,11 +17,11 @@
     en: {
       tagline: 'See a D88 floppy-disk image, its problems, and cut its fifteen files. Nothing leaves this page.',
       language: 'Language', choose: 'Choose or drop a disk image (.d88, .d77, .d68)',
-      reports: "d88info's reports:", textReport: 'text', jsonReport: 'JSON',
+      reports: 'Download the reports:', textReport: 'text', jsonReport: 'JSON',
       cutHeading: 'Cut the fifteen files', cut: 'Cut the files', fileName: 'File', length: 'Length',
       warning: 'Warning', zip: 'Download all fifteen as a zip', problems: 'Problems',
       legend: 'Legend', offline: 'works offline; the image never leaves your computer',
-      bytes: 'bytes', disk: 'Disk', name: 'Name', storedBytes: 'stored bytes', media: 'Media type',
+      bytes: 'bytes', byteCount: (n) => `${grouped(n)} ${n === 1 ? 'byte' : 'bytes'}`, disk: 'Disk', name: 'Name', storedBytes: 'stored bytes', media: 'Media type',
       writeProtect: 'Write protect', protectedYes: 'yes', protectedNo: 'no',
       trackTable: 'Track table', entries: 'entries', offset: 'Offset', size: 'Size',
       noProblems: 'No problems found.', fileProblems: 'The file', diskProblems: 'the disk',
@@ -36,9 +36,10 @@
       tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
       fileDisks: (count, k) => (count === 1 ? `This file holds one disk; the cut takes disk ${k}.`
         : `This file holds ${count} disks; the cut takes disk ${k}. Choose another under “From disk”.`),
+      fileMoreDisks: (k) => `This file holds more than 64 disks; disks 0 to 63 were read, and the cut takes disk ${k}. Choose another under “From disk”.`,
       shiftedView: (offset, name) => `${name}, read as if it started at file offset ${offset}.`,
       diskSummary: (size, tracks, problems) =>
-        `${size} bytes · ${tracks} ${tracks === 1 ? 'track' : 'tracks'} · ${problems === 0 ? 'no problems' : problems === 1 ? '1 problem' : `${problems} problems`}`,
+        `${say('byteCount', size)} · ${tracks} ${tracks === 1 ? 'track' : 'tracks'} · ${problems === 0 ? 'no problems' : problems === 1 ? '1 problem' : `${problems} problems`}`,
       fileWhole: 'present and sound', filePresent: 'present', fileAbsent: 'absent', fileUnread: 'cannot be read',
       fileFiller: (value) => `only filler bytes (0x${value}): the disk seems not to hold this file`,
       stops: {
@@ -82,16 +83,22 @@
       compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
         : `${other}: ${differing} of ${compared} sectors compared differ.`),
       mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
-        `Merged ${merged} sectors: ${repaired} repaired, ${filled} filled, ${conflicts} in conflict, ${stillBad} still bad, ${leftOut} left out.`,
+        `merged ${merged} sectors: ${repaired} repaired, ${filled} filled, ${conflicts} conflicts, ${stillBad} still bad, ${leftOut} left out`,
+      mergeInputs: (names) => names.map((name, i) => `input ${i + 1}: ${name}`).join(' · '),
+      legendConflict: 'sound copies differ: choose which to take',
+      takeLabel: 'The merge takes this sector from', takeVote: 'the vote',
+      notSameDisk: (name, first, compared, equal) => `${name}: not a dump of the same disk as ${first}: of the ${compared} sectors both hold sound, ${equal} hold the same data (more than half must)`,
+      givenTwice: (name, other) => `${name}: the same file as ${other}, given twice`,
+      notD88Merge: (name) => `${name}: not a D88 image: its first 688 bytes are no disk header`,
     },
     ja: {
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
       language: '言語', choose: 'ディスクイメージを選ぶかドロップしてください (.d88, .d77, .d68)',
-      reports: 'd88info のレポート:', textReport: 'テキスト', jsonReport: 'JSON',
+      reports: 'レポートをダウンロード:', textReport: 'テキスト', jsonReport: 'JSON',
       cutHeading: '15 個のファイルを切り出す', cut: '切り出す', fileName: 'ファイル', length: '長さ',
       warning: '警告', zip: '15 個まとめて zip でダウンロード', problems: '問題',
       legend: '凡例', offline: 'オフラインで動作し、イメージはお使いのコンピューターから出ません',
-      bytes: 'バイト', disk: 'ディスク', name: '名前', storedBytes: '格納バイト', media: 'メディア種別',
+      bytes: 'バイト', byteCount: (n) => `${grouped(n)} バイト`, disk: 'ディスク', name: '名前', storedBytes: '格納バイト', media: 'メディア種別',
       writeProtect: '書き込み禁止', protectedYes: 'あり', protectedNo: 'なし',
       trackTable: 'トラックテーブル', entries: '項目', offset: 'オフセット', size: 'サイズ',
       noProblems: '問題は見つかりませんでした。', fileProblems: 'ファイル', diskProblems: 'ディスク',
@@ -106,9 +113,10 @@
       tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
       fileDisks: (count, k) => (count === 1 ? `このファイルにはディスクが 1 枚あり、ディスク ${k} から切り出します。`
         : `このファイルにはディスクが ${count} 枚あり、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`),
+      fileMoreDisks: (k) => `このファイルにはディスクが 64 枚より多くあります。読んだのはディスク 0〜63 で、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`,
       shiftedView: (offset, name) => `${name} をファイルオフセット ${offset} から始まるものとして読んでいます。`,
       diskSummary: (size, tracks, problems) =>
-        `${size} バイト · ${tracks} トラック · ${problems === 0 ? '問題なし' : `問題 ${problems} 件`}`,
+        `${say('byteCount', size)} · ${tracks} トラック · ${problems === 0 ? '問題なし' : `問題 ${problems} 件`}`,
       fileWhole: 'すべてのセクタがあり正常', filePresent: 'すべてのセクタあり', fileAbsent: 'なし', fileUnread: '読めません',
       fileFiller: (value) => `埋め草のバイト (0x${value}) だけです。このディスクにはこのファイルがないようです`,
       stops: {
@@ -152,7 +160,13 @@
       compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
         : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
       mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
-        `${merged} セクタをマージ: 修復 ${repaired}、補充 ${filled}、食い違い ${conflicts}、損傷のまま ${stillBad}、除外 ${leftOut}。`,
+        `${merged} セクタをマージ: 修復 ${repaired}、補充 ${filled}、食い違い ${conflicts}、損傷のまま ${stillBad}、除外 ${leftOut}`,
+      mergeInputs: (names) => names.map((name, i) => `入力 ${i + 1}: ${name}`).join(' · '),
+      legendConflict: '正常なコピーが食い違う: どれを取るか選んでください',
+      takeLabel: 'マージでこのセクタを取る入力', takeVote: '多数決',
+      notSameDisk: (name, first, compared, equal) => `${name}: ${first} と同じディスクのダンプではありません: 両方が正常に持つ ${compared} セクタのうち同じデータは ${equal} (半数を超える必要があります)`,
+      givenTwice: (name, other) => `${name}: ${other} と同じファイルが二度指定されました`,
+      notD88Merge: (name) => `${name}: D88 イメージではありません: 先頭の 688 バイトがディスクヘッダではありません`,
     },
   };
   const legendWords = {
@@ -236,6 +250,13 @@
   };
   // d88info's reasons for refusing a file, as the page words them.
   const refusals = [
+    [/^(.*): no disk image found$/, 'noDisk'],
+  ];
+  // d88merge's, with the values they carry after the name.
+  const mergeRefusals = [
+    [/^(.*): not a dump of the same disk as (.*): of the (\d+) sectors both hold sound, (\d+) hold the same data \(more than half must\)$/, 'notSameDisk'],
+    [/^(.*): the same file as (.*), given twice$/, 'givenTwice'],
+    [/^(.*): not a D88 image: its first 688 bytes are no disk header$/, 'notD88Merge'],
     [/^(.*): no disk image found$/, 'noDisk'],
   ];
 
@@ -419,7 +440,7 @@
 
   // The file chosen and its size, in the page's language.
   function fileInfo(fileName, size) {
-    speak($('file-info'), () => `${fileName} · ${grouped(size)} ${say('bytes')}`);
+    speak($('file-info'), () => `${fileName} · ${say('byteCount', size)}`);
   }
 
   let opening = 0;
@@ -697,13 +718,16 @@
     section.dataset.disk = disk.index;
     const stored = nameBytes(disk.nameHex);
     const title = el('h2');
-    title.append(el('span', undefined, 'disk'), document.createTextNode(` ${disk.index}: `));
-    const nameText = el('span', sjis.decode(stored));
-    nameText.className = 'disk-name';
-    nameText.title = Array.from(stored, (b) => `\\x${hex2(b)}`).join('');
-    title.append(nameText);
+    title.append(el('span', undefined, 'disk'), document.createTextNode(` ${disk.index}`));
+    // A disk without a name is its number alone.
+    if (stored.length > 0) {
+      const nameText = el('span', sjis.decode(stored));
+      nameText.className = 'disk-name';
+      nameText.title = Array.from(stored, (b) => `\\x${hex2(b)}`).join('');
+      title.append(document.createTextNode(': '), nameText);
+    }
     const count = problemCount(disk);
-    const summaryLine = speak(el('p'), () => say('diskSummary', grouped(disk.sizeUnsigned), disk.tracks.length, count));
+    const summaryLine = speak(el('p'), () => say('diskSummary', disk.sizeUnsigned, disk.tracks.length, count));
     summaryLine.className = 'disk-summary';
     const scroll = el('div');
     scroll.className = 'map-scroll';
@@ -751,7 +775,7 @@
     if (first) makeStop(first);
     // The title names the disk as the heading does, the name's bytes decoded.
     const title = drawing.querySelector('text.disk-title');
-    if (title) speak(title, () => `${say('mapDisk')} ${k} "${diskName(disk)}"`);
+    if (title) speak(title, () => (disk.nameHex ? `${say('mapDisk')} ${k} "${diskName(disk)}"` : `${say('mapDisk')} ${k}`));
     trimUnlisted(drawing, disk);
     markCells(drawing, k);
     drawing.addEventListener('mouseover', onCell);
@@ -814,7 +838,7 @@
     const d = recordOf(k, Number(track), Number(cell.dataset.index));
     const held = heldBy(k, Number(track), d);
     return `${say('track')} ${track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(kind)} · ${say('status')} 0x${hex2(d.status)} · ` +
-      `${d.size} ${say('bytes')} · ${say('atOffset')} ${d.offset + shown.shift}${held ? ` · ${held}` : ''}`;
+      `${say('byteCount', d.size)} · ${say('atOffset')} ${d.offset + shown.shift}${held ? ` · ${held}` : ''}`;
   }
   function onCell(event) {
     const cell = event.target.closest('rect.sector');
@@ -933,6 +957,7 @@
     // Beside the cell on a narrow screen; in view in the side column on a wide one.
     if (narrow()) cell.closest('section.disk').querySelector('.map-scroll').after($('cell-section'));
     else $('side-home').append($('cell-section'));
+    offerTake(cell);
     $('dump-box').scrollIntoView({ block: 'nearest' });
   }
 
@@ -1022,13 +1047,15 @@
     for (const disk of report.disks) {
       const option = el('option');
       option.value = String(disk.index);
-      speak(option, () => `${say('disk')} ${disk.index}: ${diskName(disk)}`);
+      speak(option, () => (disk.nameHex ? `${say('disk')} ${disk.index}: ${diskName(disk)}` : `${say('disk')} ${disk.index}`));
       select.append(option);
     }
     select.value = '0';
     select.disabled = report.disks.length < 2;
     const line = $('file-disks');
-    speak(line, () => say('fileDisks', report.disks.length, shown ? shown.cutDisk : 0));
+    const more = report.problems.some((p) => p.code === 'more-disks');
+    speak(line, () => (more ? say('fileMoreDisks', shown ? shown.cutDisk : 0)
+      : say('fileDisks', report.disks.length, shown ? shown.cutDisk : 0)));
     line.hidden = false;
   }
 
@@ -1153,7 +1180,7 @@
     shown.others = [];
     shown.marks = [];
     shown.merged = null;
-    for (const node of document.querySelectorAll('rect.sector.differs, rect.sector.repairs')) node.classList.remove('differs', 'repairs');
+    clearMarks();
     $('differences').replaceChildren();
     $('compare-summary').textContent = '';
     $('merge-summary').textContent = '';
@@ -1186,19 +1213,36 @@
       }
     }
     speak(summary, () => said.map((make) => make()).join('\n'));
-    // The merge of them all, kept for its link and for a cut of it.
+    shown.takes = new Map();
+    runMerge();
+    showMarks();
+  }
+
+  // The merge of them all, as d88merge merges them with the user's choices (--take), kept
+  // for its link and for a cut of it.
+  function runMerge() {
+    const FS = module.FS;
     const out = '/cut/.merged.d88';
-    const run = call('varnopMerge', ['string', 'string'], [out, [shown.name, ...shown.others.map((o) => o.name)].join('\n')]);
+    const inputs = [shown.name, ...shown.others.map((o) => o.name)];
+    const fileNames = [shown.fileName, ...shown.others.map((o) => o.fileName)];
+    const takes = Array.from(shown.takes, ([sector, input]) => `${sector}=${input}\n`).join('');
+    const run = call('varnopMerge', ['string', 'string', 'string'], [out, inputs.join('\n'), takes]);
+    spoken = spoken.filter(([node]) => node !== $('merge-summary') && node !== $('merge-inputs'));
+    shown.marks = shown.marks.filter((m) => m.kind === 'differs');
+    shown.merged = null;
+    $('merge-lines').replaceChildren();
+    $('merge').closest('p').hidden = true;
     if (run.status !== 1 && run.out.length > 0 && FS.analyzePath(out).exists) {
       const merge = JSON.parse(utf8.decode(run.out));
       shown.merged = FS.readFile(out);
       FS.unlink(out);
       for (const sector of merge.sectors) {
-        // A sector written from another input than the first.
-        if (['repaired', 'filled', 'taken', 'chosen'].includes(sector.code)) {
-          shown.marks.push({ kind: 'repairs', ...sector });
-        }
+        // A sector written from another input than the first, or one the user is to decide.
+        if (['repaired', 'filled', 'taken'].includes(sector.code)) shown.marks.push({ kind: 'repairs', ...sector });
+        if (sector.code === 'conflict' || sector.code === 'chosen') shown.marks.push({ kind: 'conflict', ...sector });
       }
+      for (const line of mergeLines(merge)) $('merge-lines').append(el('li', line));
+      speak($('merge-inputs'), () => say('mergeInputs', fileNames));
       speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.filled,
         merge.conflicts, merge.stillBad, merge.leftOut));
       const link = $('merge');
@@ -1206,10 +1250,81 @@
       link.download = `${shown.base}-merged.d88`;
       link.closest('p').hidden = false;
     } else {
-      $('merge-summary').textContent = lines(run.err).map((line) => line.replace(/^d88merge: /, '')).join('\n');
+      // d88merge's words, with the files' names as the user chose them.
+      const named = (name) => fileNames[inputs.indexOf(name)] ?? name;
+      const said = lines(run.err).map((line) => line.replace(/^d88merge: /, ''));
+      $('merge-inputs').textContent = '';
+      speak($('merge-summary'), () => said.map((line) => {
+        for (const [pattern, key] of mergeRefusals) {
+          const m = pattern.exec(line);
+          if (m) return say(key, named(m[1]), ...m.slice(2).map(named));
+        }
+        return line;
+      }).join('\n'));
     }
+  }
+
+  // What d88merge says of each disk and sector, in its words, in the order it says them.
+  function mergeLines(merge) {
+    const byte = (v) => `0x${hex2(v)}`;
+    const copyOf = (s) => `input ${s.input}'s copy, which ${s.agreeing} of ${s.copies} agree on`;
+    const details = {
+      repaired: (s) => `from input ${s.input}`,
+      filled: (s) => `from input ${s.input}`,
+      taken: (s) => `from input ${s.input}`,
+      conflict: (s) => `sound copies differ; ${copyOf(s)}`,
+      'still-bad': (s) => (s.byteVoters ? `no sound copy; data voted byte by byte among ${s.byteVoters} copies, the record input ${s.input}'s, status ${byte(s.status)}`
+        : `no sound copy; ${copyOf(s)}, status ${byte(s.status)}`),
+      'left-out': (s) => `held by input ${s.input} alone, ${s.reason === 'marked' ? `marked ${byte(s.status)}`
+        : `cylinder and head ${s.c},${s.h} where the track's are ${s.trackC},${s.trackH}`}`,
+      chosen: (s) => `input ${s.input}'s copy, as --take asks`,
+    };
+    const diskLine = (d) => {
+      const value = (v) => (d.code === 'name' ? `"${v}"` : byte(v));
+      return `disk ${d.disk} ${d.code}: ${d.code === 'added-disk' ? `input ${d.input}'s disk ${d.inputDisk}, which input 1 does not hold`
+        : `${value(d.value)} in input ${d.input}; input ${d.keptFrom}'s ${value(d.keptValue)} kept`}`;
+    };
+    const said = [];
+    let next = 0;
+    for (const s of merge.sectors) {
+      while (next < merge.disks.length && merge.disks[next].disk <= s.disk) said.push(diskLine(merge.disks[next++]));
+      said.push(`${s.sector} ${s.code}: ${details[s.code](s)}`);
+    }
+    while (next < merge.disks.length) said.push(diskLine(merge.disks[next++]));
+    return said;
+  }
+
+  function showMarks() {
+    clearMarks();
     $('compare-legend').hidden = shown.marks.length === 0;
     for (const svg of document.querySelectorAll('svg.disk-map[data-disk]')) markCells(svg, Number(svg.dataset.disk));
+  }
+
+  function clearMarks() {
+    for (const node of document.querySelectorAll('rect.sector.differs, rect.sector.repairs, rect.sector.conflict')) {
+      node.classList.remove('differs', 'repairs', 'conflict');
+      delete node.dataset.mergeSector;
+    }
+  }
+
+  // The choice of the copy a conflict's sector takes, beside its bytes: the vote, or one input.
+  function offerTake(cell) {
+    const box = $('take-box');
+    const sector = cell.dataset.mergeSector;
+    box.hidden = !sector || !shown.others || shown.others.length === 0;
+    if (box.hidden) return;
+    const choice = $('take');
+    const names = [shown.fileName, ...shown.others.map((o) => o.fileName)];
+    choice.replaceChildren(el('option', say('takeVote')), ...names.map((name, i) => el('option', `${i + 1}: ${name}`)));
+    choice.options[0].value = '';
+    names.forEach((_, i) => { choice.options[i + 1].value = String(i + 1); });
+    choice.value = String(shown.takes.get(sector) || '');
+    choice.onchange = () => {
+      if (choice.value === '') shown.takes.delete(sector);
+      else shown.takes.set(sector, Number(choice.value));
+      runMerge();
+      showMarks();
+    };
   }
 
   // A difference as d88diff prints it.
@@ -1234,7 +1349,9 @@
       for (let at = 0; at < fields.length; at += kRecordFields) {
         if (fields[at] !== m.c || fields[at + 1] !== m.h || fields[at + 2] !== m.r || fields[at + 3] !== m.n) continue;
         if (++seen < (m.occurrence || 1)) continue;
-        cellAt(drawing, m.track, at / kRecordFields)?.classList.add(m.kind);
+        const cell = cellAt(drawing, m.track, at / kRecordFields);
+        cell?.classList.add(m.kind);
+        if (cell && m.kind === 'conflict') cell.dataset.mergeSector = m.sector;
         break;
       }
     }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "d88/D88Image.h"
+#include "d88/RunReader.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Run.h"
 
@@ -26,7 +27,7 @@ private:
 };
 
 // An image file opened by a reader of its own, with disk `disk` selected unless it is
-// negative.
+// negative, and a run reader of it.
 struct OpenedImage {
     explicit OpenedImage(const d88test::Bytes& bytes, int disk = -1) : file(bytes) {
         EXPECT_TRUE(image.open(file.path()));
@@ -36,6 +37,7 @@ struct OpenedImage {
     }
     ImageFile file;
     d88::D88Image image;
+    d88::RunReader reader{image};
 };
 
 }  // namespace testsupport

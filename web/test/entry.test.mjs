@@ -134,8 +134,8 @@ test('varnopDiff prints what d88diff --json prints', async () => {
 });
 
 test('varnopMerge writes the image d88merge writes and prints its JSON', async () => {
-  const ours = await call('varnopMerge', ['string', 'string'],
-    ['merged.d88', 'dump1.d88\ndump2.d88\ndump3.d88\n']);
+  const ours = await call('varnopMerge', ['string', 'string', 'string'],
+    ['merged.d88', 'dump1.d88\ndump2.d88\ndump3.d88\n', '']);
   const theirs = native('D88MERGE', ['--json', '-o', 'merged.d88', 'dump1.d88', 'dump2.d88', 'dump3.d88']);
   assert.equal(ours.status, 0, ours.err);
   assert.equal(ours.out, theirs.out);
@@ -143,10 +143,20 @@ test('varnopMerge writes the image d88merge writes and prints its JSON', async (
   assert.ok(merged.equals(readFileSync(join(scratch, 'merged.d88'))));
   assert.ok(merged.equals(readFileSync(fixture('clean-2d.d88'))), 'the three dumps give the clean disk back');
 
-  const one = await call('varnopMerge', ['string', 'string'], ['other.d88', 'dump1.d88']);
+  // The user's choices travel as d88merge's --take.
+  const takes = ['0:0:0,0,1,1=3', '0:1:0,1,2,1=2'];
+  const chosen = await call('varnopMerge', ['string', 'string', 'string'],
+    ['chosen.d88', 'dump1.d88\ndump2.d88\ndump3.d88', `${takes.join('\n')}\n`]);
+  const asked = native('D88MERGE', ['--json', ...takes.flatMap((t) => ['--take', t]), '-o', 'chosen.d88',
+    'dump1.d88', 'dump2.d88', 'dump3.d88']);
+  assert.equal(chosen.out, asked.out);
+  assert.match(chosen.out, /"sector":"0:0:0,0,1,1","disk":0,"track":0,"c":0,"h":0,"r":1,"n":1,"occurrence":1,"code":"chosen","input":3/);
+  assert.ok((await moduleFile('/image/chosen.d88')).equals(readFileSync(join(scratch, 'chosen.d88'))));
+
+  const one = await call('varnopMerge', ['string', 'string', 'string'], ['other.d88', 'dump1.d88', '']);
   assert.equal(one.status, 1);
   assert.equal(one.err, 'usage: d88merge [--json] [--take DISK:TRACK:C,H,R,N[#M]=INPUT]... -o OUT IN1 IN2 [IN...]\n');
-  const over = await call('varnopMerge', ['string', 'string'], ['dump1.d88', 'dump1.d88\ndump2.d88']);
+  const over = await call('varnopMerge', ['string', 'string', 'string'], ['dump1.d88', 'dump1.d88\ndump2.d88', '']);
   assert.equal(over.status, 1);
   assert.equal(over.err, 'd88merge: dump1.d88: is an image being read; not replaced\n');
 });

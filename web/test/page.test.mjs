@@ -569,6 +569,29 @@ describe('the words', () => {
     await context.close();
   });
 
+  test('says one byte, a disk without a name, the reports, and a file of more than 64 disks', async () => {
+    const { page, trouble, context } = await openPage();
+    const oneByte = join(scratch, 'one.d88');
+    writeFileSync(oneByte, Buffer.from([0x41]));
+    await choose(page, oneByte);
+    await page.waitForFunction(() => document.querySelector('#message').textContent !== '');
+    assert.equal(await page.textContent('#file-info'), 'one.d88 · 1 byte');
+    // unformatted.d88's disk has no name: its number alone, nowhere a colon left hanging.
+    await choose(page, fixture('unformatted.d88'));
+    await page.waitForSelector('svg.disk-map g.track');
+    assert.equal(await page.textContent('section.disk h2'), 'Disk 0');
+    assert.deepEqual(await page.$$eval('select#cut-disk option', (os) => os.map((o) => o.textContent)), ['Disk 0']);
+    assert.equal(await page.textContent('svg.disk-map text.disk-title'), 'disk 0');
+    assert.equal((await page.textContent('#reports')).replace(/\s+/g, ' '), 'Download the reports: text JSON');
+    await choose(page, fixture('disks65.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    assert.equal(await page.textContent('#file-disks'),
+      'This file holds more than 64 disks; disks 0 to 63 were read, and the cut takes disk 0. Choose another under “From disk”.');
+    assert.equal(await page.locator('select#cut-disk option').count(), 64);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('shows Shift_JIS text across row ends, with dots for what is no character', async () => {
     const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
     await choose(page, fixture('sjis.d88'));
@@ -772,8 +795,12 @@ describe('other dumps of one disk', () => {
     const mergedPath = join(work, 'merged.d88');
     const run = native(nativeProgram('merge', 'd88merge'), ['--json', '-o', mergedPath, ...dumps]);
     const merge = JSON.parse(run.stdout.toString());
-    assert.equal(await page.textContent('#merge-summary'),
-      `Merged ${merge.merged} sectors: ${merge.repaired} repaired, ${merge.filled} filled, ${merge.conflicts} in conflict, ${merge.stillBad} still bad, ${merge.leftOut} left out.`);
+    // In d88merge's words: its lines and its summary.
+    const said = native(nativeProgram('merge', 'd88merge'), ['-o', join(work, 'text.d88'), ...dumps])
+      .stdout.toString().split('\n').filter((l) => l !== '');
+    assert.equal(await page.textContent('#merge-summary'), said[said.length - 1]);
+    assert.deepEqual(await page.$$eval('#merge-lines li', (ls) => ls.map((l) => l.textContent)), said.slice(0, -1));
+    assert.equal(await page.textContent('#merge-inputs'), 'input 1: dump1.d88 · input 2: dump2.d88 · input 3: dump3.d88');
     // Marked where the first dump holds the sector: one it lacks has no cell.
     const held = new Set(d88infoJson(dumps[0]).disks[0].tracks.flatMap((tr) => tr.sectors.map((s) => `${tr.track}:${s.c},${s.h},${s.r},${s.n}`)));
     const taken = merge.sectors.filter((s) => s.code === 'repaired' && s.disk === 0 && held.has(`${s.track}:${s.c},${s.h},${s.r},${s.n}`)).length;
@@ -792,6 +819,60 @@ describe('other dumps of one disk', () => {
     await page.waitForSelector('svg.disk-map rect.sector');
     assert.equal(await page.textContent('#verdict-summary'), 'Every sector of the fifteen files is present and sound.');
     await cutAndCompare(page, mergedPath);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('offers the choice the vote cannot make on a conflict\'s cell, and names the files chosen', async (t) => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    const clean = fixture('clean-2d.d88');
+    const other = fixture('conflict.d88');
+    if (!existsSync(other)) {
+      t.skip('no conflicting dump among the fixtures');
+      await context.close();
+      return;
+    }
+    await choose(page, clean);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    await page.setInputFiles('input#compare', [other]);
+    await page.waitForSelector('#merge-summary:not(:empty)');
+    const work = mkdtempSync(join(scratch, 'take-'));
+    const d88merge = (args) => spawnSync(nativeProgram('merge', 'd88merge'), args, { cwd: work }).stdout.toString();
+    assert.deepEqual(await page.$$eval('#merge-lines li', (ls) => ls.map((l) => l.textContent)),
+      ['0:1:0,1,3,1 conflict: sound copies differ; input 1\'s copy, which 1 of 2 agree on']);
+    assert.equal(await page.textContent('#merge-summary'),
+      'merged 1280 sectors: 0 repaired, 0 filled, 1 conflicts, 0 still bad, 0 left out');
+    // The conflict's cell, and on it the choice of the copy.
+    const cell = page.locator('section.disk[data-disk="0"] rect.sector.conflict');
+    assert.equal(await cell.count(), 1);
+    assert.equal(await cell.getAttribute('data-track'), '1');
+    assert.equal(await cell.getAttribute('data-r'), '3');
+    await cell.click();
+    assert.equal(await page.isVisible('#take-box'), true);
+    assert.deepEqual(await page.$$eval('select#take option', (os) => os.map((o) => o.textContent)),
+      ['the vote', '1: clean-2d.d88', '2: conflict.d88']);
+    await page.selectOption('select#take', '2');
+    await page.waitForFunction(() => document.querySelector('#merge-summary').textContent.includes(' 0 conflicts'));
+    const asked = d88merge(['--take', '0:1:0,1,3,1=2', '-o', 'taken.d88', clean, other]).split('\n').filter((l) => l);
+    assert.deepEqual(await page.$$eval('#merge-lines li', (ls) => ls.map((l) => l.textContent)), asked.slice(0, -1));
+    assert.equal(await page.textContent('#merge-summary'), asked[asked.length - 1]);
+    const [download] = await Promise.all([page.waitForEvent('download'), page.click('a#merge')]);
+    const saved = join(work, 'page-taken.d88');
+    await download.saveAs(saved);
+    assert.ok(readFileSync(saved).equals(readFileSync(join(work, 'taken.d88'))), 'the bytes d88merge --take writes');
+    // Back to the vote.
+    await page.selectOption('select#take', '');
+    await page.waitForFunction(() => document.querySelector('#merge-summary').textContent.includes(' 1 conflicts'));
+
+    // A refusal names the files as the user chose them, in the page's language too.
+    await page.setInputFiles('input#compare', [fixture('2hd.d88')]);
+    await page.waitForFunction(() => document.querySelector('#merge-summary').textContent.startsWith('2hd.d88'));
+    assert.equal(await page.textContent('#merge-summary'),
+      '2hd.d88: not a dump of the same disk as clean-2d.d88: of the 0 sectors both hold sound, 0 hold the same data (more than half must)');
+    assert.equal(await page.locator('#merge-lines li').count(), 0);
+    await page.selectOption('select#lang', 'ja');
+    assert.equal(await page.textContent('#merge-summary'),
+      '2hd.d88: clean-2d.d88 と同じディスクのダンプではありません: 両方が正常に持つ 0 セクタのうち同じデータは 0 (半数を超える必要があります)');
     assert.deepEqual(trouble, []);
     await context.close();
   });
