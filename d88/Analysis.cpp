@@ -342,24 +342,37 @@ void checkEntries(const D88Image& image, DiskReport& report) {
     }
 }
 
+// Where a track's bytes end: bytes past the file's end are no track's, so a walk the file's
+// end stopped reaches as far as it read, the file's end, and data that runs past it no
+// further.
+std::int64_t trackEnd(const TrackWalk& walk, std::int64_t diskEnd, std::int64_t fileSize) {
+    const std::int64_t reach = trackReach(walk, diskEnd);
+    return walk.end == WalkEnd::kFileEnd || reach > fileSize ? fileSize : reach;
+}
+
+// Puts the `count` walks, each start(i), in order of where they start into `order`.
+template <typename Start>
+void orderByStart(int count, Start start, int* order) {
+    for (int i = 0; i < count; ++i) {
+        int at = i;
+        while (at > 0 && start(order[at - 1]) > start(i)) {
+            order[at] = order[at - 1];
+            --at;
+        }
+        order[at] = i;
+    }
+}
+
 // Tracks in order of where they start; each must end before the next one starts.
 void checkOverlaps(DiskReport& report, std::int64_t fileSize) {
     const std::int64_t diskEnd = std::int64_t(report.facts.offset) + report.facts.size;
     int order[kTrackCount];
     std::int64_t ends[kTrackCount];
     for (int i = 0; i < report.trackCount; ++i) {
-        const TrackWalk& walk = report.tracks[i].walk;
-        // Bytes past the file's end are no track's: a walk the file's end stopped reaches as
-        // far as it read, the file's end, and data that runs past it no further.
-        const std::int64_t reach = trackReach(walk, diskEnd);
-        ends[i] = walk.end == WalkEnd::kFileEnd || reach > fileSize ? fileSize : reach;
-        int at = i;
-        while (at > 0 && report.tracks[order[at - 1]].walk.start > walk.start) {
-            order[at] = order[at - 1];
-            --at;
-        }
-        order[at] = i;
+        ends[i] = trackEnd(report.tracks[i].walk, diskEnd, fileSize);
     }
+    orderByStart(report.trackCount, [&report](int i) { return report.tracks[i].walk.start; },
+                 order);
     for (int i = 0; i + 1 < report.trackCount; ++i) {
         const TrackReport& track = report.tracks[order[i]];
         const TrackReport& next = report.tracks[order[i + 1]];
@@ -481,6 +494,47 @@ void outlineDisks(D88Image& image, const FileReport& file, DiskOutline (&outline
         for (int t = 0; t < outline.trackTableSize; ++t) {
             if (image.trackEntryKind(t) == TrackEntry::kPresent) ++outline.presentTracks;
         }
+    }
+}
+
+void findOverlappingTracks(D88Image& image, bool (&overlapping)[kTrackCount]) {
+    // Each distinct start walked once, all in one pass, keeping no record.
+    int walkOf[kTrackCount];
+    int walked[kTrackCount];
+    int sharers[kTrackCount] = {};
+    int walkCount = 0;
+    for (int t = 0; t < kTrackCount; ++t) {
+        overlapping[t] = false;
+        if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
+        int w = 0;
+        while (w < walkCount && image.trackEntry(walked[w]) != image.trackEntry(t)) ++w;
+        if (w == walkCount) walked[walkCount++] = t;
+        walkOf[t] = w;
+        ++sharers[w];
+    }
+    TrackWalk walks[kTrackCount];
+    int firstRecords[kTrackCount];
+    SectorDetails none[1];
+    image.walkTracksRecords(walked, walkCount, none, 0, walks, firstRecords);
+
+    const DiskFacts& facts = image.diskFacts();
+    const std::int64_t diskEnd = std::int64_t(facts.offset) + facts.size;
+    int order[kTrackCount];
+    orderByStart(walkCount, [&walks](int i) { return walks[i].start; }, order);
+    // A walk overlaps when it starts before an earlier one has ended, or ends after the next
+    // one has started: with the furthest end so far, any two, not only neighbours.
+    bool walkOverlaps[kTrackCount] = {};
+    std::int64_t furthestEnd = -1;
+    for (int i = 0; i < walkCount; ++i) {
+        const TrackWalk& walk = walks[order[i]];
+        const std::int64_t end = trackEnd(walk, diskEnd, image.fileSize());
+        if (walk.start < furthestEnd) walkOverlaps[order[i]] = true;
+        if (i + 1 < walkCount && end > walks[order[i + 1]].start) walkOverlaps[order[i]] = true;
+        if (end > furthestEnd) furthestEnd = end;
+    }
+    for (int t = 0; t < kTrackCount; ++t) {
+        if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
+        overlapping[t] = walkOverlaps[walkOf[t]] || sharers[walkOf[t]] > 1;
     }
 }
 

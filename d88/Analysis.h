@@ -442,6 +442,12 @@ struct DiskOutline {
 // Selects each in turn.
 void outlineDisks(D88Image& image, const FileReport& file, DiskOutline (&outlines)[kMaxDisks]);
 
+// Which present tracks of the selected disk share bytes with another track: its records run
+// into another's or another's into it, or both start at one offset (tracks-overlap, here
+// between any two, not only neighbours). All in one forward pass over the disk, which keeps
+// no record: a program that then walks only the others walks each byte of the disk once.
+void findOverlappingTracks(D88Image& image, bool (&overlapping)[kTrackCount]);
+
 // Selects disk k and analyzes its header and every present track. False when the header can
 // no longer be read (the file shrank since it was opened).
 bool analyzeDisk(D88Image& image, int k, DiskReport& report);

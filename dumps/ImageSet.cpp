@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "d88/Analysis.h"
 #include "d88/ImageFile.h"
 #include "output/Messages.h"
 
@@ -43,6 +44,10 @@ bool ImageSet::selectDisks(const int* disks) {
                                    disks[i]);
             return false;
         }
+        for (bool& overlapping : overlapping_[i]) overlapping = false;
+        if (holdsDisk_[i] && leaveOutOverlapping_) {
+            d88::findOverlappingTracks(images_[i], overlapping_[i]);
+        }
     }
     return true;
 }
@@ -50,7 +55,7 @@ bool ImageSet::selectDisks(const int* disks) {
 bool ImageSet::loadTrack(int track) {
     for (int i = 0; i < count_; ++i) {
         tracks_[i].count = 0;
-        if (!holdsDisk_[i]) continue;
+        if (!holdsDisk_[i] || overlapping_[i][track]) continue;
         d88::loadTrackSectors(images_[i], track, tracks_[i]);
         if (tracks_[i].tooMany) {
             output::reportProblemf(program_, output::Failure::kTooManyRecords, paths_[i],

@@ -41,9 +41,15 @@ public:
     bool selectDisk(int disk);
     // Selects disk disks[i] in image i, none where it is -1; false as selectDisk.
     bool selectDisks(const int* disks);
+    // From now on, a track whose bytes an image shares with another of its tracks
+    // (d88::findOverlappingTracks) is left out of that image: loadTrack leaves it empty, as
+    // leftOut() says. Only the others are then walked, each once.
+    void leaveOutOverlappingTracks() { leaveOutOverlapping_ = true; }
     // Loads track `track` of the selected disk of every image that holds it; false after
     // reporting one whose track holds more than kMaxDumpTrackRecords records.
     bool loadTrack(int track);
+    // Whether image i's copy of `track` of the selected disk is left out: it shares its bytes.
+    bool leftOut(int i, int track) const { return overlapping_[i][track]; }
     // Which disk of image i is selected; -1 for none.
     int selectedDisk(int i) const { return selected_[i]; }
     // False after reporting the first read error of any image since it was opened.
@@ -65,6 +71,8 @@ private:
     const char* paths_[kMaxImages] = {};
     bool holdsDisk_[kMaxImages] = {};
     int selected_[kMaxImages] = {};
+    bool leaveOutOverlapping_ = false;
+    bool overlapping_[kMaxImages][d88::kTrackCount] = {};
     // What each image of another format than D88 was decoded into.
     formats::AnyImage anyImages_[kMaxImages];
 };

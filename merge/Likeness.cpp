@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "d88/Analysis.h"
+
 namespace merge {
 
 bool oneByteValue(const unsigned char* data, int count) {
@@ -17,7 +19,12 @@ bool DiskComparer::readData(d88::D88Image& image, const d88::SectorDetails& sect
 
 bool DiskComparer::compare(d88::D88Image& first, d88::D88Image& other, Likeness& likeness) {
     likeness = Likeness{};
+    // Tracks that share their bytes are compared no more than they are merged, and the others
+    // are walked each once.
+    d88::findOverlappingTracks(other, overlapping_[1]);
+    d88::findOverlappingTracks(first, overlapping_[0]);
     for (int track = 0; track < d88::kTrackCount; ++track) {
+        if (overlapping_[0][track] || overlapping_[1][track]) continue;
         d88::loadTrackSectors(other, track, tracks_[1]);
         if (tracks_[1].tooMany) return false;
         if (tracks_[1].count == 0) continue;

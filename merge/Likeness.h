@@ -31,6 +31,7 @@ private:
                   int& held);
 
     d88::TrackSectors tracks_[2];
+    bool overlapping_[2][d88::kTrackCount];
     d88::SectorMatcher matcher_;
     int partners_[d88::kMaxDumpTrackRecords + 1];
     unsigned char data_[2][d88::kMaxDataSize];

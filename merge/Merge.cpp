@@ -91,13 +91,14 @@ const char* noteCode(Note note) {
 
 // What the merge says of one disk: one that only later inputs hold, or a header field of
 // another input that differs from the reference's.
-enum class DiskCode { kAddedDisk, kName, kWriteProtect, kMediaType };
+enum class DiskCode { kAddedDisk, kName, kWriteProtect, kMediaType, kTracksOverlap };
 const char* diskCodeName(DiskCode code) {
     switch (code) {
         case DiskCode::kAddedDisk: return "added-disk";
         case DiskCode::kName: return "name";
         case DiskCode::kWriteProtect: return "write-protect";
         case DiskCode::kMediaType: return "media-type";
+        case DiskCode::kTracksOverlap: return "tracks-overlap";
     }
     return "";
 }
@@ -127,7 +128,7 @@ struct DiskNote {
     NameText keptName;
 };
 // Of every disk, one note per other input and field at most, and its addition.
-constexpr int kMaxDiskNotes = d88::kMaxDisks * kMaxInputs * 4;
+constexpr int kMaxDiskNotes = d88::kMaxDisks * kMaxInputs * 5;
 DiskNote diskNotes[kMaxDiskNotes];
 int diskNoteCount = 0;
 
@@ -138,6 +139,7 @@ struct Totals {
     std::int64_t conflicts = 0;
     std::int64_t stillBad = 0;
     std::int64_t leftOut = 0;
+    std::int64_t overlapping = 0;  // tracks left out of an input: they share their bytes
 };
 Totals totals;
 
@@ -288,6 +290,15 @@ void writeDiskNoteText(const DiskNote& note) {
         report->literal("'s disk ");
         report->decimal(note.value);
         report->literal(", which input 1 does not hold");
+    } else if (note.code == DiskCode::kTracksOverlap) {
+        report->literal("input ");
+        report->decimal(note.input + 1);
+        report->literal(": ");
+        report->decimal(note.value);
+        report->text(note.value == 1 ? " track shares" : " tracks share");
+        report->literal(" bytes with another of its tracks, the first track ");
+        report->decimal(note.kept);
+        report->literal("; not taken");
     } else {
         writeHeaderValueText(note, false);
         report->literal(" in input ");
@@ -308,6 +319,9 @@ void writeDiskNoteJson(const DiskNote& note) {
     json->member("input", note.input + 1);
     if (note.code == DiskCode::kAddedDisk) {
         json->member("inputDisk", note.value);
+    } else if (note.code == DiskCode::kTracksOverlap) {
+        json->member("tracks", note.value);
+        json->member("firstTrack", note.kept);
     } else {
         json->member("keptFrom", note.reference + 1);
         json->key("value");
@@ -696,6 +710,20 @@ bool mergeDisk(int o) {
     if (reference != 0) {
         noteDisk(DiskNote{o, DiskCode::kAddedDisk, reference, diskOf[o][reference], 0, 0, {}, {}});
     }
+    // A track whose bytes an input shares with another of its tracks is no copy of it: its
+    // records are another track's, or lead into them.
+    for (int i = 0; i < inputs.count(); ++i) {
+        int count = 0;
+        int first = -1;
+        for (int track = 0; track < d88::kTrackCount; ++track) {
+            if (!inputs.leftOut(i, track)) continue;
+            if (first < 0) first = track;
+            ++count;
+        }
+        if (count == 0) continue;
+        totals.overlapping += count;
+        noteDisk(DiskNote{o, DiskCode::kTracksOverlap, i, count, first, 0, {}, {}});
+    }
     d88::DiskLabel label;
     if (!d88::readLabel(inputs.image(reference), label)) return inputs.noReadError();
     if (!compareLabels(o, label)) return false;
@@ -789,7 +817,26 @@ bool everyTakeMet() {
     return met;
 }
 
+// Says of every input that holds more disks than a file is read for that only the first were
+// read; false when one does.
+bool saidAllDisksRead() {
+    static d88::FileReport file;
+    bool all = true;
+    for (int i = 0; i < inputs.count(); ++i) {
+        d88::analyzeFile(inputs.image(i), file);
+        for (int p = 0; p < file.problemCount; ++p) {
+            if (!std::holds_alternative<d88::problem::MoreDisks>(file.problems[p].values)) continue;
+            output::reportProblemf(kProgram, output::Failure::kTooManyDisks, inputs.path(i),
+                                   "more than %d disks: only the first %d read", d88::kMaxDisks,
+                                   d88::kMaxDisks);
+            all = false;
+        }
+    }
+    return all;
+}
+
 int merge(const char* out, const char* const* paths, int count) {
+    inputs.leaveOutOverlappingTracks();
     if (!inputs.open(paths, count)) return 1;
     if (inputs.image(0).diskCount() == 0) {
         output::reportProblem(kProgram, output::Failure::kNoDiskImage, inputs.path(0),
@@ -852,7 +899,11 @@ int merge(const char* out, const char* const* paths, int count) {
                                  writer.left());
         return 1;
     }
-    return totals.conflicts == 0 && totals.stillBad == 0 ? 0 : 2;
+    const bool allDisksRead = saidAllDisksRead();
+    return totals.conflicts == 0 && totals.stillBad == 0 && totals.overlapping == 0 &&
+                   allDisksRead
+               ? 0
+               : 2;
 }
 
 // How the command line reads.

@@ -1,0 +1,95 @@
+// d88merge on dumps whose tables lead tracks into one another's bytes, and on files of more
+// disks than a file is read for: what is taken, what is said, and how much is written.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "d88/Layout.h"
+#include "testing/ImageBuilder.h"
+#include "tests/support/Dumps.h"
+#include "tests/support/Run.h"
+
+namespace {
+
+using d88test::Bytes;
+using d88test::Disk;
+using testsupport::readFile;
+using testsupport::RunResult;
+using testsupport::ScratchDir;
+
+std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The table entry of `track` in the built image of `disk`.
+std::int32_t entryOf(const Bytes& image, int track) {
+    const std::size_t at = std::size_t(d88::kTrackTableOffset + 4 * track);
+    return std::int32_t(image[at] | image[at + 1] << 8 | image[at + 2] << 16 | image[at + 3] << 24);
+}
+
+TEST(HostileDumps, AMergeNeverTakesATrackWhoseBytesItsInputSharesWithAnother) {
+    // The first dump's track 5 starts at the second record of track 4: its walk reads track
+    // 4's sectors. Neither track of that dump is a copy of anything; the second dump's are.
+    const Disk clean = d88test::standardDisk(8, 16, 1, 0);
+    Disk crossed = clean;
+    crossed.trackEntryOverrides[5] = entryOf(d88test::buildImage(clean), 4) + 16 + 256;
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("crossed.d88"), d88test::buildImage(crossed)));
+    ASSERT_TRUE(d88test::writeFile(dir.file("clean.d88"), d88test::buildImage(clean)));
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"text", {"-o", "out.d88", "crossed.d88", "clean.d88"},
+         "disk 0 tracks-overlap: input 1: 2 tracks share bytes with another of its tracks, the "
+         "first track 4; not taken\n"},
+        {"JSON", {"--json", "-o", "out.d88", "crossed.d88", "clean.d88"},
+         "{\"disk\":0,\"code\":\"tracks-overlap\",\"input\":1,\"tracks\":2,\"firstTrack\":4}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunResult result = testsupport::runIn(D88MERGE_PROGRAM, dir, c.args);
+        EXPECT_EQ(result.exitStatus, 2) << result.err;
+        EXPECT_NE(result.out.find(c.line), std::string::npos) << result.out;
+        EXPECT_TRUE(testsupport::sectorsOf(dir.file("out.d88")) ==
+                    testsupport::sectorsOf(dir.file("clean.d88")));
+    }
+
+    // 164 entries, each leading to a chain of its own, interleaved with the others: every
+    // track shares its bytes, so nothing of either input can be told the same disk, and
+    // nothing is written (merged track by track, each chain was written again: 164 chains).
+    d88test::InterleavedForm form;
+    form.records = 30;
+    form.sectorCount = 30;
+    form.dataSize = 100;
+    const Bytes interleaved = d88test::interleavedImage(form);
+    ASSERT_TRUE(d88test::writeFile(dir.file("a.d88"), interleaved));
+    ASSERT_TRUE(d88test::writeFile(dir.file("b.d88"), interleaved));
+    const RunResult result =
+        testsupport::runIn(D88MERGE_PROGRAM, dir, {"-o", "both.d88", "a.d88", "b.d88"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("b.d88: not a dump of the same disk as a.d88: of the 0 sectors"),
+              std::string::npos)
+        << result.err;
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.d88", "b.d88", "clean.d88", "crossed.d88", "out.d88"}));
+}
+
+TEST(HostileDumps, AMergeOfAFileOfMoreThan64DisksSaysSo) {
+    const Bytes one = d88test::buildImage(d88test::standardDisk(2, 4, 1, 0));
+    Bytes many;
+    for (int k = 0; k < 65; ++k) many = d88test::concat(many, one);
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("a.d88"), many));
+    ASSERT_TRUE(d88test::writeFile(dir.file("b.d88"), one));
+    const RunResult result =
+        testsupport::runIn(D88MERGE_PROGRAM, dir, {"-o", "out.d88", "a.d88", "b.d88"});
+    EXPECT_EQ(result.exitStatus, 2);
+    EXPECT_EQ(result.err, "d88merge: a.d88: more than 64 disks: only the first 64 read\n");
+    Bytes first64;
+    for (int k = 0; k < 64; ++k) first64 = d88test::concat(first64, one);
+    EXPECT_TRUE(readFile(dir.file("out.d88")) == asText(first64));
+}
+
+}  // namespace
