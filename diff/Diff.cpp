@@ -35,6 +35,7 @@ enum class Code {
     kDensity,
     kDeletedMark,
     kOrder,
+    kTracksOverlap,
 };
 
 const char* codeName(Code code) {
@@ -53,6 +54,7 @@ const char* codeName(Code code) {
         case Code::kDensity: return "density";
         case Code::kDeletedMark: return "deleted-mark";
         case Code::kOrder: return "order";
+        case Code::kTracksOverlap: return "tracks-overlap";
     }
     return "";
 }
@@ -360,6 +362,22 @@ void compareOrder(Differences& said, int disk, int track) {
 // False on trouble, which is reported.
 bool compareTrack(Differences& said, int disk, int track) {
     if (!sides.loadTrack(track)) return false;
+    // A track whose bytes a file shares with another of its tracks is that track's records, or
+    // leads into them: it is not compared, and only the others are walked, each once.
+    const bool sharedInA = sides.leftOut(0, track);
+    const bool sharedInB = sides.leftOut(1, track);
+    if (sharedInA || sharedInB) {
+        Place at;
+        at.disk = disk;
+        at.track = track;
+        const char* detail = !sharedInB ? "in A, its bytes shared with another track; not compared"
+                             : !sharedInA
+                                 ? "in B, its bytes shared with another track; not compared"
+                                 : "in A and B, its bytes shared with another track; not compared";
+        said.line(at, Code::kTracksOverlap, detail,
+                  Numbers().add("a", sharedInA ? 1 : 0).add("b", sharedInB ? 1 : 0));
+        return true;
+    }
     const int countA = sides.track(0).count;
     const int countB = sides.track(1).count;
     if (countA == 0 && countB == 0) return true;
@@ -393,6 +411,7 @@ bool compareTrack(Differences& said, int disk, int track) {
 
 // False on trouble, which is reported.
 bool compare(Differences& said, const char* const* paths) {
+    sides.leaveOutOverlappingTracks();
     if (!sides.open(paths, kSides)) return false;
     for (int side = 0; side < kSides; ++side) {
         if (sides.image(side).diskCount() == 0) {

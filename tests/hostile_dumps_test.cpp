@@ -92,4 +92,22 @@ TEST(HostileDumps, AMergeOfAFileOfMoreThan64DisksSaysSo) {
     EXPECT_TRUE(readFile(dir.file("out.d88")) == asText(first64));
 }
 
+TEST(HostileDumps, AComparisonLeavesOutATrackWhoseBytesAFileSharesWithAnother) {
+    const Disk clean = d88test::standardDisk(8, 16, 1, 0);
+    Disk crossed = clean;
+    crossed.trackEntryOverrides[5] = entryOf(d88test::buildImage(clean), 4) + 16 + 256;
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("crossed.d88"), d88test::buildImage(crossed)));
+    ASSERT_TRUE(d88test::writeFile(dir.file("clean.d88"), d88test::buildImage(clean)));
+    const RunResult result = testsupport::runIn(D88DIFF_PROGRAM, dir, {"clean.d88", "crossed.d88"});
+    EXPECT_EQ(result.exitStatus, 1) << result.err;
+    EXPECT_EQ(result.out,
+              "disk 0 track 4 tracks-overlap: in B, its bytes shared with another track; not "
+              "compared\n"
+              "disk 0 track 5 tracks-overlap: in B, its bytes shared with another track; not "
+              "compared\n"
+              "compared 96 sectors: 0 differ, 0 only in A, 0 only in B, 0 tracks in another "
+              "order\n");
+}
+
 }  // namespace

@@ -581,7 +581,8 @@ TEST(Merge, AFileGivenTwiceIsRefused) {
     ScratchDir dir;
     write(dir, "a.d88", d88test::standardDisk(2, 16, 1, 0));
     write(dir, "b.d88", d88test::standardDisk(2, 16, 1, 0));
-    std::filesystem::create_hard_link(dir.file("a.d88"), dir.file("hard.d88"));
+    std::error_code noHardLinks;
+    std::filesystem::create_hard_link(dir.file("a.d88"), dir.file("hard.d88"), noHardLinks);
     std::error_code noLinks;
     std::filesystem::create_symlink("a.d88", dir.file("soft.d88"), noLinks);
     std::filesystem::create_symlink("b.d88", dir.file("out-link.d88"), noLinks);
@@ -595,9 +596,11 @@ TEST(Merge, AFileGivenTwiceIsRefused) {
          "d88merge: a.d88: the same file as a.d88, given twice\n"},
         {"by another path", {"-o", "out.d88", "a.d88", "./a.d88"},
          "d88merge: ./a.d88: the same file as a.d88, given twice\n"},
-        {"by a hard link", {"-o", "out.d88", "hard.d88", "b.d88", "a.d88"},
-         "d88merge: a.d88: the same file as hard.d88, given twice\n"},
     };
+    if (!noHardLinks) {
+        cases.push_back({"by a hard link", {"-o", "out.d88", "hard.d88", "b.d88", "a.d88"},
+                         "d88merge: a.d88: the same file as hard.d88, given twice\n"});
+    }
     if (!noLinks) {
         cases.push_back({"by a symbolic link", {"-o", "out.d88", "a.d88", "soft.d88"},
                          "d88merge: soft.d88: the same file as a.d88, given twice\n"});

@@ -1281,8 +1281,11 @@
     };
     const diskLine = (d) => {
       const value = (v) => (d.code === 'name' ? `"${v}"` : byte(v));
-      return `disk ${d.disk} ${d.code}: ${d.code === 'added-disk' ? `input ${d.input}'s disk ${d.inputDisk}, which input 1 does not hold`
-        : `${value(d.value)} in input ${d.input}; input ${d.keptFrom}'s ${value(d.keptValue)} kept`}`;
+      if (d.code === 'added-disk') return `disk ${d.disk} ${d.code}: input ${d.input}'s disk ${d.inputDisk}, which input 1 does not hold`;
+      if (d.code === 'tracks-overlap') {
+        return `disk ${d.disk} ${d.code}: input ${d.input}: ${d.tracks} ${d.tracks === 1 ? 'track shares' : 'tracks share'} bytes with another of its tracks, the first track ${d.firstTrack}; not taken`;
+      }
+      return `disk ${d.disk} ${d.code}: ${value(d.value)} in input ${d.input}; input ${d.keptFrom}'s ${value(d.keptValue)} kept`;
     };
     const said = [];
     let next = 0;
