@@ -285,7 +285,7 @@ WriteResult writeImd(DiskTracks& tracks, d88::ByteSink& sink, Losses& losses) {
     out.put(facts.name, facts.nameLength);
     out.put(kEndOfHeader);
 
-    static unsigned char kept[kMaxSectors];
+    static int kept[kMaxSectors];  // positions in the track of the sectors written
     int cylinders = 0;
     for (int t = 0; t < d88::kTrackCount; ++t) {
         if (!tracks.load(t)) return tracks.failure();
@@ -295,7 +295,7 @@ WriteResult writeImd(DiskTracks& tracks, d88::ByteSink& sink, Losses& losses) {
         int count = 0;
         for (int i = 0; i < tracks.count(); ++i) {
             if (tracks.sector(i).id().n == n && count < kMaxSectors) {
-                kept[count++] = static_cast<unsigned char>(i);
+                kept[count++] = i;
             } else {
                 losses.add(Loss::kSectorDropped);
             }

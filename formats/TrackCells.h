@@ -66,6 +66,10 @@ public:
 
 private:
     void mfmByte(int byte);
+    // `count` bytes of `bytes` in MFM, or `count` times `fill` when `bytes` is null.
+    void mfmBytes(const unsigned char* bytes, int count, int fill);
+    // `count` bytes of the encoding, of `bytes` or all `fill`.
+    void run(bool fm, const unsigned char* bytes, int count, int fill);
     void mfmSync(int cells);
     void fmByte(int byte, int clock);
     void byte(bool fm, int value);
