@@ -34,6 +34,11 @@
       openShifted: 'Open the file as if it started there',
       belowHeader: 'the reader takes it as below the header',
       tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
+      trackRun: (first, last) => `tracks ${first}–${last}`,
+      runOf: (count) => `(the first of ${count} tracks with this problem)`,
+      skipMap: 'Skip the map, to the problems',
+      mapName: (k) => `Map of disk ${k}`,
+      mapHelp: 'Arrow keys move between cells; Enter or space shows the bytes of a cell.',
       fileDisks: (count, k) => (count === 1 ? `This file holds one disk; the cut takes disk ${k}.`
         : `This file holds ${count} disks; the cut takes disk ${k}. Choose another under “From disk”.`),
       fileMoreDisks: (k) => `This file holds more than 64 disks; disks 0 to 63 were read, and the cut takes disk ${k}. Choose another under “From disk”.`,
@@ -111,6 +116,11 @@
       openShifted: 'ファイルがここから始まるものとして開く',
       belowHeader: '読み取りではヘッダより小さい値として扱われます',
       tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
+      trackRun: (first, last) => `トラック ${first}〜${last}`,
+      runOf: (count) => `(この問題のある ${count} トラックの最初)`,
+      skipMap: 'マップを飛ばして問題へ',
+      mapName: (k) => `ディスク ${k} のマップ`,
+      mapHelp: '矢印キーでセルを移動し、Enter またはスペースでセルのバイト列を表示します。',
       fileDisks: (count, k) => (count === 1 ? `このファイルにはディスクが 1 枚あり、ディスク ${k} から切り出します。`
         : `このファイルにはディスクが ${count} 枚あり、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`),
       fileMoreDisks: (k) => `このファイルにはディスクが 64 枚より多くあります。読んだのはディスク 0〜63 で、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`,
@@ -280,6 +290,14 @@
     return node;
   }
 
+  // An attribute made from values, made again when the language changes.
+  let spokenAttributes = [];
+  function speakAttribute(node, name, make) {
+    node.setAttribute(name, make());
+    spokenAttributes = spokenAttributes.filter(([n, a]) => n !== node || a !== name);
+    spokenAttributes.push([node, name, make]);
+  }
+
   // An element with text; `key` marks text that follows the language.
   function el(tag, text, key) {
     const node = document.createElement(tag);
@@ -297,6 +315,8 @@
     $('lang').value = lang;
     for (const node of document.querySelectorAll('[data-i18n]')) node.textContent = say(node.dataset.i18n);
     for (const [node, make] of spoken) node.textContent = make();
+    spokenAttributes = spokenAttributes.filter(([node]) => node.isConnected);
+    for (const [node, name, make] of spokenAttributes) node.setAttribute(name, make());
     for (const label of document.querySelectorAll('svg text.legend-label')) {
       if (!label.dataset.en) label.dataset.en = label.textContent;
       label.textContent = (legendWords[lang] || {})[label.closest('g.legend-item').dataset.kind] || label.dataset.en;
@@ -372,10 +392,11 @@
     while (blobUrls.length) URL.revokeObjectURL(blobUrls.pop());
     shown = null;
     spoken = [];
+    spokenAttributes = [];
     for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cut-status', 'cell-info', 'verdict-summary', 'copy-status']) $(id).textContent = '';
     $('files').replaceChildren();
     $('files-section').hidden = true;
-    for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section',
+    for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section', 'skip-map',
       'legend-section', 'cell-section', 'dump-box', 'reading']) $(id).hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
     $('download-zip').removeAttribute('href');
@@ -770,6 +791,10 @@
     const entry = shown.files && shown.files.has(k) ? 'varnopFileMap' : 'varnopMap';
     const drawing = parseSvg(call(entry, ['string', 'number'], [shown.name, k]).out);
     drawing.dataset.disk = k;
+    // A grid, named, whose instructions say how to move in it.
+    drawing.setAttribute('role', 'grid');
+    speakAttribute(drawing, 'aria-label', () => say('mapName', k));
+    drawing.setAttribute('aria-describedby', 'map-help');
     // The map is one stop on the way through the page: its first cell; the arrow keys move on.
     const first = drawing.querySelector('rect.sector');
     if (first) makeStop(first);
@@ -891,8 +916,9 @@
   function makeStop(cell) {
     const d = cell.dataset;
     cell.setAttribute('tabindex', '0');
-    cell.setAttribute('role', 'button');
-    cell.setAttribute('aria-label', `${say('track')} ${d.track} ${say('sector')} ${d.r}: ${kindWord(d.kind)}`);
+    cell.setAttribute('role', 'gridcell');
+    cell.closest('g.track')?.setAttribute('role', 'row');
+    speakAttribute(cell, 'aria-label', () => `${say('track')} ${d.track} ${say('sector')} ${d.r}: ${kindWord(d.kind)}`);
   }
 
   // The text column of a dump in Shift_JIS: a character is shown in the row its first byte
@@ -1009,13 +1035,37 @@
       };
       group(heading(() => [el('span', undefined, 'diskProblems')]), disk.problems, -1,
         () => () => showTrack(disk.index, null));
-      for (const track of disk.tracks) {
-        group(heading(() => [el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), track.problems, track.track,
-          () => () => showTrack(disk.index, track.track));
+      const tracks = disk.tracks;
+      for (let i = 0; i < tracks.length;) {
+        const track = tracks[i];
+        // A run of neighbouring tracks with one problem each, of one code, is one item: the
+        // first track's, with how many tracks the run holds.
+        let last = i;
+        const alone = (t) => t.problems.length === 1 && t.problems[0].code === track.problems[0].code;
+        while (track.problems.length === 1 && last + 1 < tracks.length && tracks[last + 1].track === tracks[last].track + 1 &&
+          alone(tracks[last + 1])) ++last;
+        if (last > i) {
+          const first = track.track;
+          const end = tracks[last].track;
+          const count = last - i + 1;
+          group(heading(() => [speak(el('span'), () => say('trackRun', first, end))]), track.problems, first,
+            () => () => showTrack(disk.index, first), (p, li) => {
+              li.dataset.tracks = `${first}-${end}`;
+              li.dataset.count = String(count);
+              const run = speak(el('span'), () => say('runOf', count));
+              run.className = 'run';
+              li.append(' ', run);
+            });
+        } else {
+          group(heading(() => [el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), track.problems, track.track,
+            () => () => showTrack(disk.index, track.track));
+        }
+        i = last + 1;
       }
     }
     if (!box.firstChild) box.append(el('p', undefined, 'noProblems'));
     $('problems-section').hidden = false;
+    $('skip-map').hidden = false;
   }
 
   // The file seen from `offset` on, as if it had been cut there: a view of the same bytes.
@@ -1641,6 +1691,11 @@
   }));
   $('open-merged').addEventListener('click', guarded(openMerged));
   $('copy-hex').addEventListener('click', guarded(copyHex));
+  $('skip-map').addEventListener('click', (event) => {
+    event.preventDefault();
+    $('problems-section').focus({ preventScroll: true });
+    $('problems-section').scrollIntoView({ block: 'start' });
+  });
   $('dump-box').addEventListener('keydown', (event) => {
     const cell = shown && shown.dumpedFrom;
     if (event.key !== 'Escape' || !cell || !cell.isConnected) return;
