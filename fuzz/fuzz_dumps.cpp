@@ -54,7 +54,7 @@ std::string contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int diff(const std::string& a, const std::string& b) {
+int diffExit(const std::string& a, const std::string& b) {
     char program[] = "d88diff";
     char* argv[] = {program, const_cast<char*>(a.c_str()), const_cast<char*>(b.c_str()), nullptr};
     return diff::run(3, argv, standardOutput);
@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!hasDisk || !copyImage(path, copy)) return 0;
 
     // The copy's disks are what the reader found in the image's.
-    check(diff(path, copy) == 0);
+    check(diffExit(path, copy) == 0);
     check(copyImage(copy, again));
     check(contents(copy) == contents(again));
 
@@ -90,6 +90,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     const_cast<char*>(path.c_str()), const_cast<char*>(copy.c_str()), nullptr};
     const int status = merge::run(5, argv, standardOutput);
     check(status == 0 || status == 2);
-    check(diff(path, merged) == 0);
+    check(diffExit(path, merged) == 0);
     return 0;
 }
