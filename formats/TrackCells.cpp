@@ -43,7 +43,8 @@ struct Tables {
                 mfm[last][i] = cells;
             }
             fm4[i] = fm4Of(i, 0xFF);
-            oddCells[i] = static_cast<unsigned char>((i >> 3 & 8) | (i >> 2 & 4) | (i >> 1 & 2) | (i & 1));
+            oddCells[i] =
+                static_cast<unsigned char>((i >> 3 & 8) | (i >> 2 & 4) | (i >> 1 & 2) | (i & 1));
             fm4Cells[i] = static_cast<unsigned char>((i >> 4 & 2) | (i >> 1 & 1));
         }
         const int marks[3] = {kIdMark, kDataMark, kDeletedDataMark};

@@ -156,8 +156,8 @@ bool TrackReader::read(const unsigned char* cells, std::int64_t cellCount, Visit
         pending.fm = fm;
         pending.data = field_;
         pending.dataSize = got < length ? got : length;
-        pending.dataCrcError =
-            got < length + 2 || crc16(start, field_, length) != (field_[length] << 8 | field_[length + 1]);
+        pending.dataCrcError = got < length + 2 || crc16(start, field_, length) !=
+                                                       (field_[length] << 8 | field_[length + 1]);
         hasPending = false;
         if (!visit(static_cast<const TrackSector&>(pending))) return false;
         from = mark.fieldStart + std::int64_t(length + 2) * step;

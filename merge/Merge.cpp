@@ -62,6 +62,9 @@ int diskOf[d88::kMaxDisks][kMaxInputs];
 int referenceOf[d88::kMaxDisks];
 int mergedDisks = 0;
 bool diskUsed[kMaxInputs][d88::kMaxDisks];
+// Whether disk o of the merge and the disk at its place in input i hold no sector by which
+// to judge them (none both hold sound, of one byte value aside): a blank disk of a set.
+bool unjudged[d88::kMaxDisks][kMaxInputs];
 
 // The user's choices.
 Take takes[kMaxTakes];
@@ -377,6 +380,7 @@ void pairWithLater(int o, int reference, int disk, bool& trouble, Likeness* firs
                 return;
             }
             if (first != nullptr) first[i] = likeness;
+            unjudged[o][i] = likeness.compared == 0;
             if (likeness.sameDisk()) {
                 diskOf[o][i] = disk;
                 diskUsed[i][disk] = true;
@@ -399,7 +403,10 @@ void pairWithLater(int o, int reference, int disk, bool& trouble, Likeness* firs
 }
 
 void startMergedDisk(int o, int reference, int disk) {
-    for (int i = 0; i < kMaxInputs; ++i) diskOf[o][i] = -1;
+    for (int i = 0; i < kMaxInputs; ++i) {
+        diskOf[o][i] = -1;
+        unjudged[o][i] = false;
+    }
     diskOf[o][reference] = disk;
     referenceOf[o] = reference;
     diskUsed[reference][disk] = true;
@@ -438,6 +445,16 @@ bool pairDisks() {
                               static_cast<long long>(first[i].equal));
     }
     if (refused) return false;
+    // An input that is a dump of the same disks by content gives, at the place of each disk of
+    // the first that nothing can be judged by, its disk there: a set's blank disk is the
+    // set's, not a disk of its own.
+    for (int i = 1; i < inputs.count(); ++i) {
+        for (int k = 0; k < inputs.image(0).diskCount(); ++k) {
+            if (diskOf[k][i] >= 0 || !unjudged[k][i] || diskUsed[i][k]) continue;
+            diskOf[k][i] = k;
+            diskUsed[i][k] = true;
+        }
+    }
     for (int i = 1; i < inputs.count() && !trouble; ++i) {
         for (int k = 0; k < inputs.image(i).diskCount() && !trouble; ++k) {
             if (diskUsed[i][k]) continue;
