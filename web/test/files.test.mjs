@@ -31,45 +31,33 @@ before(async () => {
   await page.setContent('<p>files</p>');
   await page.addScriptTag({ content: readFileSync(env('MODULE_JS'), 'utf8') });
   const images = Object.fromEntries(imageNames.map((n) => [n, readFileSync(fixture(n)).toString('base64')]));
-  await page.evaluate(async ({ wasm, images }) => {
+  await page.evaluate(async ({ wasm, names, images }) => {
     const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const module = await createVarnop({ wasmBinary: bytes(wasm), print() {}, printErr() {} });
-    const FS = module.FS;
-    let written = [];
-    for (const fd of [1, 2]) {
-      const device = FS.makedev(64, fd);
-      FS.registerDevice(device, {
-        open() {}, close() {}, read() { return 0; }, llseek() { return 0; },
-        write(stream, buffer, offset, length) {
-          written.push({ fd, bytes: new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice() });
-          return length;
-        },
-      });
-      FS.mkdev(`/dev/files-${fd}`, 0o666, device);
+    // Each image in the slot of its place in `names`, under its name.
+    for (const [slot, name] of names.entries()) {
+      const data = bytes(images[name]);
+      const at = module.ccall('varnopImageRoom', 'number', ['number', 'string', 'number'], [slot, name, data.length]);
+      module.HEAPU8.set(data, at);
     }
-    FS.mkdir('/image');
-    for (const [name, b64] of Object.entries(images)) FS.writeFile(`/image/${name}`, bytes(b64));
-    const base64 = (fd) => {
-      const all = written.filter((w) => w.fd === fd).flatMap((w) => Array.from(w.bytes));
+    const base64 = (data) => {
       let s = '';
-      for (let i = 0; i < all.length; i += 0x8000) s += String.fromCharCode(...all.slice(i, i + 0x8000));
+      for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode(...data.subarray(i, i + 0x8000));
       return btoa(s);
     };
     window.call = (name, types, args) => {
-      for (const fd of [1, 2]) if (FS.streams[fd]) FS.close(FS.streams[fd]);
-      FS.open('/dev/files-1', 'w');
-      FS.open('/dev/files-2', 'w');
-      written = [];
       const status = module.ccall(name, 'number', types, args);
-      return { status, out: base64(1) };
+      const at = module._varnopResult();
+      return { status, out: base64(module.HEAPU8.slice(at, at + module._varnopResultSize())) };
     };
-  }, { wasm: readFileSync(env('MODULE_WASM')).toString('base64'), images });
+  }, { wasm: readFileSync(env('MODULE_WASM')).toString('base64'), names: imageNames, images });
 });
 after(async () => {
   await browser?.close();
   rmSync(scratch, { recursive: true, force: true });
 });
 
+const slot = (name) => imageNames.indexOf(name);
 const call = async (name, types, args) => {
   const run = await page.evaluate(([n, t, a]) => window.call(n, t, a), [name, types, args]);
   return { status: run.status, out: Buffer.from(run.out, 'base64') };
@@ -77,7 +65,7 @@ const call = async (name, types, args) => {
 
 for (const name of imageNames.slice(0, 4)) {
   test(`${name}: the listing is d88ls --json's and every file's bytes are d88get's`, async () => {
-    const listed = await call('varnopFiles', ['string', 'number'], [name, 0]);
+    const listed = await call('varnopFiles', ['number', 'number'], [slot(name), 0]);
     const ls = native('D88LS', ['--json', name]);
     assert.equal(listed.out.toString(), ls.out.toString());
     const json = JSON.parse(listed.out.toString());
@@ -90,11 +78,11 @@ for (const name of imageNames.slice(0, 4)) {
     for (let i = 0; i < json.files.length; ++i) {
       if (json.files[i].type === 'directory') continue;
       assert.equal(json.files[i].hostPath, hostPaths[i]);
-      const bytes = await call('varnopFileBytes', ['string', 'number', 'number'], [name, 0, i]);
+      const bytes = await call('varnopFileBytes', ['number', 'number', 'number'], [slot(name), 0, i]);
       assert.equal(bytes.status, 0);
       assert.ok(bytes.out.equals(readFileSync(join(out, hostPaths[i]))), json.files[i].path);
     }
-    const map = (await call('varnopFileMap', ['string', 'number'], [name, 0])).out.toString();
+    const map = (await call('varnopFileMap', ['number', 'number'], [slot(name), 0])).out.toString();
     for (const file of json.files) {
       if (file.sectors.length > 0) assert.ok(map.includes(`data-file="${file.path.replace(/&/g, '&amp;')}"`), file.path);
     }
@@ -102,10 +90,10 @@ for (const name of imageNames.slice(0, 4)) {
 }
 
 test('a disk of no file system: 3, and the candidates alone', async () => {
-  const listed = await call('varnopFiles', ['string', 'number'], ['blank.d88', 0]);
+  const listed = await call('varnopFiles', ['number', 'number'], [slot('blank.d88'), 0]);
   assert.equal(listed.status, 3);
   const json = JSON.parse(listed.out.toString());
   assert.equal(json.fileSystem, null);
   assert.equal(json.candidates.length, 4);
-  assert.equal((await call('varnopFileMap', ['string', 'number'], ['blank.d88', 0])).status, 1);
+  assert.equal((await call('varnopFileMap', ['number', 'number'], [slot('blank.d88'), 0])).status, 1);
 });
