@@ -171,17 +171,16 @@ describe('the page', () => {
     const bytes = Array.from(readFileSync(image));
     // A module of its own, started as the page starts its one.
     const [account, missing] = await page.evaluate(async (imageBytes) => {
-      const out = [];
       const module = await createVarnop({
         wasmBinary: Uint8Array.from(atob(varnopWasm), (c) => c.charCodeAt(0)),
-        print: (line) => out.push(line), printErr() {},
+        print() {}, printErr() {},
       });
-      module.FS.mkdir('/image');
-      module.FS.writeFile('/image/damaged.d88', Uint8Array.from(imageBytes));
+      const at = module.ccall('varnopImageRoom', 'number', ['number', 'string', 'number'], [0, 'damaged.d88', imageBytes.length]);
+      module.HEAPU8.set(Uint8Array.from(imageBytes), at);
       const call = (k) => {
-        out.length = 0;
-        const status = module.ccall('varnopCutAccount', 'number', ['string', 'number'], ['damaged.d88', k]);
-        return { status, json: JSON.parse(out.join('\n')) };
+        const status = module.ccall('varnopCutAccount', 'number', ['number', 'number'], [0, k]);
+        const text = new TextDecoder().decode(module.HEAPU8.slice(module._varnopResult(), module._varnopResult() + module._varnopResultSize()));
+        return { status, json: JSON.parse(text) };
       };
       return [call(0), call(7)];
     }, bytes);
