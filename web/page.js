@@ -1367,7 +1367,9 @@
       chosen: (s) => `input ${s.input}'s copy, as --take asks`,
     };
     const diskLine = (d) => {
-      const value = (v) => (d.code === 'name' ? `"${v}"` : byte(v));
+      // A name as d88merge shows it: control bytes as \xNN.
+      const escaped = (v) => v.replace(/[\x00-\x1f\x7f]/g, (c) => `\\x${hex2(c.charCodeAt(0))}`);
+      const value = (v) => (d.code === 'name' ? `"${escaped(v)}"` : byte(v));
       if (d.code === 'added-disk') return `disk ${d.disk} ${d.code}: input ${d.input}'s disk ${d.inputDisk}, which input 1 does not hold`;
       if (d.code === 'tracks-overlap') {
         return `disk ${d.disk} ${d.code}: input ${d.input}: ${d.tracks} ${d.tracks === 1 ? 'track shares' : 'tracks share'} bytes with another of its tracks, the first track ${d.firstTrack}; not taken`;
