@@ -837,6 +837,7 @@ bool saidAllDisksRead() {
 
 int merge(const char* out, const char* const* paths, int count) {
     inputs.leaveOutOverlappingTracks();
+    comparer.forgetDisks();
     if (!inputs.open(paths, count)) return 1;
     if (inputs.image(0).diskCount() == 0) {
         output::reportProblem(kProgram, output::Failure::kNoDiskImage, inputs.path(0),
