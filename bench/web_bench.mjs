@@ -136,7 +136,7 @@ function firstDiskMap(image) {
   return second < 0 ? body : `${body.slice(0, second)}</svg>`;
 }
 
-// The module alone in a page, its output caught in memory as the page catches it.
+// The module alone in a page, its result taken from its memory as the page takes it.
 async function moduleJson() {
   const page = await browser.newPage();
   await page.setContent('<p>bench</p>');
@@ -146,26 +146,14 @@ async function moduleJson() {
   const ms = await page.evaluate(async ({ wasm, image, rounds, warmUpCalls }) => {
     const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const module = await createVarnop({ wasmBinary: bytes(wasm), print() {}, printErr() {} });
-    const FS = module.FS;
-    let written = 0;
-    const device = FS.makedev(64, 1);
-    FS.registerDevice(device, {
-      open() {}, close() {}, read() { return 0; }, llseek() { return 0; },
-      write(stream, buffer, offset, length) {
-        new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice();
-        written += length;
-        return length;
-      },
-    });
-    FS.mkdev('/dev/bench-out', 0o666, device);
-    FS.mkdir('/image');
-    FS.writeFile('/image/disks64.d88', bytes(image));
+    const data = bytes(image);
+    const at = module.ccall('varnopImageRoom', 'number', ['number', 'string', 'number'], [0, 'disks64.d88', data.length]);
+    module.HEAPU8.set(data, at);
     const report = () => {
-      for (const fd of [1, 2]) if (FS.streams[fd]) FS.close(FS.streams[fd]);
-      FS.open('/dev/bench-out', 'w');
-      FS.open('/dev/bench-out', 'w');
       const start = performance.now();
-      module.ccall('varnopReport', 'number', ['string', 'number'], ['disks64.d88', 1]);
+      module.ccall('varnopReport', 'number', ['number', 'number'], [0, 1]);
+      // The page takes the document out of the module's memory.
+      module.HEAPU8.slice(module._varnopResult(), module._varnopResult() + module._varnopResultSize());
       return performance.now() - start;
     };
     // The browser first runs the module's code as its baseline compiler made it and swaps in
@@ -192,12 +180,14 @@ async function moduleMerge() {
   const ms = await page.evaluate(async ({ wasm, images, dumps, rounds, warmUpCalls }) => {
     const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
     const module = await createVarnop({ wasmBinary: bytes(wasm), print() {}, printErr() {} });
-    const FS = module.FS;
-    FS.mkdir('/image');
-    dumps.forEach((name, i) => FS.writeFile(`/image/${name}`, bytes(images[i])));
+    dumps.forEach((name, i) => {
+      const data = bytes(images[i]);
+      const at = module.ccall('varnopImageRoom', 'number', ['number', 'string', 'number'], [i, name, data.length]);
+      module.HEAPU8.set(data, at);
+    });
     const merge = () => {
       const start = performance.now();
-      module.ccall('varnopMerge', 'number', ['string', 'string', 'string'], ['merged.d88', dumps.join('\n'), '']);
+      module.ccall('varnopMerge', 'number', ['string', 'number', 'string'], ['merged.d88', dumps.length, '']);
       return performance.now() - start;
     };
     for (let i = 0; i < warmUpCalls; ++i) merge();

@@ -135,7 +135,9 @@ formats::WriteResult writeD88(const Options& options, int& failedDisk) {
         failedDisk = k;
         const d88::CopyResult copied = d88::copyDisk(image, k, writer);
         if (copied == d88::CopyResult::kReadError) return formats::WriteResult::kReadError;
-        if (copied == d88::CopyResult::kTooManyRecords) return formats::WriteResult::kTooManyRecords;
+        if (copied == d88::CopyResult::kTooManyRecords) {
+            return formats::WriteResult::kTooManyRecords;
+        }
         if (copied != d88::CopyResult::kCopied) return formats::WriteResult::kNoLayout;
     }
     return formats::WriteResult::kWritten;

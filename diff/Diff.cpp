@@ -409,13 +409,11 @@ bool compareTrack(Differences& said, int disk, int track) {
     return true;
 }
 
-// False on trouble, which is reported.
-bool compare(Differences& said, const char* const* paths) {
-    sides.leaveOutOverlappingTracks();
-    if (!sides.open(paths, kSides)) return false;
+// Compares the images `sides` has opened; false on trouble, which is reported.
+bool compareOpened(Differences& said) {
     for (int side = 0; side < kSides; ++side) {
         if (sides.image(side).diskCount() == 0) {
-            output::reportProblem(kProgram, output::Failure::kNoDiskImage, paths[side],
+            output::reportProblem(kProgram, output::Failure::kNoDiskImage, sides.path(side),
                                   "no disk image found");
             return false;
         }
@@ -453,6 +451,17 @@ bool compare(Differences& said, const char* const* paths) {
     return true;
 }
 
+// The exit status of a comparison that went as `compared` says.
+int finish(const Differences& said, output::Output& out, Differences::Form form, bool compared) {
+    sides.close();
+    if (!compared) {
+        // A document cut short by trouble is no document: none is shown.
+        if (form == Differences::Form::kJson) out.discard();
+        return kTrouble;
+    }
+    return said.totals.contentDiffers ? 1 : 0;
+}
+
 }  // namespace
 
 int run(int argc, char** argv, output::Output& out) {
@@ -477,14 +486,18 @@ int run(int argc, char** argv, output::Output& out) {
         return kTrouble;
     }
     Differences said(out, form);
-    const bool compared = compare(said, argv + at);
-    sides.close();
-    if (!compared) {
-        // A document cut short by trouble is no document: none is shown.
-        if (form == Differences::Form::kJson) out.discard();
-        return kTrouble;
-    }
-    return said.totals.contentDiffers ? 1 : 0;
+    sides.leaveOutOverlappingTracks();
+    return finish(said, out, form, sides.open(argv + at, kSides) && compareOpened(said));
+}
+
+int compareJson(d88::ByteSource& a, d88::ByteSource& b, const char* nameA, const char* nameB,
+                output::Output& out) {
+    d88::ByteSource* sources[kSides] = {&a, &b};
+    const char* names[kSides] = {nameA, nameB};
+    Differences said(out, Differences::Form::kJson);
+    sides.leaveOutOverlappingTracks();
+    return finish(said, out, Differences::Form::kJson,
+                  sides.open(sources, names, kSides) && compareOpened(said));
 }
 
 }  // namespace diff

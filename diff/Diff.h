@@ -2,6 +2,7 @@
 // every difference in one line with a stable code.
 #pragma once
 
+#include "d88/ByteSource.h"
 #include "output/Output.h"
 
 namespace diff {
@@ -12,5 +13,10 @@ namespace diff {
 // error or an image that cannot be read.
 constexpr int kTrouble = 2;
 int run(int argc, char** argv, output::Output& out);
+
+// What d88diff --json says of the images read from `a` and `b`, called `nameA` and `nameB` in
+// it and in its messages, written into `out`; its exit status.
+int compareJson(d88::ByteSource& a, d88::ByteSource& b, const char* nameA, const char* nameB,
+                output::Output& out);
 
 }  // namespace diff

@@ -44,9 +44,9 @@ VARNOP_PRINTF_LIKE(1, 2) void printProblem(const char* format, ...) {
 }
 
 // Writes the file of `entry` from what its run delivered into cutBuffer, as `cutAccount`
-// tells. False when the file was not written.
+// tells, or hands it to `files` where they are given. False when the file was not written.
 bool writeRow(const d88::D88Image& image, const cut::CutEntry& entry,
-              const d88::RunAccount& cutAccount) {
+              const d88::RunAccount& cutAccount, CutFiles* files) {
     const char* name = entry.name;
     const int skip = entry.skip;
     const int length = entry.length;
@@ -56,7 +56,7 @@ bool writeRow(const d88::D88Image& image, const cut::CutEntry& entry,
     // Without knowing which file the image is, no output name can be told from it, and the
     // image could be replaced by its own cut.
     d88::FileIdentity imageFile;
-    if (readError == 0) readError = image.fileIdentity(imageFile);
+    if (readError == 0 && files == nullptr) readError = image.fileIdentity(imageFile);
 
     // Flushed at once: a log of a run that is cut off still shows how far it came.
     std::printf("cutting ... %s\n", name);
@@ -78,6 +78,10 @@ bool writeRow(const d88::D88Image& image, const cut::CutEntry& entry,
     if (held < length) {
         printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
     }
+    if (files != nullptr) {
+        files->file(name, cutBuffer + skip, length);
+        return true;
+    }
     static d88::LeftTemporary left;
     const int error = d88::replaceFile(name, cutBuffer + skip, size_t(length), &imageFile, left);
     if (error != 0) {
@@ -94,7 +98,7 @@ bool cutFile(d88::RunReader& reader, const char* name, int track, int sectorInde
     const cut::CutEntry entry = {name, track, sectorIndex, skip, length};
     d88::RunAccount& account = cutAccounts.rows[0];
     cut::readRow(reader, entry, cutBuffer, account);
-    return writeRow(reader.image(), entry, account);
+    return writeRow(reader.image(), entry, account, nullptr);
 }
 
 int run(int argc, char** argv) {
@@ -105,21 +109,41 @@ int run(int argc, char** argv) {
     return cutDisk(argv[1], 0);
 }
 
-int cutDisk(const char* path, int disk) {
-    if (!programImage.open(path)) {
-        std::fputs(kOpenFailureMessage, stderr);
-        return 1;
-    }
+namespace {
+
+// Cuts every row of the cut table from disk `disk` of programImage, just opened, and closes
+// it; the exit status.
+int cutOpened(int disk, CutFiles* files) {
     // When there is no such disk, the rows still run and find nothing; when its header could
     // not be read, the read error stays with the image and every row reports it.
     programImage.selectDisk(disk);
     // The rows' reads share one pass over the file, whatever the track table points at.
     bool allWritten = true;
-    cut::readCut(programReader, cutBuffer, cutAccounts.rows, [&allWritten](int i) {
-        if (!writeRow(programImage, cut::cutTable[i], cutAccounts.rows[i])) allWritten = false;
+    cut::readCut(programReader, cutBuffer, cutAccounts.rows, [&allWritten, files](int i) {
+        if (!writeRow(programImage, cut::cutTable[i], cutAccounts.rows[i], files)) {
+            allWritten = false;
+        }
     });
     programImage.close();
     return allWritten ? 0 : 1;
+}
+
+}  // namespace
+
+int cutDisk(const char* path, int disk) {
+    if (!programImage.open(path)) {
+        std::fputs(kOpenFailureMessage, stderr);
+        return 1;
+    }
+    return cutOpened(disk, nullptr);
+}
+
+int cutDisk(d88::ByteSource& source, int disk, CutFiles& files) {
+    if (!programImage.open(source)) {
+        std::fputs(kOpenFailureMessage, stderr);
+        return 1;
+    }
+    return cutOpened(disk, &files);
 }
 
 }  // namespace driver

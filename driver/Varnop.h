@@ -16,6 +16,20 @@ int run(int argc, char** argv);
 // of the image instead of the first: the browser page cuts any disk.
 int cutDisk(const char* path, int disk);
 
+// Where a cut's files go instead of the current folder: each file's bytes as cut, handed over
+// where cutFile would write them.
+class CutFiles {
+public:
+    virtual void file(const char* name, const unsigned char* bytes, int length) = 0;
+
+protected:
+    ~CutFiles() = default;
+};
+
+// cutDisk on the image read from `source`, its files handed to `files`: the page's cut, which
+// says what varnop says on standard output and standard error.
+int cutDisk(d88::ByteSource& source, int disk, CutFiles& files);
+
 // Cuts one file from the image of `reader`, which the caller has opened with its disk selected
 // (as run() does): reads skip + length bytes of consecutive sectors starting at sector
 // sectorIndex + 1 of `track`, over the cut's sectors of every track, and writes `length` of

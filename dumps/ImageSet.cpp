@@ -18,6 +18,19 @@ bool ImageSet::open(const char* const* paths, int count) {
     return true;
 }
 
+bool ImageSet::open(d88::ByteSource* const* sources, const char* const* names, int count) {
+    close();
+    for (int i = 0; i < count && i < capacity_ && i < kMaxImages; ++i) {
+        paths_[i] = names[i];
+        ++count_;
+        if (!images_[i].open(*sources[i])) {
+            output::reportReadError(program_, names[i], images_[i].openError());
+            return false;
+        }
+    }
+    return true;
+}
+
 void ImageSet::close() {
     for (int i = 0; i < count_; ++i) {
         anyImages_[i].close(images_[i]);

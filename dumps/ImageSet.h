@@ -26,6 +26,9 @@ public:
     // Opens the `count` images of `paths` (at most the capacity), which must stay valid until
     // close(); false after reporting the first that cannot be opened.
     bool open(const char* const* paths, int count);
+    // The same for images read from `sources`, each called by its name in `names` in what is
+    // said; the sources and names must stay valid until close().
+    bool open(d88::ByteSource* const* sources, const char* const* names, int count);
     void close();
 
     int count() const { return count_; }

@@ -96,7 +96,8 @@ WriteResult writeFdi(DiskTracks& tracks, const Geometry* geometry, d88::ByteSink
     if (laid != WriteResult::kWritten) return laid;
     static unsigned char header[kWrittenHeaderSize];
     std::memset(header, 0, sizeof header);
-    d88::putLe32(header + 0x04, std::int32_t(mediaTypeFor(layout) == kMedia2HD ? kType2HD : kType2DD));
+    const std::uint32_t type = mediaTypeFor(layout) == kMedia2HD ? kType2HD : kType2DD;
+    d88::putLe32(header + 0x04, std::int32_t(type));
     d88::putLe32(header + 0x08, kWrittenHeaderSize);
     d88::putLe32(header + 0x0C, std::int32_t(layout.bytes()));
     d88::putLe32(header + 0x10, std::int32_t(layout.sectorSize));

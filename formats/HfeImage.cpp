@@ -129,7 +129,7 @@ bool readHeader(InputReader& input, HfeHeader& header, LoadResult& result) {
     header.listBlock = d88::readLe16(bytes + 0x12);
     header.writeProtected = bytes[0x14] == 0x00;
     if (header.cylinders == 0 || header.sides < 1 || header.sides > 2 || header.listBlock == 0) {
-        result = malformed("its header's track or side count or track list offset is 0 or above 2 sides");
+        result = malformed("its header's track count, side count or track list offset is out of range");
         return false;
     }
     return true;
@@ -326,7 +326,8 @@ WriteResult writeHfe(DiskTracks& tracks, d88::ByteSink& sink, Losses& losses) {
                 TrackSector sector;
                 sector.id = details.id();
                 sector.fm = details.density() == d88::kSingleDensity;
-                sector.deleted = details.deletedMark() == 0x10 || kind == d88::SectorStatus::kDeletedData;
+                sector.deleted =
+                    details.deletedMark() == 0x10 || kind == d88::SectorStatus::kDeletedData;
                 sector.idCrcError = kind == d88::SectorStatus::kIdCrcError;
                 sector.dataCrcError = kind == d88::SectorStatus::kDataCrcError;
                 sector.hasData = kind != d88::SectorStatus::kNoDataMark;

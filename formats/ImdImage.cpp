@@ -185,7 +185,8 @@ LoadResult loadImd(d88::ByteSource& source, d88::D88Writer& writer) {
         if (seen[index]) return malformed("a track is given twice");
         seen[index] = true;
         for (int i = 0; i < track.count; ++i) {
-            diskBytes += d88::kSectorRecordSize + (track.record[i] == 0 ? 0 : 128 << track.sizeCode);
+            const int data = track.record[i] == 0 ? 0 : 128 << track.sizeCode;
+            diskBytes += d88::kSectorRecordSize + data;
         }
         if (diskBytes > DiskBuffer::kMaxDiskBytes) return LoadResult{LoadError::kTooLarge, 0, ""};
         if (track.mode == 0 || track.mode == 3) highDensity = true;
@@ -285,7 +286,7 @@ WriteResult writeImd(DiskTracks& tracks, d88::ByteSink& sink, Losses& losses) {
     out.put(facts.name, facts.nameLength);
     out.put(kEndOfHeader);
 
-    static unsigned char kept[kMaxSectors];
+    static int kept[kMaxSectors];  // positions in the track of the sectors written
     int cylinders = 0;
     for (int t = 0; t < d88::kTrackCount; ++t) {
         if (!tracks.load(t)) return tracks.failure();
@@ -295,7 +296,7 @@ WriteResult writeImd(DiskTracks& tracks, d88::ByteSink& sink, Losses& losses) {
         int count = 0;
         for (int i = 0; i < tracks.count(); ++i) {
             if (tracks.sector(i).id().n == n && count < kMaxSectors) {
-                kept[count++] = static_cast<unsigned char>(i);
+                kept[count++] = i;
             } else {
                 losses.add(Loss::kSectorDropped);
             }
@@ -313,7 +314,8 @@ WriteResult writeImd(DiskTracks& tracks, d88::ByteSink& sink, Losses& losses) {
         }
         out.put(mode);
         out.put(t / 2);
-        out.put((t % 2) | (cylinderMap ? kCylinderMapFollows : 0) | (headMap ? kHeadMapFollows : 0));
+        out.put((t % 2) | (cylinderMap ? kCylinderMapFollows : 0) |
+                (headMap ? kHeadMapFollows : 0));
         out.put(count);
         out.put(n);
         for (int k = 0; k < count; ++k) out.put(tracks.sector(kept[k]).id().r);

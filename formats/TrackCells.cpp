@@ -43,7 +43,8 @@ struct Tables {
                 mfm[last][i] = cells;
             }
             fm4[i] = fm4Of(i, 0xFF);
-            oddCells[i] = static_cast<unsigned char>((i >> 3 & 8) | (i >> 2 & 4) | (i >> 1 & 2) | (i & 1));
+            oddCells[i] =
+                static_cast<unsigned char>((i >> 3 & 8) | (i >> 2 & 4) | (i >> 1 & 2) | (i & 1));
             fm4Cells[i] = static_cast<unsigned char>((i >> 4 & 2) | (i >> 1 & 1));
         }
         const int marks[3] = {kIdMark, kDataMark, kDeletedDataMark};
@@ -106,6 +107,32 @@ void TrackWriter::mfmByte(int byte) {
     lastBit_ = byte & 1;
 }
 
+void TrackWriter::mfmBytes(const unsigned char* bytes, int count, int fill) {
+    if (at_ / 8 + 2 * count > kMaxSideBytes) {
+        overflow_ = true;
+        return;
+    }
+    unsigned char* out = cells_ + at_ / 8;
+    int last = lastBit_;
+    for (int i = 0; i < count; ++i) {
+        const int value = bytes != nullptr ? bytes[i] : fill;
+        const std::uint16_t cells = tables.mfm[last][value];
+        out[2 * i] = static_cast<unsigned char>(cells >> 8);
+        out[2 * i + 1] = static_cast<unsigned char>(cells & 0xFF);
+        last = value & 1;
+    }
+    at_ += 16 * count;
+    lastBit_ = last;
+}
+
+void TrackWriter::run(bool fm, const unsigned char* bytes, int count, int fill) {
+    if (!fm) {
+        mfmBytes(bytes, count, fill);
+        return;
+    }
+    for (int i = 0; i < count && !overflow_; ++i) fmByte(bytes != nullptr ? bytes[i] : fill, 0xFF);
+}
+
 void TrackWriter::mfmSync(int cells) {
     cellBits(std::uint32_t(cells), 16);
     lastBit_ = cells & 1;
@@ -151,15 +178,14 @@ void TrackWriter::field(bool fm, int mark, const unsigned char* bytes, int count
     std::uint16_t crc = fm ? crc16(0xFFFF, head + 3, 1) : crc16(0xFFFF, head, 4);
     crc = crc16(crc, bytes, count);
     if (!crcRight) crc = std::uint16_t(~crc);
+    run(fm, nullptr, fm ? 6 : 12, 0x00);
     if (fm) {
-        for (int i = 0; i < 6; ++i) fmByte(0x00, 0xFF);
         fmByte(mark, kMarkClock);
     } else {
-        for (int i = 0; i < 12; ++i) mfmByte(0x00);
         for (int i = 0; i < 3; ++i) mfmSync(kMfmSyncA1);
         mfmByte(mark);
     }
-    for (int i = 0; i < count && !overflow_; ++i) byte(fm, bytes[i]);
+    run(fm, bytes, count, 0);
     byte(fm, crc >> 8);
     byte(fm, crc & 0xFF);
 }
@@ -169,30 +195,40 @@ bool TrackWriter::add(const TrackSector& sector) {
     const int gap = fm ? kFmGap : kMfmGap;
     const unsigned char id[4] = {sector.id.c, sector.id.h, sector.id.r, sector.id.n};
     field(fm, kIdMark, id, 4, !sector.idCrcError);
-    for (int i = 0; i < (fm ? 11 : 22); ++i) byte(fm, gap);
+    run(fm, nullptr, fm ? 11 : 22, gap);
     if (sector.hasData) {
         field(fm, sector.deleted ? kDeletedDataMark : kDataMark, sector.data, sector.dataSize,
               !sector.dataCrcError);
     } else {
         // Where the data field would lie, gap: the ID is found and no data mark after it.
-        const int span = (fm ? 6 + 1 : 12 + 4) + sector.dataSize + 2;
-        for (int i = 0; i < span; ++i) byte(fm, gap);
+        run(fm, nullptr, (fm ? 6 + 1 : 12 + 4) + sector.dataSize + 2, gap);
     }
-    for (int i = 0; i < (fm ? gap3_ / 2 : gap3_); ++i) byte(fm, gap);
+    run(fm, nullptr, fm ? gap3_ / 2 : gap3_, gap);
     return !overflow_;
 }
 
 int TrackWriter::finish() {
     const int gap = trackFm_ ? kFmGap : kMfmGap;
-    while (at_ / 8 < length_ && !overflow_) byte(trackFm_, gap);
+    const int left = length_ - at_ / 8;
+    if (left > 0) run(trackFm_, nullptr, trackFm_ ? left / 4 : left / 2, gap);
+    // A last byte of cells that a whole byte of the encoding would overrun: gap cells too.
+    while (at_ / 8 < length_ && !overflow_) {
+        cells_[at_ / 8] = cells_[at_ / 8 - 2];
+        at_ += 8;
+    }
     return at_ / 8;
 }
 
 bool TrackReader::nextMark(std::int64_t from, Mark& mark) {
+    // The three FM marks of a scale share their first five bits, clock and data: a cell whose
+    // last cells lack that start is none of them.
+    static const std::uint32_t kFm2Start = tables.fm2Marks[0] >> 6;
+    static const std::uint32_t kFm4Start = tables.fm4Marks[0] >> 12;
     std::uint64_t reg = 0;
     const unsigned char* cells = cells_;
-    for (std::int64_t i = from; i < cellCount_; ++i) {
-        reg = reg << 1 | std::uint64_t(cells[i >> 3] >> (7 - (i & 7)) & 1);
+    // Takes cell `i` of value `bit`; true when a mark ends there.
+    const auto takes = [&](std::int64_t i, unsigned bit) {
+        reg = reg << 1 | bit;
         const std::uint32_t low16 = std::uint32_t(reg & 0xFFFF);
         if (low16 == kMfmSyncA1) {
             std::int64_t at = i + 1;
@@ -211,18 +247,37 @@ bool TrackReader::nextMark(std::int64_t from, Mark& mark) {
                 mark = Mark{Scale::kMfm, value, at + 16};
                 return true;
             }
-            continue;
+            return false;
         }
-        for (int m = 0; m < 3; ++m) {
-            if (low16 == tables.fm2Marks[m] && i - from >= 16) {
+        if (low16 >> 6 == kFm2Start && i - from >= 16) {
+            for (int m = 0; m < 3; ++m) {
+                if (low16 != tables.fm2Marks[m]) continue;
                 mark = Mark{Scale::kFm2, kMarkIndex[m], i + 1};
                 return true;
             }
-            if (std::uint32_t(reg) == tables.fm4Marks[m] && i - from >= 32) {
+        }
+        if ((std::uint32_t(reg) >> 12) == kFm4Start && i - from >= 32) {
+            for (int m = 0; m < 3; ++m) {
+                if (std::uint32_t(reg) != tables.fm4Marks[m]) continue;
                 mark = Mark{Scale::kFm4, kMarkIndex[m], i + 1};
                 return true;
             }
         }
+        return false;
+    };
+    std::int64_t i = from;
+    for (; i < cellCount_ && (i & 7) != 0; ++i) {
+        if (takes(i, cells[i >> 3] >> (7 - (i & 7)) & 1)) return true;
+    }
+    // A byte of cells at a time, where most of the track's gaps go by.
+    for (; i + 8 <= cellCount_;) {
+        const unsigned byte = cells[i >> 3];
+        for (int k = 7; k >= 0; --k, ++i) {
+            if (takes(i, byte >> k & 1)) return true;
+        }
+    }
+    for (; i < cellCount_; ++i) {
+        if (takes(i, cells[i >> 3] >> (7 - (i & 7)) & 1)) return true;
     }
     return false;
 }

@@ -66,6 +66,10 @@ public:
 
 private:
     void mfmByte(int byte);
+    // `count` bytes of `bytes` in MFM, or `count` times `fill` when `bytes` is null.
+    void mfmBytes(const unsigned char* bytes, int count, int fill);
+    // `count` bytes of the encoding, of `bytes` or all `fill`.
+    void run(bool fm, const unsigned char* bytes, int count, int fill);
     void mfmSync(int cells);
     void fmByte(int byte, int clock);
     void byte(bool fm, int value);
@@ -152,8 +156,8 @@ bool TrackReader::read(const unsigned char* cells, std::int64_t cellCount, Visit
         pending.fm = fm;
         pending.data = field_;
         pending.dataSize = got < length ? got : length;
-        pending.dataCrcError =
-            got < length + 2 || crc16(start, field_, length) != (field_[length] << 8 | field_[length + 1]);
+        pending.dataCrcError = got < length + 2 || crc16(start, field_, length) !=
+                                                       (field_[length] << 8 | field_[length + 1]);
         hasPending = false;
         if (!visit(static_cast<const TrackSector&>(pending))) return false;
         from = mark.fieldStart + std::int64_t(length + 2) * step;

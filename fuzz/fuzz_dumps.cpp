@@ -1,7 +1,8 @@
 // Fuzzes the writer and the programs for dumps: the input is an image file. Every disk of it
 // is copied through the writer, and the copy copied again. Whatever the bytes, the copy holds
 // the same content by d88diff (exit status 0), the copy of the copy is the copy byte for
-// byte, and d88merge of the image with its copy writes an image whose content is the image's.
+// byte, and d88merge of the image with its copy, when it takes the two for dumps of one disk,
+// writes an image whose content is the image's.
 //
 // The programs print their lines on standard output, which goes to /dev/null, and their
 // messages on standard error: run this target with -close_fd_mask=2 to keep the log readable.
@@ -13,9 +14,11 @@
 #include <iterator>
 #include <string>
 
+#include "d88/ByteSource.h"
 #include "d88/D88Image.h"
 #include "d88/D88Writer.h"
 #include "diff/Diff.h"
+#include "formats/AnyImage.h"
 #include "fuzz/FuzzScratch.h"
 #include "merge/Merge.h"
 #include "output/Output.h"
@@ -54,7 +57,7 @@ std::string contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-int diff(const std::string& a, const std::string& b) {
+int diffExit(const std::string& a, const std::string& b) {
     char program[] = "d88diff";
     char* argv[] = {program, const_cast<char*>(a.c_str()), const_cast<char*>(b.c_str()), nullptr};
     return diff::run(3, argv, standardOutput);
@@ -68,6 +71,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    // The programs read an image of another format converted, which the writer's copy of the
+    // file's bytes is not: only what reads as a D88 file is copied and compared.
+    d88::MemorySource source(data, std::int64_t(size));
+    if (formats::recognise(source, "image.d88", nullptr) != formats::Format::kD88) return 0;
     const std::string path = fuzzsupport::writeScratchFile("image.d88", data, size);
     const std::string& dir = fuzzsupport::scratchDir();
     const std::string copy = dir + "/copy.d88";
@@ -80,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!hasDisk || !copyImage(path, copy)) return 0;
 
     // The copy's disks are what the reader found in the image's.
-    check(diff(path, copy) == 0);
+    check(diffExit(path, copy) == 0);
     check(copyImage(copy, again));
     check(contents(copy) == contents(again));
 
@@ -89,7 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     char* argv[] = {program, outOption, const_cast<char*>(merged.c_str()),
                     const_cast<char*>(path.c_str()), const_cast<char*>(copy.c_str()), nullptr};
     const int status = merge::run(5, argv, standardOutput);
+    // Refused when the image does not look like a D88 image, or holds no sector by which the
+    // two could be told dumps of one disk (none sound, of one byte value aside).
+    if (status == 1) return 0;
     check(status == 0 || status == 2);
-    check(diff(path, merged) == 0);
+    check(diffExit(path, merged) == 0);
     return 0;
 }

@@ -74,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                        formats::Format::kImd, formats::Format::kHfe};
     formats::recognise(input, "input", nullptr);
     for (formats::Format format : formats) {
-        const formats::LoadResult result = formats::loadDisk(format, input, "input.img", nullptr, decoded);
+        const formats::LoadResult result =
+            formats::loadDisk(format, input, "input.img", nullptr, decoded);
         if (!result.ok()) continue;
         d88::MemorySource source(decoded.bytes(), decoded.size());
         check(image.open(source));

@@ -152,7 +152,8 @@ void addOtherFormats(std::vector<std::pair<std::string, Bytes>>& out) {
         if (sink.finish() != 0) continue;
         const Bytes written(sink.bytes(), sink.bytes() + sink.size());
         out.emplace_back(std::string("format-") + names[f], written);
-        out.emplace_back(std::string("format-") + names[f] + "-cut", truncated(written, written.size() * 2 / 3));
+        out.emplace_back(std::string("format-") + names[f] + "-cut",
+                         truncated(written, written.size() * 2 / 3));
     }
 }
 

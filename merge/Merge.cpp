@@ -62,6 +62,9 @@ int diskOf[d88::kMaxDisks][kMaxInputs];
 int referenceOf[d88::kMaxDisks];
 int mergedDisks = 0;
 bool diskUsed[kMaxInputs][d88::kMaxDisks];
+// Whether disk o of the merge and the disk at its place in input i hold no sector by which
+// to judge them (none both hold sound, of one byte value aside): a blank disk of a set.
+bool unjudged[d88::kMaxDisks][kMaxInputs];
 
 // The user's choices.
 Take takes[kMaxTakes];
@@ -377,6 +380,7 @@ void pairWithLater(int o, int reference, int disk, bool& trouble, Likeness* firs
                 return;
             }
             if (first != nullptr) first[i] = likeness;
+            unjudged[o][i] = likeness.compared == 0;
             if (likeness.sameDisk()) {
                 diskOf[o][i] = disk;
                 diskUsed[i][disk] = true;
@@ -399,7 +403,10 @@ void pairWithLater(int o, int reference, int disk, bool& trouble, Likeness* firs
 }
 
 void startMergedDisk(int o, int reference, int disk) {
-    for (int i = 0; i < kMaxInputs; ++i) diskOf[o][i] = -1;
+    for (int i = 0; i < kMaxInputs; ++i) {
+        diskOf[o][i] = -1;
+        unjudged[o][i] = false;
+    }
     diskOf[o][reference] = disk;
     referenceOf[o] = reference;
     diskUsed[reference][disk] = true;
@@ -431,13 +438,26 @@ bool pairDisks() {
                                   "no disk image found");
             continue;
         }
-        output::reportProblemf(kProgram, output::Failure::kNotSameDisk, inputs.path(i),
-                              "not a dump of the same disk as %s: of the %lld sectors both hold "
-                              "sound, %lld hold the same data (more than half must)",
-                              inputs.path(0), static_cast<long long>(first[i].compared),
-                              static_cast<long long>(first[i].equal));
+        output::FailureValues values;
+        values.other = inputs.path(0);
+        values.numbers[values.count++] = first[i].compared;
+        values.numbers[values.count++] = first[i].equal;
+        output::reportProblemWith(kProgram, output::Failure::kNotSameDisk, inputs.path(i), values,
+                                  "not a dump of the same disk as %s: of the %lld sectors both "
+                                  "hold sound, %lld hold the same data (more than half must)",
+                                  values.other, values.numbers[0], values.numbers[1]);
     }
     if (refused) return false;
+    // An input that is a dump of the same disks by content gives, at the place of each disk of
+    // the first that nothing can be judged by, its disk there: a set's blank disk is the
+    // set's, not a disk of its own.
+    for (int i = 1; i < inputs.count(); ++i) {
+        for (int k = 0; k < inputs.image(0).diskCount(); ++k) {
+            if (diskOf[k][i] >= 0 || !unjudged[k][i] || diskUsed[i][k]) continue;
+            diskOf[k][i] = k;
+            diskUsed[i][k] = true;
+        }
+    }
     for (int i = 1; i < inputs.count() && !trouble; ++i) {
         for (int k = 0; k < inputs.image(i).diskCount() && !trouble; ++k) {
             if (diskUsed[i][k]) continue;
@@ -835,10 +855,11 @@ bool saidAllDisksRead() {
     return all;
 }
 
-int merge(const char* out, const char* const* paths, int count) {
-    inputs.leaveOutOverlappingTracks();
+// Merges the inputs `inputs` has opened into the image `out`: a file of that name, or `sink`
+// where one is given, which `out` then names in what is said. Returns the exit status.
+int mergeOpened(const char* out, d88::ByteSink* sink) {
+    // The images are opened anew: what was found of their disks before is forgotten.
     comparer.forgetDisks();
-    if (!inputs.open(paths, count)) return 1;
     if (inputs.image(0).diskCount() == 0) {
         output::reportProblem(kProgram, output::Failure::kNoDiskImage, inputs.path(0),
                               "no disk image found");
@@ -850,17 +871,23 @@ int merge(const char* out, const char* const* paths, int count) {
                              "not a D88 image: its first 688 bytes are no disk header");
         return 1;
     }
+    // Images in memory are no files: none can be given twice by two names, nor be written over.
     d88::FileIdentity identities[kMaxInputs];
-    if (!inputs.identities(identities) || !eachInputOnce(identities)) return 1;
-    // A name that leads to an input, through a symbolic link too, is never written over: the
-    // link would be replaced by the merge and the input no longer reached by it.
-    if (inputs.reachedBy(out, identities) >= 0) {
-        output::reportNotWritten(kProgram, out, d88::kIsTheImage, output::ImageNaming::kAnImage);
-        return 1;
+    if (sink == nullptr) {
+        if (!inputs.identities(identities) || !eachInputOnce(identities)) return 1;
+        // A name that leads to an input, through a symbolic link too, is never written over:
+        // the link would be replaced by the merge and the input no longer reached by it.
+        if (inputs.reachedBy(out, identities) >= 0) {
+            output::reportNotWritten(kProgram, out, d88::kIsTheImage,
+                                     output::ImageNaming::kAnImage);
+            return 1;
+        }
     }
     if (!pairDisks()) return 1;
 
-    if (const int error = writer.begin(out, identities, inputs.count())) {
+    if (sink != nullptr) {
+        writer.begin(*sink);
+    } else if (const int error = writer.begin(out, identities, inputs.count())) {
         output::reportNotWritten(kProgram, out, error, output::ImageNaming::kAnImage);
         return 1;
     }
@@ -907,6 +934,30 @@ int merge(const char* out, const char* const* paths, int count) {
                : 2;
 }
 
+// Reads the `count` --take choices of `takeArgs` for a merge of `inputCount` inputs; false
+// after saying why one is none.
+bool readTakes(const char* const* takeArgs, int count, int inputCount) {
+    takeCount = count;
+    for (int t = 0; t < takeCount; ++t) {
+        takeTexts[t] = takeArgs[t];
+        if (!parseTake(takeArgs[t], inputCount, takes[t])) {
+            output::reportProblemf(kProgram, output::Failure::kNotATake, takeArgs[t],
+                                  "not DISK:TRACK:C,H,R,N[#M]=INPUT with an input from 1 to %d",
+                                  inputCount);
+            return false;
+        }
+        for (int u = 0; u < t; ++u) {
+            if (takes[u].place == takes[t].place) {
+                output::reportProblemf(kProgram, output::Failure::kNotATake, takeArgs[t],
+                                       "the sector of --take %s again",
+                                      takeArgs[u]);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // How the command line reads.
 enum class Usage { kUsable, kUsageError, kSaid };
 
@@ -942,43 +993,19 @@ Usage readOptions(int argc, char** argv, int& at, const char*& out, bool& asJson
         // An unknown option is a usage error; after "--" a path may start with '-'.
         if (!optionsEnded && argv[i][0] == '-' && argv[i][1] != '\0') return Usage::kUsageError;
     }
-    for (int t = 0; t < takeCount; ++t) {
-        takeTexts[t] = takeArgs[t];
-        if (!parseTake(takeArgs[t], count, takes[t])) {
-            output::reportProblemf(kProgram, output::Failure::kNotATake, takeArgs[t],
-                                  "not DISK:TRACK:C,H,R,N[#M]=INPUT with an input from 1 to %d",
-                                  count);
-            return Usage::kSaid;
-        }
-        for (int u = 0; u < t; ++u) {
-            if (takes[u].place == takes[t].place) {
-                output::reportProblemf(kProgram, output::Failure::kNotATake, takeArgs[t],
-                                       "the sector of --take %s again",
-                                      takeArgs[u]);
-                return Usage::kSaid;
-            }
-        }
-    }
-    return Usage::kUsable;
+    return readTakes(takeArgs, takeCount, count) ? Usage::kUsable : Usage::kSaid;
 }
 
-}  // namespace
-
-int run(int argc, char** argv, output::Output& out) {
-    int at = 1;
-    const char* path = nullptr;
-    bool asJson = false;
-    const Usage usage = readOptions(argc, argv, at, path, asJson);
-    if (usage != Usage::kUsable) {
-        if (usage == Usage::kUsageError) std::fputs(kUsage, stderr);
-        return 1;
-    }
+// Runs `merge` with its report held back, as JSON or as lines, and hands the report to `out`
+// once the merged image `path` is in place; the exit status.
+template <typename Merge>
+int mergeReported(bool asJson, const char* path, output::Output& out, Merge merge) {
     // The report is said only once the merged image is in place, and then whole.
     static output::HeldReport held;
     output::JsonWriter writerOfJson(held);
     report = &held;
     json = asJson ? &writerOfJson : nullptr;
-    const int status = merge(path, argv + at, argc - at);
+    const int status = merge();
     inputs.close();
     report = nullptr;
     json = nullptr;
@@ -993,6 +1020,38 @@ int run(int argc, char** argv, output::Output& out) {
         return 1;
     }
     return status;
+}
+
+}  // namespace
+
+int run(int argc, char** argv, output::Output& out) {
+    int at = 1;
+    const char* path = nullptr;
+    bool asJson = false;
+    const Usage usage = readOptions(argc, argv, at, path, asJson);
+    if (usage != Usage::kUsable) {
+        if (usage == Usage::kUsageError) std::fputs(kUsage, stderr);
+        return 1;
+    }
+    const char* const* paths = argv + at;
+    const int count = argc - at;
+    return mergeReported(asJson, path, out, [paths, count, path]() {
+        inputs.leaveOutOverlappingTracks();
+        return inputs.open(paths, count) ? mergeOpened(path, nullptr) : 1;
+    });
+}
+
+int mergeJson(d88::ByteSource* const* sources, const char* const* names, int count,
+              const char* const* takeArgs, int takeArgCount, d88::ByteSink& sink,
+              const char* outName, output::Output& out) {
+    if (count < 2 || count > kMaxInputs || takeArgCount < 0 || takeArgCount > kMaxTakes ||
+        !readTakes(takeArgs, takeArgCount, count)) {
+        return 1;
+    }
+    return mergeReported(true, outName, out, [sources, names, count, outName, &sink]() {
+        inputs.leaveOutOverlappingTracks();
+        return inputs.open(sources, names, count) ? mergeOpened(outName, &sink) : 1;
+    });
 }
 
 }  // namespace merge

@@ -3,6 +3,8 @@
 // copies that differ the one most of them agree with, or the copy the user takes.
 #pragma once
 
+#include "d88/ByteSink.h"
+#include "d88/ByteSource.h"
 #include "output/Output.h"
 
 namespace merge {
@@ -16,5 +18,13 @@ constexpr int kMaxInputs = 16;
 // every sector sound and none in conflict, 2 when it was written with sectors still bad or in
 // conflict, 1 after an error, when nothing was written.
 int run(int argc, char** argv, output::Output& out);
+
+// What d88merge --json with `takeCount` --take choices `takes` does with the `count` images
+// read from `sources` (two to kMaxInputs), called by `names` in what it says, writing the
+// merged image into `sink`, called `outName`; its JSON document goes into `out`. Its exit
+// status, as run's.
+int mergeJson(d88::ByteSource* const* sources, const char* const* names, int count,
+              const char* const* takes, int takeCount, d88::ByteSink& sink, const char* outName,
+              output::Output& out);
 
 }  // namespace merge

@@ -27,9 +27,10 @@ void escapeInto(char (&buffer)[Size], std::size_t at, const char* text) {
     buffer[at] = '\0';
 }
 
-void say(const char* program, Failure failure, const char* name) {
+void say(const char* program, Failure failure, const char* name,
+         const FailureValues& values = FailureValues{}) {
     if (reporter != nullptr) {
-        reporter->report(failure, name, words);
+        reporter->report(failure, name, words, values);
         return;
     }
     std::fflush(stdout);
@@ -102,6 +103,15 @@ void reportProblemf(const char* program, Failure failure, const char* name, cons
     std::vsnprintf(words, sizeof words, format, arguments);
     va_end(arguments);
     say(program, failure, name);
+}
+
+void reportProblemWith(const char* program, Failure failure, const char* name,
+                       const FailureValues& values, const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(words, sizeof words, format, arguments);
+    va_end(arguments);
+    say(program, failure, name, values);
 }
 
 void reportProblemQuoting(const char* program, Failure failure, const char* name,

@@ -77,9 +77,19 @@ const char* failureCode(Failure failure);
 
 // Where the messages go instead of standard error: each as its failure, the name it is about
 // and its words (the reason, without the program's and the name's prefix).
+// The values a failure's words hold, for a reporter that words it itself: another file the
+// words name, and the numbers in the order the words give them.
+struct FailureValues {
+    const char* other = nullptr;
+    static constexpr int kMaxNumbers = 4;
+    long long numbers[kMaxNumbers] = {};
+    int count = 0;
+};
+
 class Reporter {
 public:
-    virtual void report(Failure failure, const char* name, const char* words) = 0;
+    virtual void report(Failure failure, const char* name, const char* words,
+                        const FailureValues& values) = 0;
 
 protected:
     ~Reporter() = default;
@@ -96,6 +106,10 @@ void reportProblem(const char* program, Failure failure, const char* name, const
 VARNOP_PRINTF_LIKE(4, 5)
 void reportProblemf(const char* program, Failure failure, const char* name, const char* format,
                     ...);
+// The same, with the values the reason holds handed to a reporter.
+VARNOP_PRINTF_LIKE(5, 6)
+void reportProblemWith(const char* program, Failure failure, const char* name,
+                       const FailureValues& values, const char* format, ...);
 // "PROGRAM: NAME: REASON: TEXT", TEXT from outside and escaped as the name is.
 void reportProblemQuoting(const char* program, Failure failure, const char* name,
                           const char* reason, const char* text);

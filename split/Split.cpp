@@ -82,6 +82,30 @@ bool spanOf(const char* path, int k, DiskSpan& span) {
     return true;
 }
 
+// Hands the bytes of `span`, as they stand in the image, to `write(bytes, count, offset)` a
+// piece at a time until it returns false; false after a read of the image failed, which is
+// reported.
+template <typename Write>
+bool copySpan(const char* path, const DiskSpan& span, Write write) {
+    for (std::int64_t done = 0; done < span.size;) {
+        const int count = int(minimum(span.size - done, std::int64_t(sizeof copyBuffer)));
+        if (image.readFileBytes(span.start + done, copyBuffer, count) < count) {
+            if (image.readError() != 0) {
+                output::reportReadError(kProgram, path, image.readError());
+                // The next disk tries again.
+                image.clearReadError();
+            } else {
+                output::reportProblem(kProgram, output::Failure::kFileShrank, path,
+                                      "the file shrank while it was read");
+            }
+            return false;
+        }
+        if (!write(copyBuffer, count, done)) break;
+        done += count;
+    }
+    return true;
+}
+
 // Writes the bytes of `span` to `name` as they stand in the image; false after an error,
 // which is reported.
 bool writeDisk(output::Output& said, const char* path, const DiskSpan& span, const char* name) {
@@ -96,27 +120,18 @@ bool writeDisk(output::Output& said, const char* path, const DiskSpan& span, con
         output::reportNotWritten(kProgram, name, error, output::ImageNaming::kAnImage);
         return false;
     }
-    for (std::int64_t done = 0; done < span.size;) {
-        const int count = int(minimum(span.size - done, std::int64_t(sizeof copyBuffer)));
-        if (image.readFileBytes(span.start + done, copyBuffer, count) < count) {
-            replacement.abandon();
-            if (image.readError() != 0) {
-                output::reportReadError(kProgram, path, image.readError());
-                // The next disk tries again.
-                image.clearReadError();
-            } else {
-                output::reportProblem(kProgram, output::Failure::kFileShrank, path,
-                                      "the file shrank while it was read");
-            }
-            return false;
-        }
+    const bool copied = copySpan(path, span, [](const unsigned char* bytes, int count,
+                                                std::int64_t) {
         errno = 0;
-        if (std::fwrite(copyBuffer, 1, std::size_t(count), replacement.stream()) !=
-            std::size_t(count)) {
-            replacement.noteError(errno != 0 ? errno : EIO);
-            break;
+        if (std::fwrite(bytes, 1, std::size_t(count), replacement.stream()) == std::size_t(count)) {
+            return true;
         }
-        done += count;
+        replacement.noteError(errno != 0 ? errno : EIO);
+        return false;
+    });
+    if (!copied) {
+        replacement.abandon();
+        return false;
     }
     if (const int error = replacement.commit()) {
         output::reportNotWritten(kProgram, name, error, output::ImageNaming::kAnImage,
@@ -163,8 +178,8 @@ void reportFileLeftOut(const char* path, std::int64_t lastEnd) {
     somethingLeftOut = true;
 }
 
-bool openWithDisks(const char* path) {
-    if (!output::openImage(kProgram, image, path)) return false;
+// Whether the image just opened, at `path`, is a D88 file of disks; false after saying why not.
+bool holdsDisks(const char* path) {
     d88::analyzeFile(image, fileReport);
     if (fileReport.diskCount == 0) {
         output::reportProblem(kProgram, output::Failure::kNoDiskImage, path, "no disk image found");
@@ -181,6 +196,10 @@ bool openWithDisks(const char* path) {
         return false;
     }
     return true;
+}
+
+bool openWithDisks(const char* path) {
+    return output::openImage(kProgram, image, path) && holdsDisks(path);
 }
 
 // Says which files of the names disks are written to, beyond those written, are still there:
@@ -227,16 +246,31 @@ int split(output::Output& said, const char* path) {
 
 }  // namespace
 
-int writeOneDisk(const char* path, int k, const char* out, output::Output& said) {
-    bool written = openWithDisks(path);
+int writeOneDisk(d88::ByteSource& source, const char* name, int k, d88::ByteSink& sink) {
+    bool written = image.open(source);
+    if (!written) output::reportReadError(kProgram, name, image.openError());
+    written = written && holdsDisks(name);
     if (written && (k < 0 || k >= fileReport.diskCount)) {
-        output::reportProblemf(kProgram, output::Failure::kNoSuchDisk, path, "no disk %d", k);
+        output::reportProblemf(kProgram, output::Failure::kNoSuchDisk, name, "no disk %d", k);
         written = false;
     }
     DiskSpan span;
-    if (written) written = spanOf(path, k, span) && writeDisk(said, path, span, out);
+    written = written && spanOf(name, k, span) &&
+              copySpan(name, span, [&sink](const unsigned char* bytes, int count,
+                                           std::int64_t offset) {
+                  sink.writeAt(offset, bytes, count);
+                  return true;
+              });
     image.close();
-    return written ? 0 : 1;
+    if (!written) {
+        sink.abandon();
+        return 1;
+    }
+    if (const int error = sink.finish()) {
+        output::reportNotWritten(kProgram, name, error, output::ImageNaming::kAnImage);
+        return 1;
+    }
+    return 0;
 }
 
 bool diskFileName(const char* imagePath, int k, char* out, int room) {

@@ -2,6 +2,8 @@
 // read only a file's first disk can take any of them.
 #pragma once
 
+#include "d88/ByteSink.h"
+#include "d88/ByteSource.h"
 #include "output/Output.h"
 
 namespace split {
@@ -14,10 +16,10 @@ namespace split {
 // The lines it prints go into `out`.
 int run(int argc, char** argv, output::Output& out);
 
-// Writes disk `k` of the image at `path` to the D88 file `out`, never over the image, as
-// d88split writes each of its files. Returns 0 when it was written, 1 after an
-// error, which is reported on standard error as d88split reports it. Its line goes into `said`.
-int writeOneDisk(const char* path, int k, const char* out, output::Output& said);
+// Writes disk `k` of the image read from `source`, called `name` in what is said, into `sink`,
+// its bytes as d88split writes them to its file. Returns 0 when it was written, 1 after an
+// error, which is reported as d88split reports it.
+int writeOneDisk(d88::ByteSource& source, const char* name, int k, d88::ByteSink& sink);
 
 // Writes into `out` (room for `room` bytes) the name that disk `k` of the image at
 // `imagePath` is written to; false when it does not fit.

@@ -293,6 +293,30 @@ TEST(ImdImage, D88ToImdToD88KeepsWhatImdKeeps) {
     EXPECT_EQ(sectorsOf(back), expected);
 }
 
+TEST(ImdImage, ATrackOfMoreSectorsThanImdHoldsKeepsTheFirstOfItsSize) {
+    // 5 sectors of 256 bytes, then 265 of 128: the track is written with size code 0, its
+    // first 255 sectors of that size, the rest said to be left out.
+    d88test::Disk disk;
+    for (int i = 0; i < 270; ++i) {
+        d88test::Sector sector;
+        sector.id = d88::SectorId{0, 0, static_cast<unsigned char>(i & 0xFF),
+                                  static_cast<unsigned char>(i < 5 ? 1 : 0)};
+        sector.data = d88test::sectorData(0, 0, i, i < 5 ? 256 : 128);
+        disk.tracks[0].sectors.push_back(sector);
+    }
+    Opened opened(d88test::buildImage(disk));
+    formats::Losses losses;
+    const Bytes imd = writeAs(Format::kImd, opened, losses);
+    EXPECT_EQ(losses.count(Loss::kSectorDropped), 5 + 10);
+    const auto back = sectorsOf(decoded(Format::kImd, imd));
+    const std::vector<Seen>& track = back.at(0);
+    ASSERT_EQ(track.size(), 255u);
+    EXPECT_EQ(track.front().r, 5);
+    EXPECT_EQ(track.front().data, d88test::sectorData(0, 0, 5, 128));
+    EXPECT_EQ(track.back().r, 259 & 0xFF);
+    EXPECT_EQ(track.back().data, d88test::sectorData(0, 0, 259, 128));
+}
+
 TEST(ImdImage, ReadsMapsCompressedSectorsAndFmTracks) {
     // One FM track at 250 kbit/s, cylinder 1 head 0, two sectors of 128 bytes with a
     // cylinder map and a head map: one stored whole and deleted with an error, one compressed.

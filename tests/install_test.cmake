@@ -109,7 +109,9 @@ if(PKG_CONFIG AND NOT TOOLCHAIN_FILE)
   get_filename_component(pkgconfig_dir ${pkgconfig_file} DIRECTORY)
   run(${CMAKE_COMMAND} -E env PKG_CONFIG_PATH=${pkgconfig_dir} ${PKG_CONFIG} --cflags --libs d88)
   separate_arguments(pkgconfig_flags UNIX_COMMAND "${out}")
-  run(${CXX_COMPILER} -std=c++17 ${prefix}/share/doc/libd88-dev/examples/example.cpp
+  # With the build's own flags, such as the sanitizers' that the library was compiled with.
+  separate_arguments(build_flags UNIX_COMMAND "${LINKER_FLAGS} ${CXX_FLAGS}")
+  run(${CXX_COMPILER} -std=c++17 ${build_flags} ${prefix}/share/doc/libd88-dev/examples/example.cpp
       ${pkgconfig_flags} -o ${WORK_DIR}/example-pkg-config)
   run(${WORK_DIR}/example-pkg-config ${IMAGE})
   string(REGEX REPLACE "^[^\n]*: " "" example_out "${out}")

@@ -546,6 +546,31 @@ TEST(Merge, DisksArePairedByContentAndThoseOnlyLaterInputsHoldAdded) {
     EXPECT_EQ(readFile(dir.file("merged.d88")), std::string(expected.begin(), expected.end()));
 }
 
+TEST(Merge, ABlankDiskOfASetIsTheSetsWhereTheOtherDisksMatch) {
+    Disk data = d88test::standardDisk(4, 16, 1, 0, 0);
+    Disk blank = d88test::standardDisk(4, 16, 1, 0, 1);
+    for (auto& track : blank.tracks) {
+        for (d88test::Sector& s : track.second.sectors) s.data.assign(s.data.size(), 0xE5);
+    }
+    Disk damaged = data;
+    damage(damaged, 2, 5);
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("one.d88"), d88test::buildImage({damaged, blank})));
+    ASSERT_TRUE(d88test::writeFile(dir.file("two.d88"), d88test::buildImage({data, blank})));
+    write(dir, "blank.d88", blank);
+    const RunResult result = merge(dir, {"-o", "merged.d88", "one.d88", "two.d88"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "0:2:1,0,5,1 repaired: from input 2\n"
+                          "merged 128 sectors: 1 repaired, 0 filled, 0 conflicts, 0 still bad, 0 "
+                          "left out\n");
+    EXPECT_EQ(readFile(dir.file("merged.d88")), readFile(dir.file("two.d88")));
+    // Blank disks alone tell nothing: not known to be dumps of one disk.
+    const RunResult blanks = merge(dir, {"-o", "blanks.d88", "blank.d88", "two.d88"});
+    EXPECT_EQ(blanks.exitStatus, 1);
+    EXPECT_EQ(blanks.err, "d88merge: two.d88: not a dump of the same disk as blank.d88: of the 0 "
+                          "sectors both hold sound, 0 hold the same data (more than half must)\n");
+}
+
 TEST(Merge, HeaderFieldsThatDifferAreSaidAndTheFirstsKeptWhole) {
     Disk first = d88test::standardDisk(2, 16, 1, 0);
     first.name = "A LONG DISK NAME";  // 16 bytes: the name runs on past them

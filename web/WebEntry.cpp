@@ -1,21 +1,33 @@
-// The browser page's entry points: d88info's reports, the disk map, varnop's cut, and
-// d88diff, d88merge and d88split, called on the images the page has placed in the in-memory
-// file system. The page moves bytes in and
-// out; everything the programs say arrives on standard output and standard error as it would
-// on a terminal.
+// The browser page's entry points: d88info's reports, the disk map, varnop's cut, d88diff,
+// d88merge and d88split, built from the library's calls on images the page hands over as
+// bytes. Nothing goes through a file: each image lies in the module's memory in a slot of its
+// own (varnopImageRoom), read as a memory source; each call leaves
 //
-// The image lies in kImageFolder, the cut writes into kCutFolder, its own folder, so that a
-// file of the image's name never takes a cut file's place.
+// - its result in memory, the bytes of one document (JSON, SVG, a sector's data):
+//   varnopResult() and varnopResultSize();
+// - an image it wrote (a merge, a disk of a split) or the files of a cut, in memory too:
+//   varnopWritten() and varnopWrittenSize();
+// - what went wrong, as one JSON array of {"code", "image", "detail", "other", "numbers"}:
+//   varnopFailures(). The code is one of varnopCodes()'s failures, "image" the slot the
+//   failure is about (-1: none), "detail" its English words (those the programs say after
+//   "PROGRAM: NAME: "), and where the words hold them, "other" the slot of another image they
+//   name and "numbers" the numbers they give, in order.
+//
+// and returns its status: the exit status of the program whose work it does.
 #include <emscripten/emscripten.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/Analysis.h"
-#include "d88/ImageFile.h"
+#include "d88/ByteSink.h"
+#include "d88/ByteSource.h"
 #include "d88/RunReader.h"
 #include "d88/SectorSearch.h"
 #include "diff/Diff.h"
@@ -23,33 +35,161 @@
 #include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
 #include "inspect/Report.h"
+#include "inspect/TextReport.h"
 #include "merge/Merge.h"
+#include "output/Json.h"
+#include "output/Messages.h"
 #include "merge/Take.h"
 #include "output/Output.h"
 #include "split/Split.h"
 
-int programMain(int argc, char** argv);  // d88info's
-
 namespace {
 
-constexpr char kImageFolder[] = "/image";
-constexpr char kCutFolder[] = "/cut";
+// Most images the page hands over at once: the one shown and those it is merged with.
+constexpr int kSlots = merge::kMaxInputs;
 
 // What the page tells apart: a first header that is most likely not a D88 disk header at all.
 constexpr int kHeaderLooksWrong = 1;
+
+// Bytes kept in memory for the page to read: a growing array that an Output writes into.
+class Memory : public output::Destination {
+public:
+    int write(const char* bytes, std::size_t count) override {
+        bytes_.insert(bytes_.end(), bytes, bytes + count);
+        return 0;
+    }
+    void clear() { bytes_.clear(); }
+    std::vector<char>& bytes() { return bytes_; }
+
+private:
+    std::vector<char> bytes_;
+};
+
+// An image the page has handed over, and the name the messages call it by.
+struct Slot {
+    std::unique_ptr<unsigned char[]> bytes;
+    std::int64_t length = 0;
+    d88::MemorySource source;
+    char name[1024] = {};
+};
+Slot slots[kSlots];
+
+Memory resultMemory;
+char resultBuffer[64 * 1024];
+output::Output result(resultBuffer, sizeof resultBuffer, &resultMemory);
+// The files of a cut, or room for an image written (as much as the images handed over hold:
+// what a merge or a split writes is never larger), and what of it was written.
+std::vector<unsigned char> cutFiles;
+std::unique_ptr<unsigned char[]> imageRoom;
+std::int64_t imageRoomSize = 0;
+const unsigned char* written = nullptr;
+std::int64_t writtenSize = 0;
+
+// The failures of the call, kept as they are reported, and written as a JSON array at its end.
+class Failures : public output::Reporter {
+public:
+    void begin() { said_.clear(); }
+    void report(output::Failure failure, const char* name, const char* words,
+                const output::FailureValues& values) override {
+        said_.push_back(Said{failure, slotNamed(name), words, values});
+    }
+    void end() {
+        text_.clear();
+        output::Output out(buffer_, sizeof buffer_, &text_);
+        output::JsonWriter json(out);
+        json.beginArray();
+        for (const Said& said : said_) {
+            json.beginObject();
+            json.plainMember("code", output::failureCode(said.failure));
+            json.member("image", said.slot);
+            json.stringMember("detail", said.words.c_str());
+            if (said.values.other != nullptr) json.member("other", slotNamed(said.values.other));
+            json.key("numbers");
+            json.beginArray();
+            for (int i = 0; i < said.values.count; ++i) json.number(said.values.numbers[i]);
+            json.endArray();
+            json.endObject();
+        }
+        json.endArray();
+        out.put('\0');
+        out.flush();
+    }
+    const char* text() { return text_.bytes().data(); }
+
+private:
+    struct Said {
+        output::Failure failure;
+        int slot;
+        std::string words;
+        output::FailureValues values;
+    };
+    // The slot whose name `name` is; -1 for none.
+    static int slotNamed(const char* name);
+
+    std::vector<Said> said_;
+    Memory text_;
+    char buffer_[4096];
+};
+Failures failures;
+
+// Each entry point's work between begin() and end(): its result and failures afresh.
+void begin() {
+    resultMemory.clear();
+    result.discard();
+    cutFiles.clear();
+    written = nullptr;
+    writtenSize = 0;
+    failures.begin();
+    output::sendMessagesTo(&failures);
+}
+
+int end(int status) {
+    result.flush();
+    failures.end();
+    output::sendMessagesTo(nullptr);
+    return status;
+}
+
+bool validSlot(int slot) { return slot >= 0 && slot < kSlots; }
+
+int Failures::slotNamed(const char* name) {
+    for (int i = 0; i < kSlots; ++i) {
+        if (name == slots[i].name) return i;
+    }
+    return -1;
+}
 
 d88::D88Image image;
 d88::RunReader runReader(image);
 inspect::Analysis analysis;
 d88::FileReport& fileReport = analysis.fileReport;
 d88::DiskReport& diskReport = analysis.diskReport;
-output::StandardOutput standardOutput;
 cut::CutAccounts cutAccounts;
 unsigned char cutBuffer[cut::kCutBufferSize];
 
-// Opens `name` in the image folder with disk `k` analyzed; false when there is no such disk.
-bool analyze(const char* name, int k) {
-    if (chdir(kImageFolder) != 0 || !image.open(name)) return false;
+// The name d88info's messages carry.
+constexpr char kReports[] = "d88info";
+
+// Opens the image of `slot`; false, once it has said why, when it holds no disk.
+bool openSlot(int slot) {
+    if (!validSlot(slot)) return false;
+    Slot& s = slots[slot];
+    if (!image.open(s.source)) {
+        output::reportReadError(kReports, s.name, image.openError());
+        return false;
+    }
+    if (image.diskCount() == 0) {
+        output::reportProblem(kReports, output::Failure::kNoDiskImage, s.name,
+                              "no disk image found");
+        image.close();
+        return false;
+    }
+    return true;
+}
+
+// Opens the image of `slot` with disk `k` analyzed; false when there is no such disk.
+bool analyze(int slot, int k) {
+    if (!openSlot(slot)) return false;
     d88::analyzeFile(image, fileReport);
     return k >= 0 && k < fileReport.diskCount && d88::analyzeDisk(image, k, diskReport);
 }
@@ -60,95 +200,68 @@ void accountCutOf(int k) {
     cut::accountCut(runReader, cutBuffer, cutAccounts);
 }
 
-void field(const char* name, std::int64_t value) {
-    standardOutput.put('"');
-    standardOutput.text(name);
-    standardOutput.literal("\":");
-    standardOutput.decimal(value);
-}
-
 // {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"filler":-1,
 //  "stop":"complete","stoppedAt":-1,
 //  "sectors":[{"track":4,"position":0,"c":2,"h":0,"r":1,"n":1,"status":0},...]}: the file's
 // bytes asked and held (after the skip), the sectors varnop would warn of, the one value of
 // every byte held (cut::fillerByte; -1 for none), why and on which track the run stopped
 // (-1 when complete), and every sector the run took bytes from.
-void writeFileAccount(const cut::CutEntry& entry, const d88::RunAccount& account,
-                      int filler) {
+void writeFileAccount(output::JsonWriter& json, const cut::CutEntry& entry,
+                      const d88::RunAccount& account, int filler) {
     int marked = 0;
     cut::forEachMarkedSector(entry, account,
-                                [&marked](const d88::RunSector&, const char*) { ++marked; });
-    standardOutput.literal("{\"name\":\"");
-    standardOutput.text(entry.name);
-    standardOutput.literal("\",");
-    field("track", entry.track);
-    standardOutput.put(',');
-    field("asked", entry.length);
-    standardOutput.put(',');
-    field("held", cut::heldBytes(entry, account));
-    standardOutput.put(',');
-    field("marked", marked);
-    standardOutput.put(',');
-    field("filler", filler);
-    standardOutput.literal(",\"stop\":\"");
-    standardOutput.text(d88::runStopName(account.stop));
-    standardOutput.literal("\",");
-    field("stoppedAt", account.stoppedAt.track);
-    standardOutput.literal(",\"sectors\":[");
+                             [&marked](const d88::RunSector&, const char*) { ++marked; });
+    json.beginObject();
+    json.plainMember("name", entry.name);
+    json.member("track", entry.track);
+    json.member("asked", entry.length);
+    json.member("held", cut::heldBytes(entry, account));
+    json.member("marked", marked);
+    json.member("filler", filler);
+    json.plainMember("stop", d88::runStopName(account.stop));
+    json.member("stoppedAt", account.stoppedAt.track);
+    json.key("sectors");
+    json.beginArray();
     for (int i = 0; i < account.sectorsListed(); ++i) {
         const d88::RunSector& sector = account.sectors[i];
-        standardOutput.text(i == 0 ? "{" : ",{");
-        field("track", sector.track);
-        standardOutput.put(',');
-        field("position", sector.position);
-        standardOutput.put(',');
-        field("c", sector.id.c);
-        standardOutput.put(',');
-        field("h", sector.id.h);
-        standardOutput.put(',');
-        field("r", sector.id.r);
-        standardOutput.put(',');
-        field("n", sector.id.n);
-        standardOutput.put(',');
-        field("status", sector.status);
-        standardOutput.put('}');
+        json.beginObject();
+        json.member("track", sector.track);
+        json.member("position", sector.position);
+        json.member("c", sector.id.c);
+        json.member("h", sector.id.h);
+        json.member("r", sector.id.r);
+        json.member("n", sector.id.n);
+        json.member("status", sector.status);
+        json.endObject();
     }
-    standardOutput.literal("]}");
+    json.endArray();
+    json.endObject();
 }
 
 // The hits of a search as the members of a JSON array, the first `room` of them; the rest
 // are only counted.
 class JsonHits : public d88::SearchHits {
 public:
-    JsonHits(output::Output& out, int room) : out_(out), room_(room) {}
+    JsonHits(output::JsonWriter& json, int room) : json_(json), room_(room) {}
     void found(const d88::SearchHit& hit) override {
         if (listed_ == room_) return;
-        if (listed_++ > 0) out_.put(',');
-        out_.literal("{\"disk\":");
-        out_.decimal(hit.disk);
-        out_.literal(",\"track\":");
-        out_.decimal(hit.track);
-        out_.literal(",\"c\":");
-        out_.decimal(hit.id.c);
-        out_.literal(",\"h\":");
-        out_.decimal(hit.id.h);
-        out_.literal(",\"r\":");
-        out_.decimal(hit.id.r);
-        out_.literal(",\"n\":");
-        out_.decimal(hit.id.n);
-        out_.literal(",\"record\":");
-        out_.decimal(hit.record);
-        out_.literal(",\"offset\":");
-        out_.decimal(hit.fileOffset);
-        out_.literal(",\"dataOffset\":");
-        out_.decimal(hit.sectorOffset);
-        out_.literal(",\"sectors\":");
-        out_.decimal(hit.sectors);
-        out_.put('}');
+        ++listed_;
+        json_.beginObject();
+        json_.member("disk", hit.disk);
+        json_.member("track", hit.track);
+        json_.member("c", hit.id.c);
+        json_.member("h", hit.id.h);
+        json_.member("r", hit.id.r);
+        json_.member("n", hit.id.n);
+        json_.member("record", hit.record);
+        json_.member("offset", hit.fileOffset);
+        json_.member("dataOffset", hit.sectorOffset);
+        json_.member("sectors", hit.sectors);
+        json_.endObject();
     }
 
 private:
-    output::Output& out_;
+    output::JsonWriter& json_;
     int room_;
     int listed_ = 0;
 };
@@ -167,84 +280,172 @@ const char* patternErrorName(d88::PatternError error) {
 d88::SectorSearch search;
 d88::SearchPattern pattern;
 
+// The files of a cut, one after the other in `written`; their names and lengths as a JSON
+// array in the result.
+class CutInMemory : public driver::CutFiles {
+public:
+    explicit CutInMemory(output::JsonWriter& json) : json_(json) {}
+    void file(const char* name, const unsigned char* bytes, int length) override {
+        json_.beginObject();
+        json_.plainMember("name", name);
+        json_.member("offset", std::int64_t(cutFiles.size()));
+        json_.member("length", length);
+        json_.endObject();
+        cutFiles.insert(cutFiles.end(), bytes, bytes + length);
+    }
+
+private:
+    output::JsonWriter& json_;
+};
+
+// A sink into imageRoom, room for `size` bytes.
+d88::MemorySink sinkFor(std::int64_t size) {
+    if (size > imageRoomSize) {
+        imageRoom.reset(new unsigned char[std::size_t(size)]);
+        imageRoomSize = size;
+    }
+    return d88::MemorySink(imageRoom.get(), size);
+}
+
+// What a sink wrote, when it was finished, is what the call wrote.
+void keepWritten(const d88::MemorySink& sink) {
+    if (!sink.finished()) return;
+    written = sink.bytes();
+    writtenSize = sink.size();
+}
+
 }  // namespace
 
 extern "C" {
 
-// d88info [--json] -- NAME, run in the image folder; its exit status.
-EMSCRIPTEN_KEEPALIVE int varnopReport(const char* name, int json) {
-    if (chdir(kImageFolder) != 0) return 1;
-    char program[] = "d88info";
-    char jsonOption[] = "--json";
-    char endOfOptions[] = "--";
-    char* argv[] = {program, jsonOption, endOfOptions, const_cast<char*>(name), nullptr};
-    if (json) return programMain(4, argv);
-    argv[1] = endOfOptions;
-    argv[2] = const_cast<char*>(name);
-    argv[3] = nullptr;
-    return programMain(3, argv);
+// Room for the `length` bytes of the image of slot `slot`, which the page copies there, and
+// `name`, what messages call it. Any image the slot held before is gone; null when there is
+// no such slot. A length of 0 empties the slot.
+EMSCRIPTEN_KEEPALIVE unsigned char* varnopImageRoom(int slot, const char* name, int length) {
+    if (!validSlot(slot) || length < 0) return nullptr;
+    Slot& s = slots[slot];
+    s.bytes.reset(length > 0 ? new unsigned char[std::size_t(length)] : nullptr);
+    s.length = length;
+    s.source.reset(s.bytes.get(), length);
+    std::snprintf(s.name, sizeof s.name, "%s", name);
+    return s.bytes.get();
+}
+
+EMSCRIPTEN_KEEPALIVE const char* varnopResult() { return resultMemory.bytes().data(); }
+EMSCRIPTEN_KEEPALIVE int varnopResultSize() { return int(resultMemory.bytes().size()); }
+EMSCRIPTEN_KEEPALIVE const unsigned char* varnopWritten() { return written; }
+EMSCRIPTEN_KEEPALIVE int varnopWrittenSize() { return int(writtenSize); }
+EMSCRIPTEN_KEEPALIVE const char* varnopFailures() { return failures.text(); }
+
+// Every failure's code, and every problem's code of the reports, as two JSON arrays in one
+// object: {"failures":[...],"problems":[...]}.
+EMSCRIPTEN_KEEPALIVE int varnopCodes() {
+    begin();
+    output::JsonWriter json(result);
+    json.beginObject();
+    json.key("failures");
+    json.beginArray();
+    for (const output::Failure failure : output::kEveryFailure) {
+        json.plainString(output::failureCode(failure));
+    }
+    json.endArray();
+    json.key("problems");
+    json.beginArray();
+    for (int code = 0; code < d88::kProblemCodeCount; ++code) {
+        json.plainString(d88::problemCodeName(static_cast<d88::ProblemCode>(code)));
+    }
+    json.endArray();
+    json.endObject();
+    return end(0);
+}
+
+// d88info's report of slot `slot`, as text or, with `json`, as JSON; d88info's exit status
+// (0 no problem, 2 a problem shown, 1 nothing or not all of it could be shown).
+EMSCRIPTEN_KEEPALIVE int varnopReport(int slot, int json) {
+    begin();
+    if (!openSlot(slot)) return end(1);
+    const char* name = slots[slot].name;
+    const auto unreadable = [name](int k) {
+        output::reportProblemf(kReports, output::Failure::kHeaderUnreadable, name,
+                               "disk %d: header no longer readable", k);
+    };
+    inspect::ReportOutcome shown;
+    if (json) {
+        inspect::JsonReport report(result, name);
+        shown = inspect::showImage(image, analysis, report, unreadable);
+    } else {
+        inspect::TextReport report(result);
+        shown = inspect::showImage(image, analysis, report, unreadable);
+    }
+    image.close();
+    if (shown.readError != 0) {
+        if (json) result.discard();
+        output::reportReadError(kReports, name, shown.readError);
+        return end(1);
+    }
+    if (shown.unreadable) return end(1);
+    return end(shown.problem ? 2 : 0);
 }
 
 // d88info's JSON report of the image without its sectors, each track with its record count
 // and all its problems: what the page shows before a map is drawn, at a fraction of the cost
-// of the whole report on a file of many disks. Nothing on standard output when the image
-// cannot be opened or holds no disk (varnopReport says why); 1 then.
-EMSCRIPTEN_KEEPALIVE int varnopSummary(const char* name) {
-    if (chdir(kImageFolder) != 0 || !image.open(name) || image.diskCount() == 0) {
-        image.close();
-        return 1;
-    }
-    inspect::JsonReport report(standardOutput, name, inspect::JsonReport::Listing::kTrackSummary);
+// of the whole report on a file of many disks. No result when the image holds no disk or a
+// read fails (the failures say why); 1 then.
+EMSCRIPTEN_KEEPALIVE int varnopSummary(int slot) {
+    begin();
+    if (!openSlot(slot)) return end(1);
+    const char* name = slots[slot].name;
+    inspect::JsonReport report(result, name, inspect::JsonReport::Listing::kTrackSummary);
     const inspect::ReportOutcome shown = inspect::showImage(image, analysis, report, [](int) {});
     image.close();
     if (shown.readError != 0) {
-        standardOutput.discard();
-        return 1;
+        result.discard();
+        output::reportReadError(kReports, name, shown.readError);
+        return end(1);
     }
-    standardOutput.flush();
-    return 0;
+    return end(0);
 }
 
-// The map of disk `k` alone, one SVG document on standard standardOutput, its cells carrying their
-// place and R only (varnopRecords gives the rest of their fields), with the runs of that
-// disk's own cut outlined, whichever disk the page cuts; 1 when there is none.
-EMSCRIPTEN_KEEPALIVE int varnopMap(const char* name, int k) {
-    const bool shown = analyze(name, k);
+// The map of disk `k` alone, one SVG document, its cells carrying their place and R only
+// (varnopRecords gives the rest of their fields), with the runs of that disk's own cut
+// outlined, whichever disk the page cuts; 1 when there is none.
+EMSCRIPTEN_KEEPALIVE int varnopMap(int slot, int k) {
+    begin();
+    const bool shown = analyze(slot, k);
     if (shown) {
         accountCutOf(k);
-        inspect::MapReport::writeDisk(standardOutput, diskReport, &cutAccounts,
+        inspect::MapReport::writeDisk(result, diskReport, &cutAccounts,
                                       inspect::MapReport::RecordFields::kPlaceAndR);
     }
     image.close();
-    standardOutput.flush();
-    return shown ? 0 : 1;
+    return end(shown ? 0 : 1);
 }
 
 // The fields of the records of disk `k` that its map (varnopMap) leaves out of the cells, as
 // MapReport::writeRecordTable gives them; 1 when there is no such disk.
-EMSCRIPTEN_KEEPALIVE int varnopRecords(const char* name, int k) {
-    const bool shown = analyze(name, k);
-    if (shown) inspect::MapReport::writeRecordTable(standardOutput, diskReport);
+EMSCRIPTEN_KEEPALIVE int varnopRecords(int slot, int k) {
+    begin();
+    const bool shown = analyze(slot, k);
+    if (shown) inspect::MapReport::writeRecordTable(result, diskReport);
     image.close();
-    standardOutput.flush();
-    return shown ? 0 : 1;
+    return end(shown ? 0 : 1);
 }
 
-// The map's legend, one SVG document on standard standardOutput.
+// The map's legend, one SVG document.
 EMSCRIPTEN_KEEPALIVE int varnopLegend() {
-    inspect::MapReport::writeLegend(standardOutput);
-    standardOutput.flush();
-    return 0;
+    begin();
+    inspect::MapReport::writeLegend(result);
+    return end(0);
 }
 
-// The data bytes of the record at `position` in `track` of disk `k`, as stored, on standard
-// output: at most what lies before the disk's and the file's end. 1 when there is no such
-// record.
-EMSCRIPTEN_KEEPALIVE int varnopSector(const char* name, int k, int track, int position) {
+// The data bytes of the record at `position` in `track` of disk `k`, as stored: at most what
+// lies before the disk's and the file's end. 1 when there is no such record.
+EMSCRIPTEN_KEEPALIVE int varnopSector(int slot, int k, int track, int position) {
     static d88::SectorDetails records[d88::kMaxTrackSectors];
     static unsigned char data[0x10000];
+    begin();
     int status = 1;
-    if (analyze(name, k)) {
+    if (analyze(slot, k)) {
         d88::TrackWalk walk;
         const int count = image.walkTrackRecords(track, records, d88::kMaxTrackSectors, walk);
         if (position >= 0 && position < count) {
@@ -253,59 +454,59 @@ EMSCRIPTEN_KEEPALIVE int varnopSector(const char* name, int k, int track, int po
             std::int64_t length = s.dataSize();
             const std::int64_t diskEnd = std::int64_t(facts.offset) + facts.size;
             if (s.dataOffset + length > diskEnd) length = diskEnd - s.dataOffset;
-            std::FILE* file = std::fopen(name, "rb");
-            if (file != nullptr && length > 0 && d88::seekImageFile(file, s.dataOffset)) {
-                const std::size_t got = std::fread(data, 1, std::size_t(length), file);
-                std::fwrite(data, 1, got, stdout);
-                std::fflush(stdout);
+            if (length > 0) {
+                const int got = image.readFileBytes(s.dataOffset, data, int(length));
+                result.bytes(reinterpret_cast<const char*>(data), std::size_t(got));
             }
-            if (file != nullptr) std::fclose(file);
             status = 0;
         }
     }
     image.close();
-    return status;
+    return end(status);
 }
 
 // 0 for a file that may be a D88 image, also one with faults; kHeaderLooksWrong when its
 // first header looks like no D88 disk header (d88::HeaderLook::kNotDiskHeader: random bytes,
-// a compressed file). A file without a whole header is left to d88info.
-EMSCRIPTEN_KEEPALIVE int varnopCheckHeader(const char* name) {
+// a compressed file). A file without a whole header is left to the report.
+EMSCRIPTEN_KEEPALIVE int varnopCheckHeader(int slot) {
+    begin();
     int verdict = 0;
     d88::DiskHeader header;
-    if (chdir(kImageFolder) == 0 && image.open(name) &&
+    if (validSlot(slot) && image.open(slots[slot].source) &&
         image.readFileBytes(0, header.bytes, d88::kDiskHeaderSize) == d88::kDiskHeaderSize &&
         d88::lookOfHeader(header, image.fileSize()) == d88::HeaderLook::kNotDiskHeader) {
         verdict = kHeaderLooksWrong;
     }
     image.close();
-    return verdict;
+    return end(verdict);
 }
 
 // Searches the sector data of every disk that d88info shows for the bytes that `hex` writes
-// in hexadecimal digits (as d88info --find-hex), and prints one JSON object:
+// in hexadecimal digits (as d88info --find-hex), and gives one JSON object:
 //   {"hits": [{"disk", "track", "c", "h", "r", "n", "record", "offset", "dataOffset",
 //              "sectors"}, ...], "total": N}
 // with the first `room` hits in d88info's order; "error": "read" added when a read failed
 // (the hits before it stay), or {"error": "empty" | "too-long" | "not-hex" | "open"} alone
 // when no search could be made. 0 when something was found, 3 when nothing was, 1 on an
 // error.
-EMSCRIPTEN_KEEPALIVE int varnopFind(const char* name, const char* hex, int room) {
+EMSCRIPTEN_KEEPALIVE int varnopFind(int slot, const char* hex, int room) {
+    begin();
     const d88::PatternError error = d88::patternFromHex(hex, pattern);
     const char* failure = patternErrorName(error);
-    if (error == d88::PatternError::kNone && (chdir(kImageFolder) != 0 || !image.open(name))) {
+    if (error == d88::PatternError::kNone && (!validSlot(slot) || !image.open(slots[slot].source))) {
         failure = "open";
     }
+    output::JsonWriter json(result);
+    json.beginObject();
     if (*failure != '\0') {
-        standardOutput.literal("{\"error\":\"");
-        standardOutput.text(failure);
-        standardOutput.literal("\"}");
-        standardOutput.flush();
-        return 1;
+        json.plainMember("error", failure);
+        json.endObject();
+        return end(1);
     }
     d88::analyzeFile(image, fileReport);
-    standardOutput.literal("{\"hits\":[");
-    JsonHits hits(standardOutput, room < 0 ? 0 : room);
+    json.key("hits");
+    json.beginArray();
+    JsonHits hits(json, room < 0 ? 0 : room);
     std::int64_t total = 0;
     bool readFailed = image.readError() != 0;
     for (int k = 0; k < fileReport.diskCount && !readFailed; ++k) {
@@ -314,124 +515,114 @@ EMSCRIPTEN_KEEPALIVE int varnopFind(const char* name, const char* hex, int room)
         readFailed = searched.readError != 0;
     }
     image.close();
-    standardOutput.literal("],\"total\":");
-    standardOutput.decimal(total);
-    if (readFailed) standardOutput.literal(",\"error\":\"read\"");
-    standardOutput.put('}');
-    standardOutput.flush();
-    if (readFailed) return 1;
-    return total > 0 ? 0 : 3;
+    json.endArray();
+    json.member("total", total);
+    if (readFailed) json.plainMember("error", "read");
+    json.endObject();
+    if (readFailed) return end(1);
+    return end(total > 0 ? 0 : 3);
 }
 
-// varnop's cut of disk `k` of the image, run in the cut folder, with the lines varnop prints
-// for disk 0; its exit status.
-EMSCRIPTEN_KEEPALIVE int varnopCutDisk(const char* name, int k) {
-    static char path[4096];
-    if (std::snprintf(path, sizeof path, "%s/%s", kImageFolder, name) >= int(sizeof path)) return 1;
-    if (chdir(kCutFolder) != 0) return 1;
-    const int status = driver::cutDisk(path, k);
+// varnop's cut of disk `k` of the image: the files it would write, one after the other in
+// varnopWritten(), and their names, places there and lengths as a JSON array in the result,
+// [{"name", "offset", "length"}, ...]. What varnop says goes to standard output and standard
+// error as varnop says it. varnop's exit status.
+EMSCRIPTEN_KEEPALIVE int varnopCutDisk(int slot, int k) {
+    begin();
+    if (!validSlot(slot)) return end(1);
+    output::JsonWriter json(result);
+    json.beginArray();
+    CutInMemory files(json);
+    const int status = driver::cutDisk(slots[slot].source, k, files);
+    json.endArray();
     std::fflush(stdout);
-    return status;
+    written = cutFiles.data();
+    writtenSize = std::int64_t(cutFiles.size());
+    return end(status);
 }
 
-// varnop on the image, run in the cut folder; its exit status.
-EMSCRIPTEN_KEEPALIVE int varnopCut(const char* name) { return varnopCutDisk(name, 0); }
-
-// What the cut of disk `k` gives, file by file in the cut table's order, as one JSON object
-// on standard output: {"disk":K,"files":[...]} (see writeFileAccount); no file is written.
-// A disk that the image does not hold: no files, and 1.
-EMSCRIPTEN_KEEPALIVE int varnopCutAccount(const char* name, int k) {
-    const bool there = chdir(kImageFolder) == 0 && image.open(name) && k >= 0 &&
+// What the cut of disk `k` gives, file by file in the cut table's order, as one JSON object:
+// {"disk":K,"files":[...]} (see writeFileAccount); nothing is written. A disk that the image
+// does not hold: no files, and 1.
+EMSCRIPTEN_KEEPALIVE int varnopCutAccount(int slot, int k) {
+    begin();
+    const bool there = validSlot(slot) && image.open(slots[slot].source) && k >= 0 &&
                        k < image.diskCount();
-    standardOutput.literal("{\"disk\":");
-    standardOutput.decimal(k);
-    standardOutput.literal(",\"files\":[");
+    output::JsonWriter json(result);
+    json.beginObject();
+    json.member("disk", k);
+    json.key("files");
+    json.beginArray();
     if (there) {
         accountCutOf(k);
         for (int i = 0; i < cut::kCutEntryCount; ++i) {
-            if (i > 0) standardOutput.put(',');
-            writeFileAccount(cut::cutTable[i], cutAccounts.rows[i], cutAccounts.filler[i]);
+            writeFileAccount(json, cut::cutTable[i], cutAccounts.rows[i], cutAccounts.filler[i]);
         }
     }
-    standardOutput.literal("]}\n");
+    json.endArray();
+    json.endObject();
+    result.put('\n');
     image.close();
-    standardOutput.flush();
-    return there ? 0 : 1;
+    return end(there ? 0 : 1);
 }
 
-// d88diff --json -- A B, run in the image folder: one JSON document on standard standardOutput, its
-// messages on standard error; its exit status (0 the same content, 1 they differ, 2 trouble).
-EMSCRIPTEN_KEEPALIVE int varnopDiff(const char* a, const char* b) {
-    if (chdir(kImageFolder) != 0) return 2;
-    char program[] = "d88diff";
-    char jsonOption[] = "--json";
-    char endOfOptions[] = "--";
-    char* argv[] = {program, jsonOption, endOfOptions, const_cast<char*>(a), const_cast<char*>(b),
-                    nullptr};
-    const int status = diff::run(5, argv, standardOutput);
-    standardOutput.flush();
-    std::fflush(stdout);
-    return status;
+// What d88diff --json A B says of the images of slots `a` and `b`; d88diff's exit status (0
+// the same content, 1 they differ, 2 trouble, which the failures say).
+EMSCRIPTEN_KEEPALIVE int varnopDiff(int a, int b) {
+    begin();
+    if (!validSlot(a) || !validSlot(b)) return end(diff::kTrouble);
+    return end(diff::compareJson(slots[a].source, slots[b].source, slots[a].name, slots[b].name,
+                                 result));
 }
 
-// d88merge --json [--take TAKE]... -o OUT -- IN1 IN2 [IN...], run in the image folder:
-// `inputs` are the names of two to sixteen images there, each ended by a newline, `takes` the
-// user's choices, DISK:TRACK:C,H,R,N[#M]=INPUT each ended by a newline (none: empty). Writes
-// OUT there, beside them, and prints its JSON document on standard output, its messages on
-// standard error; its exit status (0 merged, every sector sound; 2 merged with sectors still
-// bad or in conflict; 1 nothing written).
-EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, const char* inputs, const char* takes) {
-    static char names[4096 * merge::kMaxInputs];
+// What d88merge --json [--take TAKE]... does with the images of slots 0 to `count` - 1:
+// `takes` the user's choices, DISK:TRACK:C,H,R,N[#M]=INPUT each ended by a newline (none:
+// empty). The merged image in varnopWritten(), called `out` in the JSON document of the
+// result; d88merge's exit status (0 merged, every sector sound; 2 merged with sectors still
+// bad or in conflict; 1 nothing written, which the failures say).
+EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, int count, const char* takes) {
     static char chosen[64 * merge::kMaxTakes];
-    if (chdir(kImageFolder) != 0) return 1;
-    if (std::snprintf(names, sizeof names, "%s", inputs) >= int(sizeof names)) return 1;
-    if (std::snprintf(chosen, sizeof chosen, "%s", takes) >= int(sizeof chosen)) return 1;
-    char program[] = "d88merge";
-    char jsonOption[] = "--json";
-    char takeOption[] = "--take";
-    char outOption[] = "-o";
-    char endOfOptions[] = "--";
-    static char* argv[2 + 2 * merge::kMaxTakes + 3 + merge::kMaxInputs + 2];
-    int argc = 0;
-    argv[argc++] = program;
-    argv[argc++] = jsonOption;
-    // Each text ends at its newline; a list of more than sixteen names leaves one over, which
-    // the merge refuses as a usage error.
-    const auto each = [](char* list, int most, auto&& use) {
-        for (char* text = list; *text != '\0' && most-- > 0;) {
-            char* end = std::strchr(text, '\n');
-            if (end == nullptr) end = text + std::strlen(text);
-            const bool last = *end == '\0';
-            *end = '\0';
-            use(text);
-            if (last) break;
-            text = end + 1;
-        }
-    };
-    each(chosen, merge::kMaxTakes, [&](char* take) {
-        argv[argc++] = takeOption;
-        argv[argc++] = take;
-    });
-    argv[argc++] = outOption;
-    argv[argc++] = const_cast<char*>(out);
-    argv[argc++] = endOfOptions;
-    each(names, merge::kMaxInputs + 1, [&](char* name) { argv[argc++] = name; });
-    argv[argc] = nullptr;
-    const int status = merge::run(argc, argv, standardOutput);
-    standardOutput.flush();
-    std::fflush(stdout);
-    return status;
+    static const char* chosenTakes[merge::kMaxTakes + 1];
+    begin();
+    if (count < 0 || count > kSlots ||
+        std::snprintf(chosen, sizeof chosen, "%s", takes) >= int(sizeof chosen)) {
+        return end(1);
+    }
+    // Each choice ends at its newline; more than the merge takes leaves one over, which it
+    // refuses.
+    int takeCount = 0;
+    for (char* text = chosen; *text != '\0' && takeCount <= merge::kMaxTakes;) {
+        char* stop = std::strchr(text, '\n');
+        const bool last = stop == nullptr;
+        if (!last) *stop = '\0';
+        chosenTakes[takeCount++] = text;
+        if (last) break;
+        text = stop + 1;
+    }
+    d88::ByteSource* sources[kSlots];
+    const char* names[kSlots];
+    std::int64_t room = 0;
+    for (int i = 0; i < count; ++i) {
+        sources[i] = &slots[i].source;
+        names[i] = slots[i].name;
+        room += slots[i].length;
+    }
+    d88::MemorySink sink = sinkFor(room);
+    const int status =
+        merge::mergeJson(sources, names, count, chosenTakes, takeCount, sink, out, result);
+    keepWritten(sink);
+    return end(status);
 }
 
-// Disk `k` of the image NAME written as a D88 file of its own, OUT, in the image folder, as
-// d88split writes each disk: "wrote OUT" on standard standardOutput, or its message on standard
-// error; 0 when written, 1 when not.
-EMSCRIPTEN_KEEPALIVE int varnopSplitDisk(const char* name, int k, const char* out) {
-    if (chdir(kImageFolder) != 0) return 1;
-    const int status = split::writeOneDisk(name, k, out, standardOutput);
-    standardOutput.flush();
-    std::fflush(stdout);
-    return status;
+// Disk `k` of the image of slot `slot` as a D88 file of its own, as d88split writes each disk,
+// in varnopWritten(); 0 when written, 1 when not, which the failures say.
+EMSCRIPTEN_KEEPALIVE int varnopSplitDisk(int slot, int k) {
+    begin();
+    if (!validSlot(slot)) return end(1);
+    d88::MemorySink sink = sinkFor(slots[slot].length);
+    const int status = split::writeOneDisk(slots[slot].source, slots[slot].name, k, sink);
+    keepWritten(sink);
+    return end(status);
 }
 
 }  // extern "C"

@@ -7,8 +7,6 @@
   const kMaxImageBytes = 536870912;  // 512 MiB: larger files are refused unread
   const kDiskHeaderSize = 688;
   const kSvg = 'http://www.w3.org/2000/svg';
-  const kOutDevice = '/dev/page-out';
-  const kErrDevice = '/dev/page-err';
   const kFileCount = 15;
   const kReadPiece = 8 << 20;
   const kReadWhole = 64 << 20;
@@ -34,6 +32,11 @@
       openShifted: 'Open the file as if it started there',
       belowHeader: 'the reader takes it as below the header',
       tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
+      trackRun: (first, last) => `tracks ${first}–${last}`,
+      runOf: (count) => `(the first of ${count} tracks with this problem)`,
+      skipMap: 'Skip the map, to the problems',
+      mapName: (k) => `Map of disk ${k}`,
+      mapHelp: 'Arrow keys move between cells; Enter or space shows the bytes of a cell.',
       fileDisks: (count, k) => (count === 1 ? `This file holds one disk; the cut takes disk ${k}.`
         : `This file holds ${count} disks; the cut takes disk ${k}. Choose another under “From disk”.`),
       fileMoreDisks: (k) => `This file holds more than 64 disks; disks 0 to 63 were read, and the cut takes disk ${k}. Choose another under “From disk”.`,
@@ -67,7 +70,6 @@
       warnShort: (held, asked) => `only ${held} of ${asked} bytes found in the image`,
       warnMarked: (marked) => `${marked === 1 ? '1 sector' : `${marked} sectors`} marked in the image as damaged`,
       notD88: (name) => `${name}: not a D88 image`,
-      noDisk: (name) => `${name}: no disk image found`,
       tooLarge: (name) => `${name}: larger than 512 MiB; not read`,
       zerosOnly: (name) => `${name}: holds only zero bytes; not a D88 image`,
       compareHeading: 'Compare with other dumps of this disk', compareChoose: 'Choose one or more other dumps',
@@ -81,9 +83,6 @@
       mergeInputs: (names) => names.map((name, i) => `input ${i + 1}: ${name}`).join(' · '),
       legendConflict: 'sound copies differ: choose which to take',
       takeLabel: 'The merge takes this sector from', takeVote: 'the vote',
-      notSameDisk: (name, first, compared, equal) => `${name}: not a dump of the same disk as ${first}: of the ${compared} sectors both hold sound, ${equal} hold the same data (more than half must)`,
-      givenTwice: (name, other) => `${name}: the same file as ${other}, given twice`,
-      notD88Merge: (name) => `${name}: not a D88 image: its first 688 bytes are no disk header`,
     },
     ja: {
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
@@ -105,6 +104,11 @@
       openShifted: 'ファイルがここから始まるものとして開く',
       belowHeader: '読み取りではヘッダより小さい値として扱われます',
       tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
+      trackRun: (first, last) => `トラック ${first}〜${last}`,
+      runOf: (count) => `(この問題のある ${count} トラックの最初)`,
+      skipMap: 'マップを飛ばして問題へ',
+      mapName: (k) => `ディスク ${k} のマップ`,
+      mapHelp: '矢印キーでセルを移動し、Enter またはスペースでセルのバイト列を表示します。',
       fileDisks: (count, k) => (count === 1 ? `このファイルにはディスクが 1 枚あり、ディスク ${k} から切り出します。`
         : `このファイルにはディスクが ${count} 枚あり、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`),
       fileMoreDisks: (k) => `このファイルにはディスクが 64 枚より多くあります。読んだのはディスク 0〜63 で、ディスク ${k} から切り出します。「切り出すディスク」で変えられます。`,
@@ -138,7 +142,6 @@
       warnShort: (held, asked) => `イメージには ${asked} バイト中 ${held} バイトしかありません`,
       warnMarked: (marked) => `イメージで損傷の印が付いたセクタ ${marked} 個`,
       notD88: (name) => `${name}: D88 イメージではありません`,
-      noDisk: (name) => `${name}: ディスクイメージが見つかりません`,
       tooLarge: (name) => `${name}: 512 MiB を超えるため読み込みません`,
       zerosOnly: (name) => `${name}: 0 のバイトだけで、D88 イメージではありません`,
       compareHeading: '同じディスクの別のダンプと比べる', compareChoose: '別のダンプを 1 つ以上選んでください',
@@ -152,9 +155,6 @@
       mergeInputs: (names) => names.map((name, i) => `入力 ${i + 1}: ${name}`).join(' · '),
       legendConflict: '正常なコピーが食い違う: どれを取るか選んでください',
       takeLabel: 'マージでこのセクタを取る入力', takeVote: '多数決',
-      notSameDisk: (name, first, compared, equal) => `${name}: ${first} と同じディスクのダンプではありません: 両方が正常に持つ ${compared} セクタのうち同じデータは ${equal} (半数を超える必要があります)`,
-      givenTwice: (name, other) => `${name}: ${other} と同じファイルが二度指定されました`,
-      notD88Merge: (name) => `${name}: D88 イメージではありません: 先頭の 688 バイトがディスクヘッダではありません`,
     },
   };
   const legendWords = {
@@ -165,44 +165,11 @@
     },
   };
 
-  // Every problem's words from its code and values, one table per language. The English
-  // table says exactly what d88info says.
-  const plural = (n, one, many) => `${n} ${n === 1 ? one : many}`;
+  // Every problem's words from its code and values, in the languages the module does not speak:
+  // English is the module's own (each problem's detail).
   const statusHex = (status) => `0x${hex2(status)}`;
   const hex32 = (value) => `0x${(value >>> 0).toString(16).toUpperCase().padStart(8, '0')}`;
   const problemWords = {
-    en: {
-      'trailing-bytes': (v) => `${v.bytes} bytes after the last disk, from file offset ${v.fileOffset}`,
-      'more-disks': (v) => `a whole disk header follows the 64th disk at file offset ${v.fileOffset}; only 64 disks are shown`,
-      'misaligned-disk': (v) => `a sound disk header at file offset ${v.fileOffset}, ${v.shift} bytes after where disk ${v.disk} was expected`,
-      'size-below-header': (v) => `disk size ${v.size < 0 ? `${hex32(v.size)} (${v.size >>> 0}) is read as negative, ${v.size}, so it` : v.size} is below the header's 688 bytes: no track can be read, and the disks the scan finds after it are not shown`,
-      'past-file-end': (v) => `the disk ends ${v.bytesBeyond} bytes past the end of the file (${v.fileSize} bytes)`,
-      'entry-in-header': (v) => `track ${v.track} entry ${v.entry} points inside the header`,
-      'entry-past-disk-end': (v) => `track ${v.track} entry ${v.entry} lies past the disk's end at disk offset ${v.diskSize}`,
-      'tracks-overlap': (v) => (v.bytes > 0 ? `track ${v.track} runs ${v.bytes} bytes into track ${v.next}`
-        : `track ${v.track} and track ${v.next} start at the same offset`),
-      'count-zero': (v) => `the record at position ${v.position} (sector ${v.r}) has a sector count of 0`,
-      'count-mismatch': (v) => (v.form === 'record-disagrees'
-        ? `sector ${v.r} says a sector count of ${v.count}, the first record says ${v.firstCount}`
-        : `${plural(v.records, 'record', 'records')} before ${v.form === 'fewer-before-disk-end' ? "the disk's end" : 'the end of the file'}, the sector count says ${v.firstCount}`),
-      'cut-short': (v) => (v.form === 'before-track' ? `the file ends before the track's first record, at file offset ${v.fileEnd}`
-        : `the file ends inside the track, at file offset ${v.fileEnd}`),
-      'past-disk-end': (v) => `${{
-        'no-record-fits': 'no record fits before ',
-        'record-crosses': 'a record crosses ',
-        'data-crosses': `sector ${v.r}'s data runs ${v.bytesBeyond} bytes past `,
-        'unlisted-data-crosses': `the data of the record at position ${v.position}, not listed, runs ${v.bytesBeyond} bytes past `,
-      }[v.form]}the disk's end at disk offset ${v.diskSize}`,
-      'duplicate-id': (v) => `sector ${v.r}: ID ${v.c},${v.h},${v.r},${v.n} is carried by ${v.records} records`,
-      'id-mismatch': (v, t) => `${v.mismatched} of ${v.records} records carry another cylinder or head than ${t >> 1},${t & 1}; the first, sector ${v.r}, carries ${v.c},${v.h}`,
-      'missing-sector': (v) => (v.first === v.last ? `sector ${v.first} missing` : `sectors ${v.first} to ${v.last} missing`),
-      'size-mismatch': (v) => `sector ${v.r}: data size ${v.dataSize}, but size code ${v.n} ${v.n <= 23 ? `means ${2 ** (7 + v.n)} bytes` : 'is out of range'}`,
-      'id-crc-error': (v) => `sector ${v.r}: status ${statusHex(v.status)}, ID CRC error`,
-      'data-crc-error': (v) => `sector ${v.r}: status ${statusHex(v.status)}, data CRC error`,
-      'no-address-mark': (v) => `sector ${v.r}: status ${statusHex(v.status)}, no address mark`,
-      'no-data-mark': (v) => `sector ${v.r}: status ${statusHex(v.status)}, no data mark`,
-      'unknown-status': (v) => `sector ${v.r}: status ${statusHex(v.status)}`,
-    },
     ja: {
       'trailing-bytes': (v) => `最後のディスクの後、ファイルオフセット ${v.fileOffset} から ${v.bytes} バイトが余っています`,
       'more-disks': (v) => `64 枚目のディスクの後、ファイルオフセット ${v.fileOffset} にも完全なディスクヘッダがあります。表示は 64 枚までです`,
@@ -236,17 +203,54 @@
       'unknown-status': (v) => `セクタ ${v.r}: ステータス ${statusHex(v.status)}`,
     },
   };
-  // d88info's reasons for refusing a file, as the page words them.
-  const refusals = [
-    [/^(.*): no disk image found$/, 'noDisk'],
-  ];
-  // d88merge's, with the values they carry after the name.
-  const mergeRefusals = [
-    [/^(.*): not a dump of the same disk as (.*): of the (\d+) sectors both hold sound, (\d+) hold the same data \(more than half must\)$/, 'notSameDisk'],
-    [/^(.*): the same file as (.*), given twice$/, 'givenTwice'],
-    [/^(.*): not a D88 image: its first 688 bytes are no disk header$/, 'notD88Merge'],
-    [/^(.*): no disk image found$/, 'noDisk'],
-  ];
+  // What went wrong, by the module's failure codes: each made of the file's name, the module's
+  // English words, the other file they name and their numbers. English is the module's own.
+  const failureWords = {
+    ja: {
+      'cannot-open': (n, d) => `${n}: 開けません (${d})`,
+      'not-regular-file': (n) => `${n}: 通常のファイルではありません`,
+      'read-error': (n, d) => `${n}: 読み込みエラー (${d})`,
+      'no-disk-image': (n) => `${n}: ディスクイメージが見つかりません`,
+      'header-unreadable': (n, d) => `${n}: ディスクヘッダを読めなくなりました (${d})`,
+      'file-shrank': (n) => `${n}: 読み込み中にファイルが短くなりました`,
+      'not-d88': (n) => `${n}: D88 イメージではありません`,
+      'not-a-disk': (n, d) => `${n}: ディスクではありません (${d})`,
+      'stray-bytes': (n, d) => `${n}: ディスクに属さないバイトがあります (${d})`,
+      'too-many-disks': (n, d) => `${n}: ディスクが多すぎます (${d})`,
+      'trailing-bytes': (n, d) => `${n}: 最後のディスクの後にバイトがあります (${d})`,
+      'left-from-earlier-split': (n) => `${n}: 以前の分割で残ったファイルで、このファイルのディスクではありません`,
+      'name-too-long': (n, d) => `${n}: ファイル名が長すぎます (${d})`,
+      'no-such-disk': (n, d) => `${n}: そのディスクはありません (${d})`,
+      'too-many-records': (n, d) => `${n}: レコードが多すぎるトラックがあります (${d})`,
+      'merged-track-too-large': (n, d) => `${n}: マージしたトラックのセクタが多すぎます (${d})`,
+      'not-same-disk': (n, d, first, compared, equal) => `${n}: ${first} と同じディスクのダンプではありません: 両方が正常に持つ ${compared} セクタのうち同じデータは ${equal} (半数を超える必要があります)`,
+      'given-twice': (n, d) => `${n}: 同じファイルが二度指定されました (${d})`,
+      'not-a-take': (n, d) => `${n}: --take として読めません (${d})`,
+      'take-not-met': (n, d) => `${n}: 選んだセクタまたはその写しがありません (${d})`,
+      'nothing-to-search-for': (n) => `${n}: 検索するものがありません`,
+      'pattern-too-long': (n, d) => `${n}: 検索する内容が長すぎます (${d})`,
+      'not-hex': (n, d) => `${n}: 16 進数の 2 桁の組ではありません (${d})`,
+      'image-being-read': (n) => `${n}: 読み込み中のイメージのため置き換えません`,
+      'folder-not-replaced': (n) => `${n}: フォルダのため置き換えません`,
+      'not-regular-not-replaced': (n) => `${n}: 通常のファイルではないため置き換えません`,
+      'no-free-temporary-name': (n, d) => `${n}: 一時ファイルの名前が空いていません (${d})`,
+      'too-large-for-d88': (n) => `${n}: D88 イメージには大きすぎます (2 GiB 以上のディスク)`,
+      'temporary-left': (n, d) => `${n}: 一時ファイルを削除できませんでした (${d})`,
+      'not-written': (n, d) => `${n}: 書き込めません (${d})`,
+      'unknown-option': (n) => `${n}: 不明なオプションです`,
+      'bad-option-value': (n, d) => `${n}: オプションの値が正しくありません (${d})`,
+      'no-file-system': (n, d) => `${n}: ファイルシステムが見つかりません (${d})`,
+      'file-system-does-not-fit': (n, d) => `${n}: そのファイルシステムはディスクに合いません (${d})`,
+      'no-such-file': (n, d) => `${n}: ディスクにそのファイルはありません (${d})`,
+      'folder-not-made': (n, d) => `${n}: フォルダを作れません (${d})`,
+      'file-damaged': (n, d) => `${n}: ファイルが損傷しています (${d})`,
+      'unknown-format': (n, d) => `${n}: イメージの形式がわかりません (${d})`,
+      'not-readable-image': (n, d) => `${n}: イメージを読めません (${d})`,
+      'would-lose-data': (n, d) => `${n}: 変換するとデータが失われます (${d})`,
+      'does-not-fit-format': (n, d) => `${n}: ディスクがその形式に収まりません (${d})`,
+      'converted-image': (n, d) => `${n}: 別の形式のイメージを D88 に変換して読みます (${d})`,
+    },
+  };
 
   const $ = (id) => document.getElementById(id);
   let lang = (navigator.language || 'en').toLowerCase().startsWith('ja') ? 'ja' : 'en';
@@ -255,8 +259,9 @@
     return typeof text === 'function' ? text(...values) : text;
   };
   const hex2 = (v) => v.toString(16).toUpperCase().padStart(2, '0');
+  // A problem in the page's language where it has words for it, else in the module's.
   const problemText = (p, track) => {
-    const words_ = (problemWords[lang] || problemWords.en)[p.code];
+    const words_ = (problemWords[lang] || {})[p.code];
     return p.values && words_ ? words_(p.values, track) : p.detail;
   };
 
@@ -266,6 +271,14 @@
     node.textContent = make();
     spoken.push([node, make]);
     return node;
+  }
+
+  // An attribute made from values, made again when the language changes.
+  let spokenAttributes = [];
+  function speakAttribute(node, name, make) {
+    node.setAttribute(name, make());
+    spokenAttributes = spokenAttributes.filter(([n, a]) => n !== node || a !== name);
+    spokenAttributes.push([node, name, make]);
   }
 
   // An element with text; `key` marks text that follows the language.
@@ -285,35 +298,34 @@
     $('lang').value = lang;
     for (const node of document.querySelectorAll('[data-i18n]')) node.textContent = say(node.dataset.i18n);
     for (const [node, make] of spoken) node.textContent = make();
+    spokenAttributes = spokenAttributes.filter(([node]) => node.isConnected);
+    for (const [node, name, make] of spokenAttributes) node.setAttribute(name, make());
     for (const label of document.querySelectorAll('svg text.legend-label')) {
       if (!label.dataset.en) label.dataset.en = label.textContent;
       label.textContent = (legendWords[lang] || {})[label.closest('g.legend-item').dataset.kind] || label.dataset.en;
     }
   }
 
-  // The module, with standard output and standard error caught in the order written.
+  // The module. It is handed each image as bytes in a slot of its memory (slot 0 the image
+  // shown, 1 on the dumps it is compared with) and gives each call's result, what it wrote
+  // and what went wrong from its memory; what varnop's cut says on standard output and
+  // standard error is caught line by line, in the order said.
   let module = null;
   let readyModule = null;
-  let written = [];
-  function captureDevice(FS, minor, fd) {
-    const device = FS.makedev(64, minor);
-    FS.registerDevice(device, {
-      open() {}, close() {}, read() { return 0; }, llseek() { return 0; },
-      write(stream, buffer, offset, length) {
-        written.push({ fd, bytes: new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice() });
-        return length;
-      },
-    });
-    FS.mkdev(fd === 1 ? kOutDevice : kErrDevice, 0o666, device);
-  }
+  let said = [];
   async function startModule() {
     const wasmBinary = Uint8Array.from(atob(varnopWasm), (c) => c.charCodeAt(0));
-    module = await createVarnop({ wasmBinary, print() {}, printErr() {} });
-    const FS = module.FS;
-    captureDevice(FS, 1, 1);
-    captureDevice(FS, 2, 2);
-    FS.mkdir('/image');
-    FS.mkdir('/cut');
+    const heard = (line) => { said.push(line); };
+    module = await createVarnop({ wasmBinary, print: heard, printErr: heard });
+  }
+  // Hands `bytes` to the module as the image of `slot`, which its messages call `name`.
+  function placeImage(slot, name, bytes) {
+    const at = module.ccall('varnopImageRoom', 'number', ['number', 'string', 'number'], [slot, name, bytes.length]);
+    if (bytes.length > 0) module.HEAPU8.set(bytes, at);
+  }
+  const kSlots = 16;
+  function forgetImages() {
+    for (let slot = 0; slot < kSlots; ++slot) placeImage(slot, '', new Uint8Array(0));
   }
   function joined(parts) {
     if (parts.length === 1) return parts[0];
@@ -322,21 +334,27 @@
     for (const p of parts) { all.set(p, at); at += p.length; }
     return all;
   }
-  // Calls an entry point with fresh standard streams (d88info closes its standard output).
+  // What the module holds at `at` (`size` bytes), copied out of its memory.
+  const copied = (at, size) => module.HEAPU8.slice(at, at + size);
+  // Calls an entry point: its status, its result's bytes, what it wrote, what went wrong
+  // ([{code, image, detail}]) and the lines it said.
   function call(name, types, args) {
-    const FS = module.FS;
-    for (const fd of [1, 2]) if (FS.streams[fd]) FS.close(FS.streams[fd]);
-    FS.open(kOutDevice, 'w');
-    FS.open(kErrDevice, 'w');
-    written = [];
+    said = [];
     const status = module.ccall(name, 'number', types, args);
-    const pieces = written;
-    written = [];
-    const of = (fd) => joined(pieces.filter((w) => w.fd === fd).map((w) => w.bytes));
-    // Both streams in the order written are wanted for the cut's log alone: joined when asked
-    // for, not for every map's half a megabyte.
-    return { status, out: of(1), err: of(2), get all() { return joined(pieces.map((w) => w.bytes)); } };
+    const out = copied(module._varnopResult(), module._varnopResultSize());
+    const written = copied(module._varnopWritten(), module._varnopWrittenSize());
+    const failures = JSON.parse(module.UTF8ToString(module._varnopFailures()));
+    const log = said;
+    said = [];
+    return { status, out, written, failures, log };
   }
+  // What went wrong, in the page's language where it has words for the code, else in the
+  // module's: `names` gives the file's name for each slot.
+  const failureText = (failures, names) => failures.map((f) => {
+    const name = names[f.image] ?? '';
+    const words = (failureWords[lang] || {})[f.code];
+    return words ? words(name, f.detail, names[f.other] ?? '', ...f.numbers) : `${name}: ${f.detail}`;
+  }).join('\n');
   // Whether the module holds an entry point: the comparison and the merge come with it.
   const has = (entry) => Boolean(module && typeof module[`_${entry}`] === 'function');
   const utf8 = new TextDecoder('utf-8');
@@ -351,17 +369,14 @@
     blobUrls.push(url);
     return url;
   }
-  function emptyFolder(folder) {
-    const FS = module.FS;
-    for (const entry of FS.readdir(folder)) if (entry !== '.' && entry !== '..') FS.unlink(`${folder}/${entry}`);
-  }
 
   function clearAll() {
     while (blobUrls.length) URL.revokeObjectURL(blobUrls.pop());
     shown = null;
     spoken = [];
+    spokenAttributes = [];
     for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cut-status', 'cell-info', 'verdict-summary', 'copy-status']) $(id).textContent = '';
-    for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section',
+    for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section', 'skip-map',
       'legend-section', 'cell-section', 'dump-box', 'reading']) $(id).hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
     $('download-zip').removeAttribute('href');
@@ -376,11 +391,8 @@
     $('merge').closest('p').hidden = true;
     $('side-home')?.append($('cell-section'));
     resetFind();
-    // The module's in-memory files go with the view: nothing of the last image stays.
-    if (module) {
-      emptyFolder('/image');
-      emptyFolder('/cut');
-    }
+    // The module's images go with the view: nothing of the last image stays.
+    if (module) forgetImages();
   }
 
   // A message that follows the language.
@@ -389,7 +401,7 @@
     else speak($('message'), make);
   }
 
-  // The image's own name where the file system can hold it.
+  // The name the reports give the image: its own, where a path could hold it.
   const storedName = (name) => (name === '' || name === '.' || name === '..' || name.includes('/') ? 'image' : name);
 
   // The file's bytes, read in pieces with the progress shown.
@@ -416,13 +428,6 @@
     return bytes;
   }
 
-  // Hands `bytes` to the in-memory file system without a copy: the file owns the array.
-  function placeFile(path, bytes) {
-    const FS = module.FS;
-    const stream = FS.open(path, 'w');
-    if (bytes.length > 0) FS.write(stream, bytes, 0, bytes.length, 0, true);
-    FS.close(stream);
-  }
 
   // The file chosen and its size, in the page's language.
   function fileInfo(fileName, size) {
@@ -444,7 +449,7 @@
     await readyNow;
     if (mine !== opening) return;  // a later choice took over
     const name = storedName(fileName);
-    placeFile(`/image/${name}`, bytes);
+    placeImage(0, name, bytes);
     showImage({ name, fileName, bytes, shift: 0 });
   }
 
@@ -459,20 +464,12 @@
   // Shows the image placed at /image/NAME: `shift` is where it starts in the file chosen.
   function showImage(view) {
     const { name, fileName } = view;
-    const summary = call('varnopSummary', ['string'], [name]);
-    if (summary.out.length === 0) {
-      // d88info's own words, without its name: the page is not d88info.
-      const said = lines(call('varnopReport', ['string', 'number'], [name, 1]).err).map((line) => line.replace(/^d88info: /, ''));
-      showMessage(() => said.map((line) => {
-        for (const [pattern, key] of refusals) {
-          const m = pattern.exec(line);
-          if (m) return say(key, m[1] === name ? fileName : m[1]);
-        }
-        return line;
-      }).join('\n'));
+    const summary = call('varnopSummary', ['number'], [0]);
+    if (summary.status !== 0) {
+      showMessage(() => failureText(summary.failures, [fileName]));
       return;
     }
-    if (call('varnopCheckHeader', ['string'], [name]).status === 1) {
+    if (call('varnopCheckHeader', ['number'], [0]).status === 1) {
       showMessage(() => say('notD88', fileName));
       return;
     }
@@ -577,15 +574,13 @@
     link.download = `${shown.base}.${disk.index}.d88`;
     link.addEventListener('click', (event) => {
       if (link.href.startsWith('blob:')) return;
-      const out = `/cut/.disk-${disk.index}.d88`;
-      const run = call('varnopSplitDisk', ['string', 'number', 'string'], [shown.name, disk.index, out]);
-      if (run.status !== 0 || !module.FS.analyzePath(out).exists) {
+      const run = call('varnopSplitDisk', ['number', 'number'], [0, disk.index]);
+      if (run.status !== 0) {
         event.preventDefault();
-        showMessage(lines(run.err).join('\n'));
+        showMessage(() => failureText(run.failures, [shown.fileName]));
         return;
       }
-      link.href = blobUrl(module.FS.readFile(out), 'application/octet-stream');
-      module.FS.unlink(out);
+      link.href = blobUrl(run.written, 'application/octet-stream');
     });
     return link;
   }
@@ -645,8 +640,12 @@
     if (!shown || shown.drawn.has(k)) return;
     shown.drawn.add(k);
     const disk = shown.report.disks[k];
-    const drawing = parseSvg(call('varnopMap', ['string', 'number'], [shown.name, k]).out);
+    const drawing = parseSvg(call('varnopMap', ['number', 'number'], [0, k]).out);
     drawing.dataset.disk = k;
+    // A grid, named, whose instructions say how to move in it.
+    drawing.setAttribute('role', 'grid');
+    speakAttribute(drawing, 'aria-label', () => say('mapName', k));
+    drawing.setAttribute('aria-describedby', 'map-help');
     // The map is one stop on the way through the page: its first cell; the arrow keys move on.
     const first = drawing.querySelector('rect.sector');
     if (first) makeStop(first);
@@ -694,7 +693,7 @@
   // the module gives them when a cell is first looked at.
   function recordsOf(k) {
     if (!shown.records.has(k)) {
-      const run = call('varnopRecords', ['string', 'number'], [shown.name, k]);
+      const run = call('varnopRecords', ['number', 'number'], [0, k]);
       shown.records.set(k, run.status === 0 ? JSON.parse(utf8.decode(run.out)) : []);
     }
     return shown.records.get(k);
@@ -767,8 +766,9 @@
   function makeStop(cell) {
     const d = cell.dataset;
     cell.setAttribute('tabindex', '0');
-    cell.setAttribute('role', 'button');
-    cell.setAttribute('aria-label', `${say('track')} ${d.track} ${say('sector')} ${d.r}: ${kindWord(d.kind)}`);
+    cell.setAttribute('role', 'gridcell');
+    cell.closest('g.track')?.setAttribute('role', 'row');
+    speakAttribute(cell, 'aria-label', () => `${say('track')} ${d.track} ${say('sector')} ${d.r}: ${kindWord(d.kind)}`);
   }
 
   // The text column of a dump in Shift_JIS: a character is shown in the row its first byte
@@ -838,7 +838,7 @@
   }
 
   function sectorBytes(k, track, index) {
-    return call('varnopSector', ['string', 'number', 'number', 'number'], [shown.name, k, track, index]).out;
+    return call('varnopSector', ['number', 'number', 'number', 'number'], [0, k, track, index]).out;
   }
 
   function showProblems(report) {
@@ -885,13 +885,37 @@
       };
       group(heading(() => [el('span', undefined, 'diskProblems')]), disk.problems, -1,
         () => () => showTrack(disk.index, null));
-      for (const track of disk.tracks) {
-        group(heading(() => [el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), track.problems, track.track,
-          () => () => showTrack(disk.index, track.track));
+      const tracks = disk.tracks;
+      for (let i = 0; i < tracks.length;) {
+        const track = tracks[i];
+        // A run of neighbouring tracks with one problem each, of one code, is one item: the
+        // first track's, with how many tracks the run holds.
+        let last = i;
+        const alone = (t) => t.problems.length === 1 && t.problems[0].code === track.problems[0].code;
+        while (track.problems.length === 1 && last + 1 < tracks.length && tracks[last + 1].track === tracks[last].track + 1 &&
+          alone(tracks[last + 1])) ++last;
+        if (last > i) {
+          const first = track.track;
+          const end = tracks[last].track;
+          const count = last - i + 1;
+          group(heading(() => [speak(el('span'), () => say('trackRun', first, end))]), track.problems, first,
+            () => () => showTrack(disk.index, first), (p, li) => {
+              li.dataset.tracks = `${first}-${end}`;
+              li.dataset.count = String(count);
+              const run = speak(el('span'), () => say('runOf', count));
+              run.className = 'run';
+              li.append(' ', run);
+            });
+        } else {
+          group(heading(() => [el('span', undefined, 'track'), document.createTextNode(` ${track.track}`)]), track.problems, track.track,
+            () => () => showTrack(disk.index, track.track));
+        }
+        i = last + 1;
       }
     }
     if (!box.firstChild) box.append(el('p', undefined, 'noProblems'));
     $('problems-section').hidden = false;
+    $('skip-map').hidden = false;
   }
 
   // The file seen from `offset` on, as if it had been cut there: a view of the same bytes.
@@ -903,7 +927,7 @@
     clearAll();
     fileInfo(fileName, view.bytes.length);
     const name = `${storedName(fileName)}@${shift}`.slice(-200);
-    placeFile(`/image/${name}`, bytes);
+    placeImage(0, name, bytes);
     showImage({ name, fileName, bytes, shift });
   }
 
@@ -937,7 +961,7 @@
 
   // The cut's account of the chosen disk, before any cut: what each file will hold.
   function cutAccount(k) {
-    const run = call('varnopCutAccount', ['string', 'number'], [shown.name, k]);
+    const run = call('varnopCutAccount', ['number', 'number'], [0, k]);
     return JSON.parse(utf8.decode(run.out));
   }
   // A file's state: none of its bytes held, only filler bytes, some of them, or all.
@@ -1049,8 +1073,7 @@
   // takes from another dump.
   async function compareWith(files) {
     if (!shown || files.length === 0) return;
-    const FS = module.FS;
-    for (const other of shown.others || []) if (FS.analyzePath(`/image/${other.name}`).exists) FS.unlink(`/image/${other.name}`);
+    for (let slot = 1; slot <= (shown.others || []).length; ++slot) placeImage(slot, '', new Uint8Array(0));
     shown.others = [];
     shown.marks = [];
     shown.merged = null;
@@ -1060,19 +1083,19 @@
     $('merge-summary').textContent = '';
     $('merge').closest('p').hidden = true;
     spoken = spoken.filter(([node]) => node.closest && !node.closest('#compare-section'));
-    for (const [i, file] of Array.from(files).entries()) {
+    // The dumps take the slots after the image's, up to the most a merge takes.
+    for (const file of Array.from(files).slice(0, kSlots - 1)) {
       const bytes = await readWithProgress(file);
-      let name = `compare-${i + 1}-${storedName(file.name)}`.slice(0, 200);
-      if (name === shown.name) name = `compare-${i + 1}`;
-      placeFile(`/image/${name}`, bytes);
-      shown.others.push({ name, fileName: file.name });
+      shown.others.push({ name: storedName(file.name), fileName: file.name });
+      placeImage(shown.others.length, storedName(file.name), bytes);
     }
+    const names = [shown.fileName, ...shown.others.map((o) => o.fileName)];
     const summary = $('compare-summary');
     const said = [];
-    for (const other of shown.others) {
-      const run = call('varnopDiff', ['string', 'string'], [shown.name, other.name]);
+    for (const [i, other] of shown.others.entries()) {
+      const run = call('varnopDiff', ['number', 'number'], [0, i + 1]);
       if (run.out.length === 0) {
-        said.push(() => lines(run.err).map((line) => line.replace(/^d88diff: /, '')).join('\n'));
+        said.push(() => failureText(run.failures, names));
         continue;
       }
       const diff = JSON.parse(utf8.decode(run.out));
@@ -1095,21 +1118,17 @@
   // The merge of them all, as d88merge merges them with the user's choices (--take), kept
   // for its link and for a cut of it.
   function runMerge() {
-    const FS = module.FS;
-    const out = '/cut/.merged.d88';
-    const inputs = [shown.name, ...shown.others.map((o) => o.name)];
     const fileNames = [shown.fileName, ...shown.others.map((o) => o.fileName)];
     const takes = Array.from(shown.takes, ([sector, input]) => `${sector}=${input}\n`).join('');
-    const run = call('varnopMerge', ['string', 'string', 'string'], [out, inputs.join('\n'), takes]);
+    const run = call('varnopMerge', ['string', 'number', 'string'], [`${shown.base}-merged.d88`, fileNames.length, takes]);
     spoken = spoken.filter(([node]) => node !== $('merge-summary') && node !== $('merge-inputs'));
     shown.marks = shown.marks.filter((m) => m.kind === 'differs');
     shown.merged = null;
     $('merge-lines').replaceChildren();
     $('merge').closest('p').hidden = true;
-    if (run.status !== 1 && run.out.length > 0 && FS.analyzePath(out).exists) {
+    if (run.status !== 1 && run.out.length > 0) {
       const merge = JSON.parse(utf8.decode(run.out));
-      shown.merged = FS.readFile(out);
-      FS.unlink(out);
+      shown.merged = run.written;
       for (const sector of merge.sectors) {
         // A sector written from another input than the first, or one the user is to decide.
         if (['repaired', 'filled', 'taken'].includes(sector.code)) shown.marks.push({ kind: 'repairs', ...sector });
@@ -1124,17 +1143,9 @@
       link.download = `${shown.base}-merged.d88`;
       link.closest('p').hidden = false;
     } else {
-      // d88merge's words, with the files' names as the user chose them.
-      const named = (name) => fileNames[inputs.indexOf(name)] ?? name;
-      const said = lines(run.err).map((line) => line.replace(/^d88merge: /, ''));
+      // What went wrong, with the files' names as the user chose them.
       $('merge-inputs').textContent = '';
-      speak($('merge-summary'), () => said.map((line) => {
-        for (const [pattern, key] of mergeRefusals) {
-          const m = pattern.exec(line);
-          if (m) return say(key, named(m[1]), ...m.slice(2).map(named));
-        }
-        return line;
-      }).join('\n'));
+      speak($('merge-summary'), () => failureText(run.failures, fileNames));
     }
   }
 
@@ -1241,26 +1252,23 @@
     clearAll();
     fileInfo(fileName, bytes.length);
     const name = storedName(fileName);
-    placeFile(`/image/${name}`, bytes);
+    placeImage(0, name, bytes);
     showImage({ name, fileName, bytes, shift: 0 });
   }
 
   function cutFiles() {
     if (!shown) return;
-    const FS = module.FS;
-    emptyFolder('/cut');
     const k = shown.cutDisk;
-    const run = call('varnopCutDisk', ['string', 'number'], [shown.name, k]);
-    $('cut-log').textContent = lines(run.all).join('\n');
+    const run = call('varnopCutDisk', ['number', 'number'], [0, k]);
+    $('cut-log').textContent = run.log.filter((line) => line !== '').join('\n');
+    const cut = new Map(JSON.parse(utf8.decode(run.out)).map((f) => [f.name, run.written.subarray(f.offset, f.offset + f.length)]));
     const account = cutAccount(k);
     const body = $('cut-files').tBodies[0];
     body.replaceChildren();
     const files = {};
     for (const f of account.files) {
-      const path = `/cut/${f.name}`;
       // A read error leaves the file unwritten.
-      const written = f.stop !== 'read-error' && FS.analyzePath(path).exists;
-      const bytes = written ? FS.readFile(path) : null;
+      const bytes = f.stop !== 'read-error' ? cut.get(f.name) || null : null;
       const row = el('tr');
       row.dataset.file = f.name;
       const link = el('a', f.name);
@@ -1391,7 +1399,7 @@
       }
       hex = encoded.hex;
     }
-    const run = call('varnopFind', ['string', 'string', 'number'], [shown.name, hex, kMaxListedHits]);
+    const run = call('varnopFind', ['number', 'string', 'number'], [0, hex, kMaxListedHits]);
     const answer = JSON.parse(utf8.decode(run.out));
     const refused = { empty: 'findEmpty', 'too-long': 'findTooLong', 'not-hex': 'findNotHex' }[answer.error];
     if (refused || answer.error === 'open') {
@@ -1515,6 +1523,11 @@
   }));
   $('open-merged').addEventListener('click', guarded(openMerged));
   $('copy-hex').addEventListener('click', guarded(copyHex));
+  $('skip-map').addEventListener('click', (event) => {
+    event.preventDefault();
+    $('problems-section').focus({ preventScroll: true });
+    $('problems-section').scrollIntoView({ block: 'start' });
+  });
   $('dump-box').addEventListener('keydown', (event) => {
     const cell = shown && shown.dumpedFrom;
     if (event.key !== 'Escape' || !cell || !cell.isConnected) return;
@@ -1525,7 +1538,7 @@
     $(id).addEventListener('click', (event) => {
       const link = event.currentTarget;
       if (!shown || link.href.startsWith('blob:')) return;
-      link.href = blobUrl(call('varnopReport', ['string', 'number'], [shown.name, json]).out, type);
+      link.href = blobUrl(call('varnopReport', ['number', 'number'], [0, json]).out, type);
     });
   }
   $('save-track').addEventListener('click', (event) => {

@@ -14,7 +14,7 @@ const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 
 const fixture = (name) => join(env('FIXTURES'), name);
-const imageNames = ['clean-2d.d88', 'dump1.d88', 'dump2.d88', 'dump3.d88', 'damaged.d88'];
+const imageNames = ['clean-2d.d88', 'dump1.d88', 'dump2.d88', 'dump3.d88', 'damaged.d88', '2hd.d88'];
 const scratch = mkdtempSync(join(tmpdir(), 'varnop-entry-'));
 for (const name of imageNames) copyFileSync(fixture(name), join(scratch, name));
 
@@ -33,50 +33,50 @@ before(async () => {
   await page.setContent('<p>entry points</p>');
   await page.addScriptTag({ content: readFileSync(env('MODULE_JS'), 'utf8') });
   const images = Object.fromEntries(imageNames.map((n) => [n, readFileSync(fixture(n)).toString('base64')]));
-  await page.evaluate(async ({ wasm, images }) => {
+  await page.evaluate(async ({ wasm, names, images }) => {
     const bytes = (b64) => Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    const module = await createVarnop({ wasmBinary: bytes(wasm), print() {}, printErr() {} });
-    const FS = module.FS;
-    let written = [];
-    for (const fd of [1, 2]) {
-      const device = FS.makedev(64, fd);
-      FS.registerDevice(device, {
-        open() {}, close() {}, read() { return 0; }, llseek() { return 0; },
-        write(stream, buffer, offset, length) {
-          written.push({ fd, bytes: new Uint8Array(buffer.buffer, buffer.byteOffset + offset, length).slice() });
-          return length;
-        },
-      });
-      FS.mkdev(`/dev/entry-${fd}`, 0o666, device);
-    }
-    FS.mkdir('/image');
-    for (const [name, b64] of Object.entries(images)) FS.writeFile(`/image/${name}`, bytes(b64));
-    const text = (fd) => new TextDecoder().decode(new Uint8Array(
-      written.filter((w) => w.fd === fd).flatMap((w) => Array.from(w.bytes))));
-    // As the page calls an entry point: fresh standard streams, what it wrote caught.
-    window.call = (name, types, args) => {
-      for (const fd of [1, 2]) if (FS.streams[fd]) FS.close(FS.streams[fd]);
-      FS.open('/dev/entry-1', 'w');
-      FS.open('/dev/entry-2', 'w');
-      written = [];
-      const status = module.ccall(name, 'number', types, args);
-      return { status, out: text(1), err: text(2) };
+    const said = [];
+    const heard = (line) => { said.push(line); };
+    const module = await createVarnop({ wasmBinary: bytes(wasm), print: heard, printErr: heard });
+    // Each image in the slot of its place in `order`.
+    window.reorder = (order) => {
+      for (const [slot, name] of order.entries()) {
+        const data = bytes(images[name]);
+        const at = module.ccall('varnopImageRoom', 'number', ['number', 'string', 'number'], [slot, name, data.length]);
+        module.HEAPU8.set(data, at);
+      }
     };
-    window.fileBase64 = (path) => {
-      const data = FS.readFile(path);
+    window.reorder(names);
+    const copied = (at, size) => module.HEAPU8.slice(at, at + size);
+    const base64 = (data) => {
       let s = '';
       for (let i = 0; i < data.length; i += 0x8000) s += String.fromCharCode(...data.subarray(i, i + 0x8000));
       return btoa(s);
     };
-  }, { wasm: readFileSync(env('MODULE_WASM')).toString('base64'), images });
+    // As the page calls an entry point: its status, result, what it wrote and what went wrong.
+    window.call = (name, types, args) => {
+      said.length = 0;
+      const status = module.ccall(name, 'number', types, args);
+      return {
+        status,
+        out: new TextDecoder().decode(copied(module._varnopResult(), module._varnopResultSize())),
+        written: base64(copied(module._varnopWritten(), module._varnopWrittenSize())),
+        failures: JSON.parse(module.UTF8ToString(module._varnopFailures())),
+        said: [...said],
+      };
+    };
+  }, { wasm: readFileSync(env('MODULE_WASM')).toString('base64'), names: imageNames, images });
 });
 after(async () => {
   await browser?.close();
   rmSync(scratch, { recursive: true, force: true });
 });
 
-const call = (name, types, args) => page.evaluate(([n, t, a]) => window.call(n, t, a), [name, types, args]);
-const moduleFile = async (path) => Buffer.from(await page.evaluate((p) => window.fileBase64(p), path), 'base64');
+const call = async (name, types, args) => {
+  const run = await page.evaluate(([n, t, a]) => window.call(n, t, a), [name, types, args]);
+  return { ...run, written: Buffer.from(run.written, 'base64') };
+};
+const slot = (name) => imageNames.indexOf(name);
 
 // The disk maps of d88info --map IMAGE, each from its <svg class="disk-map"> to its end.
 const nativeDiskMaps = (image) => native('D88INFO', ['--map', image]).out.split('<svg class="disk-map"').slice(1)
@@ -91,7 +91,7 @@ test('varnopMap with varnopRecords gives each disk d88info --map draws, field fo
     const maps = nativeDiskMaps(image);
     assert.ok(maps.length >= 1);
     for (const [k, theirs] of maps.entries()) {
-      const ours = await call('varnopMap', ['string', 'number'], [image, k]);
+      const ours = await call('varnopMap', ['number', 'number'], [slot(image), k]);
       assert.equal(ours.status, 0);
       // The same drawing but for the fields the cells leave out, and for the outlines of the
       // files, which d88info draws on disk 0 alone and the page on every disk...
@@ -99,7 +99,7 @@ test('varnopMap with varnopRecords gives each disk d88info --map draws, field fo
       assert.equal(fromFirstRow(drawn), fromFirstRow(theirs).replace(kLeftOut, ''));
       assert.doesNotMatch(ours.out, kLeftOut);
       // ... which the table gives, in the cells' order, track by track of the table.
-      const table = JSON.parse((await call('varnopRecords', ['string', 'number'], [image, k])).out);
+      const table = JSON.parse((await call('varnopRecords', ['number', 'number'], [slot(image), k])).out);
       const rows = fromFirstRow(theirs).split('<g class="track').slice(1);
       assert.equal(table.length, rows.length);
       for (const [t, row] of rows.entries()) {
@@ -112,61 +112,98 @@ test('varnopMap with varnopRecords gives each disk d88info --map draws, field fo
         assert.deepEqual(table[t], fields, `${image} disk ${k} track ${t}`);
       }
     }
-    const none = await call('varnopRecords', ['string', 'number'], [image, maps.length]);
+    const none = await call('varnopRecords', ['number', 'number'], [slot(image), maps.length]);
     assert.equal(none.status, 1);
     assert.equal(none.out, '');
   }
 });
 
-test('varnopDiff prints what d88diff --json prints', async () => {
+test('varnopDiff gives what d88diff --json prints', async () => {
   for (const [a, b, status] of [['clean-2d.d88', 'dump1.d88', 1], ['dump2.d88', 'dump2.d88', 0]]) {
-    const ours = await call('varnopDiff', ['string', 'string'], [a, b]);
+    const ours = await call('varnopDiff', ['number', 'number'], [slot(a), slot(b)]);
     const theirs = native('D88DIFF', ['--json', a, b]);
     assert.equal(ours.status, status);
     assert.equal(ours.status, theirs.status);
     assert.equal(ours.out, theirs.out);
-    assert.equal(ours.err, '');
+    assert.deepEqual(ours.failures, []);
   }
-  const missing = await call('varnopDiff', ['string', 'string'], ['clean-2d.d88', 'none.d88']);
-  assert.equal(missing.status, 2);
-  assert.equal(missing.out, '');
-  assert.equal(missing.err, 'd88diff: none.d88: No such file or directory\n');
 });
 
-test('varnopMerge writes the image d88merge writes and prints its JSON', async () => {
-  const ours = await call('varnopMerge', ['string', 'string', 'string'],
-    ['merged.d88', 'dump1.d88\ndump2.d88\ndump3.d88\n', '']);
-  const theirs = native('D88MERGE', ['--json', '-o', 'merged.d88', 'dump1.d88', 'dump2.d88', 'dump3.d88']);
-  assert.equal(ours.status, 0, ours.err);
+test('what went wrong comes as codes, each of them one the module lists', async () => {
+  const codes = JSON.parse((await call('varnopCodes', [], [])).out);
+  // An empty slot holds no disk: the comparison says so of it, by its slot.
+  const empty = imageNames.length;
+  await page.evaluate((s) => window.call('varnopImageRoom', ['number', 'string', 'number'], [s, 'empty.d88', 0]), empty);
+  const missing = await call('varnopDiff', ['number', 'number'], [slot('clean-2d.d88'), empty]);
+  assert.equal(missing.status, 2);
+  assert.equal(missing.out, '');
+  assert.deepEqual(missing.failures, [{ code: 'no-disk-image', image: empty, detail: 'no disk image found', numbers: [] }]);
+  const summary = await call('varnopSummary', ['number'], [empty]);
+  assert.equal(summary.status, 1);
+  assert.deepEqual(summary.failures.map((f) => f.code), ['no-disk-image']);
+  // Dumps of other disks: the merge refuses the one that is not, in d88merge's words.
+  const refused = await call('varnopMerge', ['string', 'number', 'string'], ['merged.d88', imageNames.length, '']);
+  assert.equal(refused.status, 1);
+  assert.equal(refused.written.length, 0);
+  for (const f of [...missing.failures, ...summary.failures, ...refused.failures]) {
+    assert.ok(codes.failures.includes(f.code), f.code);
+  }
+  assert.ok(refused.failures.length > 0);
+  const theirs = native('D88MERGE', ['-o', 'merged.d88', ...imageNames]);
+  assert.equal(theirs.status, 1);
+  assert.equal(refused.failures.map((f) => `d88merge: ${imageNames[f.image]}: ${f.detail}\n`).join(''), theirs.err);
+});
+
+test('varnopMerge writes the image d88merge writes and gives its JSON', async () => {
+  const dumps = ['dump1.d88', 'dump2.d88', 'dump3.d88'];
+  const theirs = native('D88MERGE', ['--json', '-o', 'merged.d88', ...dumps]);
+  // The merge takes the first slots: the dumps go there, the others after.
+  const order = [...dumps, ...imageNames.filter((n) => !dumps.includes(n))];
+  await page.evaluate((names) => window.reorder(names), order);
+  const ours = await call('varnopMerge', ['string', 'number', 'string'], ['merged.d88', dumps.length, '']);
+  assert.equal(ours.status, 0, JSON.stringify(ours.failures));
   assert.equal(ours.out, theirs.out);
-  const merged = await moduleFile('/image/merged.d88');
-  assert.ok(merged.equals(readFileSync(join(scratch, 'merged.d88'))));
-  assert.ok(merged.equals(readFileSync(fixture('clean-2d.d88'))), 'the three dumps give the clean disk back');
+  assert.ok(ours.written.equals(readFileSync(join(scratch, 'merged.d88'))));
+  assert.ok(ours.written.equals(readFileSync(fixture('clean-2d.d88'))), 'the three dumps give the clean disk back');
 
   // The user's choices travel as d88merge's --take.
   const takes = ['0:0:0,0,1,1=3', '0:1:0,1,2,1=2'];
-  const chosen = await call('varnopMerge', ['string', 'string', 'string'],
-    ['chosen.d88', 'dump1.d88\ndump2.d88\ndump3.d88', `${takes.join('\n')}\n`]);
-  const asked = native('D88MERGE', ['--json', ...takes.flatMap((t) => ['--take', t]), '-o', 'chosen.d88',
-    'dump1.d88', 'dump2.d88', 'dump3.d88']);
+  const chosen = await call('varnopMerge', ['string', 'number', 'string'], ['chosen.d88', dumps.length, `${takes.join('\n')}\n`]);
+  const asked = native('D88MERGE', ['--json', ...takes.flatMap((t) => ['--take', t]), '-o', 'chosen.d88', ...dumps]);
   assert.equal(chosen.out, asked.out);
   assert.match(chosen.out, /"sector":"0:0:0,0,1,1","disk":0,"track":0,"c":0,"h":0,"r":1,"n":1,"occurrence":1,"code":"chosen","input":3/);
-  assert.ok((await moduleFile('/image/chosen.d88')).equals(readFileSync(join(scratch, 'chosen.d88'))));
-
-  const one = await call('varnopMerge', ['string', 'string', 'string'], ['other.d88', 'dump1.d88', '']);
+  assert.ok(chosen.written.equals(readFileSync(join(scratch, 'chosen.d88'))));
+  const badTake = await call('varnopMerge', ['string', 'number', 'string'], ['chosen.d88', dumps.length, 'nonsense\n']);
+  assert.equal(badTake.status, 1);
+  assert.deepEqual(badTake.failures.map((f) => f.code), ['not-a-take']);
+  await page.evaluate((names) => window.reorder(names), imageNames);
+  const one = await call('varnopMerge', ['string', 'number', 'string'], ['other.d88', 1, '']);
   assert.equal(one.status, 1);
-  assert.equal(one.err, 'usage: d88merge [--json] [--take DISK:TRACK:C,H,R,N[#M]=INPUT]... -o OUT IN1 IN2 [IN...]\n');
-  const over = await call('varnopMerge', ['string', 'string', 'string'], ['dump1.d88', 'dump1.d88\ndump2.d88', '']);
-  assert.equal(over.status, 1);
-  assert.equal(over.err, 'd88merge: dump1.d88: is an image being read; not replaced\n');
+  assert.equal(one.written.length, 0);
 });
 
 test('varnopSplitDisk writes one disk as a file of its own', async () => {
-  const ours = await call('varnopSplitDisk', ['string', 'number', 'string'], ['clean-2d.d88', 0, 'one.d88']);
-  assert.equal(ours.status, 0, ours.err);
-  assert.equal(ours.out, 'wrote one.d88\n');
-  assert.ok((await moduleFile('/image/one.d88')).equals(readFileSync(fixture('clean-2d.d88'))));
-  const none = await call('varnopSplitDisk', ['string', 'number', 'string'], ['clean-2d.d88', 1, 'two.d88']);
+  const ours = await call('varnopSplitDisk', ['number', 'number'], [slot('clean-2d.d88'), 0]);
+  assert.equal(ours.status, 0, JSON.stringify(ours.failures));
+  assert.ok(ours.written.equals(readFileSync(fixture('clean-2d.d88'))));
+  const none = await call('varnopSplitDisk', ['number', 'number'], [slot('clean-2d.d88'), 1]);
   assert.equal(none.status, 1);
-  assert.equal(none.err, 'd88split: clean-2d.d88: no disk 1\n');
+  assert.equal(none.written.length, 0);
+  assert.deepEqual(none.failures, [{ code: 'no-such-disk', image: slot('clean-2d.d88'), detail: 'no disk 1', numbers: [] }]);
+});
+
+// The keys of the page's table `table`, language `lang`: the quoted names that open its lines.
+function pageTableKeys(table, lang) {
+  const source = readFileSync(new URL('../page.js', import.meta.url), 'utf8');
+  const start = source.indexOf(`const ${table} = {`);
+  const body = source.slice(source.indexOf(`${lang}: {`, start));
+  const end = body.indexOf('\n    },');
+  return Array.from(body.slice(0, end).matchAll(/^ {6}'([a-z0-9-]+)':/gm), (m) => m[1]);
+}
+
+test("the page's Japanese words cover every code the module gives", async () => {
+  const codes = JSON.parse((await call('varnopCodes', [], [])).out);
+  assert.ok(codes.failures.includes('not-same-disk') && codes.problems.includes('data-crc-error'));
+  assert.deepEqual(pageTableKeys('failureWords', 'ja').sort(), [...codes.failures].sort());
+  assert.deepEqual(pageTableKeys('problemWords', 'ja').sort(), [...codes.problems].sort());
 });

@@ -171,17 +171,16 @@ describe('the page', () => {
     const bytes = Array.from(readFileSync(image));
     // A module of its own, started as the page starts its one.
     const [account, missing] = await page.evaluate(async (imageBytes) => {
-      const out = [];
       const module = await createVarnop({
         wasmBinary: Uint8Array.from(atob(varnopWasm), (c) => c.charCodeAt(0)),
-        print: (line) => out.push(line), printErr() {},
+        print() {}, printErr() {},
       });
-      module.FS.mkdir('/image');
-      module.FS.writeFile('/image/damaged.d88', Uint8Array.from(imageBytes));
+      const at = module.ccall('varnopImageRoom', 'number', ['number', 'string', 'number'], [0, 'damaged.d88', imageBytes.length]);
+      module.HEAPU8.set(Uint8Array.from(imageBytes), at);
       const call = (k) => {
-        out.length = 0;
-        const status = module.ccall('varnopCutAccount', 'number', ['string', 'number'], ['damaged.d88', k]);
-        return { status, json: JSON.parse(out.join('\n')) };
+        const status = module.ccall('varnopCutAccount', 'number', ['number', 'number'], [0, k]);
+        const text = new TextDecoder().decode(module.HEAPU8.slice(module._varnopResult(), module._varnopResult() + module._varnopResultSize()));
+        return { status, json: JSON.parse(text) };
       };
       return [call(0), call(7)];
     }, bytes);
@@ -487,7 +486,7 @@ describe('the verdict and the disk to cut', () => {
     // Offsets are the file's: the bytes shown are those at that offset of the file chosen.
     const cell = page.locator('section.disk[data-disk="0"] rect.sector[data-track="4"][data-index="0"]');
     await cell.click();
-    const offset = Number((/ offset (\d+)$/.exec(await page.textContent('#cell-info')))[1]);
+    const offset = Number((/ offset (\d+)$/.exec(await page.textContent('#dump-title')))[1]);
     const cutThere = join(scratch, 'shifted-there.d88');
     writeFileSync(cutThere, readFileSync(image).subarray(18101));
     assert.equal(offset, 18101 + d88infoJson(cutThere).disks[0].tracks.find((t) => t.track === 4).sectors[0].dataOffset);
@@ -521,8 +520,18 @@ describe('the words', () => {
       await page.selectOption('select#lang', 'en');
       await choose(page, image);
       await page.waitForSelector('#problems [data-code]');
-      const english = await page.$$eval('#problems .problem', (ps) => ps.map((p) => p.textContent));
-      assert.deepEqual(english, native, name);
+      // A run of tracks with one problem each, of one code, is one item in its first track's
+      // words: the items stand for d88info's lines in order, a run for as many as it holds.
+      const items = await page.$$eval('#problems li', (ls) => ls.map((l) => [l.querySelector('.problem').textContent, Number(l.dataset.count || 1)]));
+      const english = items.map(([text]) => text);
+      let at = 0;
+      for (const [text, count] of items) {
+        assert.equal(text, native[at], name);
+        const code = native[at].split(':')[0];
+        for (let i = at; i < at + count; ++i) assert.equal(native[i].split(':')[0], code, `${name}: ${native[i]}`);
+        at += count;
+      }
+      assert.equal(at, native.length, name);
       await page.selectOption('select#lang', 'ja');
       const japanese = await page.$$eval('#problems .problem', (ps) => ps.map((p) => p.textContent));
       for (const [i, text] of japanese.entries()) {
@@ -617,13 +626,70 @@ describe('a phone, a keyboard and big files', () => {
     await page.waitForSelector('#dump-box:not([hidden])');
     const box = await page.locator('#dump').boundingBox();
     assert.ok(box.y >= 0 && box.y < 844, `the bytes start in view (${box.y})`);
+    // Nothing wider than the screen but a map, which scrolls sideways in its own box.
     const wide = await page.evaluate(() => Array.from(document.querySelectorAll('body *'))
-      .filter((e) => e.getBoundingClientRect().right > 390.5 && e.getClientRects().length > 0)
+      .filter((e) => e.getBoundingClientRect().right > 390.5 && e.getClientRects().length > 0 && !e.parentElement.closest('.map-scroll'))
       .map((e) => `${e.tagName}#${e.id}.${e.getAttribute('class')}`));
     assert.deepEqual(wide, []);
     assert.equal(await page.evaluate(() => document.documentElement.scrollWidth), 390);
     assert.equal(await page.evaluate(() => document.querySelector('#dump').scrollWidth <= document.querySelector('#dump').clientWidth), true);
+    assert.ok(await page.$eval('.map-scroll', (m) => m.scrollWidth > m.clientWidth), 'the map scrolls in its box');
     await page.screenshot({ path: join(env('SHOTS'), 'page-390-bytes.png') });
+    // Big enough to touch: the map's cells and the verdict's buttons, 24 by 24 at least.
+    const small = async (selector) => (await page.$$eval(selector, (es) => es.map((e) => e.getBoundingClientRect())
+      .map((r) => [Math.round(r.width * 10) / 10, Math.round(r.height * 10) / 10]))).filter(([w, h]) => w < 24 || h < 24);
+    assert.deepEqual(await small('section.disk[data-disk="0"] rect.sector[data-index="0"]'), []);
+    assert.deepEqual(await small('#verdict button.file-at'), []);
+    // The cut's table breaks no word: a file's name and its length stand on one line each.
+    await page.click('button#cut');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    const broken = await page.$$eval('#cut-files th, #cut-files td:nth-child(-n+2)', (cells) => cells.filter((cell) => {
+      const range = document.createRange();
+      range.selectNodeContents(cell);
+      return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size > 1;
+    }).map((cell) => cell.textContent));
+    assert.deepEqual(broken, []);
+    assert.ok(await page.$eval('#cut-files', (t) => t.getBoundingClientRect().right <= 390.5), 'the table fits');
+    await page.locator('#cut-files').scrollIntoViewIfNeeded();
+    await page.screenshot({ path: join(env('SHOTS'), 'page-390-cut.png') });
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('puts the map before the problems, with a skip link, a named grid and runs of problems as one', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    await choose(page, fixture('header-only.d88'));
+    await page.waitForSelector('svg.disk-map g.track');
+    // 80 tracks cut short, one item; the disk's own problem another.
+    assert.deepEqual(await page.$$eval('#problems li', (ls) => ls.map((l) => [l.dataset.code, l.dataset.tracks])),
+      [['past-file-end', undefined], ['cut-short', '0-79']]);
+    assert.match(await page.textContent('#problems li[data-code="cut-short"]'), /^cut-short: the file ends before the track's first record, at file offset 688 \(the first of 80 tracks with this problem\)$/);
+    assert.deepEqual(await page.$$eval('#problems h3', (hs) => hs.map((h) => h.textContent)), ['Disk 0 · the disk', 'Disk 0 · tracks 0–79']);
+    await choose(page, fixture('damaged.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    const map = page.locator('section.disk[data-disk="0"] svg.disk-map');
+    assert.equal(await map.getAttribute('role'), 'grid');
+    assert.equal(await map.getAttribute('aria-label'), 'Map of disk 0');
+    assert.match(await page.textContent(`#${await map.getAttribute('aria-describedby')}`), /^Arrow keys move between cells/);
+    assert.equal(await page.getAttribute('svg.disk-map rect.sector[tabindex="0"]', 'role'), 'gridcell');
+    // Tab from the cut: the map's cell comes before any problem, the skip link just before it.
+    await page.focus('button#cut');
+    const stops = [];
+    for (let i = 0; i < 60 && !stops.includes('problem'); ++i) {
+      await page.keyboard.press('Tab');
+      stops.push(await page.evaluate(() => {
+        const at = document.activeElement;
+        return at.closest('svg.disk-map') ? 'map' : at.closest('#problems') ? 'problem' : at.id || at.tagName;
+      }));
+    }
+    const mapAt = stops.indexOf('map');
+    assert.ok(mapAt >= 0 && mapAt < stops.indexOf('problem'), stops.join(' '));
+    assert.ok(stops.indexOf('skip-map') >= 0 && stops.indexOf('skip-map') < mapAt, stops.join(' '));
+    await page.focus('#skip-map');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'problems-section');
+    await page.keyboard.press('Tab');
+    assert.equal(await page.evaluate(() => Boolean(document.activeElement.closest('#problems'))), true);
     assert.deepEqual(trouble, []);
     await context.close();
   });
