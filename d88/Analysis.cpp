@@ -450,15 +450,8 @@ bool statusProblem(int r, int status, ProblemValues& values) {
 void analyzeFile(D88Image& image, FileReport& report) {
     report.fileSize = image.fileSize();
     report.problemCount = 0;
+    // The scan ends at a disk whose size is below the header: no disk follows it.
     report.diskCount = image.diskCount();
-    for (int k = 0; k < image.diskCount(); ++k) {
-        // A size below the header makes the scan find the same disk again, or phantoms inside
-        // it: they are not disks.
-        if (image.scannedDiskSize(k) < kDiskHeaderSize) {
-            report.diskCount = k + 1;
-            break;
-        }
-    }
     if (report.diskCount == 0) return;
     const int last = report.diskCount - 1;
     const std::int64_t start = image.diskOffset(last);

@@ -12,9 +12,10 @@
 
 namespace d88 {
 
+// Never destroyed through a pointer to it: its destructor is not virtual, so that no program of
+// the library needs the C++ runtime's operator delete.
 class ByteSink {
 public:
-    virtual ~ByteSink() = default;
 
     // Writes `count` bytes of `bytes` at `offset`, which is at most the end of what was written
     // so far: over bytes written before, or on from the end. A failure is kept (finish()
@@ -29,11 +30,17 @@ public:
     virtual int finish() = 0;
     // Drops what was written.
     virtual void abandon() = 0;
+
+protected:
+    ByteSink() = default;
+    ~ByteSink() = default;
+    ByteSink(const ByteSink&) = default;
+    ByteSink& operator=(const ByteSink&) = default;
 };
 
 // Bytes written into storage that the caller owns, of a fixed capacity; a write beyond it
 // fails with ENOSPC, as a full disk would.
-class MemorySink : public ByteSink {
+class MemorySink final : public ByteSink {
 public:
     MemorySink() = default;
     MemorySink(unsigned char* storage, std::int64_t capacity) { reset(storage, capacity); }
@@ -71,10 +78,10 @@ class ReplacementFile;
 // by finish(): what stands at the name is replaced only by a complete new file.
 // Where it lives: about 80 KB of storage inside, so best in static storage or made by
 // d88::allocate (d88/Allocate.h): a few such locals use up a thread's 1 MiB stack on Windows.
-class FileSink : public ByteSink {
+class FileSink final : public ByteSink {
 public:
     FileSink();
-    ~FileSink() override;
+    ~FileSink();
     FileSink(const FileSink&) = delete;
     FileSink& operator=(const FileSink&) = delete;
 

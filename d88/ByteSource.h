@@ -14,9 +14,10 @@
 
 namespace d88 {
 
+// Never destroyed through a pointer to it: its destructor is not virtual, so that no program of
+// the library needs the C++ runtime's operator delete.
 class ByteSource {
 public:
-    virtual ~ByteSource() = default;
 
     // Sets `size` to the bytes the source holds now. 0, or the errno value of why that cannot
     // be told.
@@ -32,10 +33,16 @@ public:
     // cannot be told: an errno value; EBADF when the source is no open file (a closed file, or
     // bytes in memory, which no file name can stand for).
     virtual int identity(FileIdentity& identity) const = 0;
+
+protected:
+    ByteSource() = default;
+    ~ByteSource() = default;
+    ByteSource(const ByteSource&) = default;
+    ByteSource& operator=(const ByteSource&) = default;
 };
 
 // Bytes in memory that the caller owns and keeps unchanged while they are read.
-class MemorySource : public ByteSource {
+class MemorySource final : public ByteSource {
 public:
     MemorySource() = default;
     MemorySource(const unsigned char* bytes, std::int64_t length) { reset(bytes, length); }
@@ -59,10 +66,10 @@ private:
 };
 
 // A regular file opened by name for reading by position.
-class FileSource : public ByteSource {
+class FileSource final : public ByteSource {
 public:
     FileSource() = default;
-    ~FileSource() override { close(); }
+    ~FileSource() { close(); }
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
 

@@ -38,20 +38,23 @@ bool D88Image::open(ByteSource& source) {
     }
     fileSize_ = stream_.size();
 
-    // Each header's disk size leads to the next. The offset is stored before the read, so when
-    // the scan stops, diskOffsets_[diskCount_] holds where no whole header was found. A header
-    // is read alone: the scan hops from disk to disk, and a window at each would read most of
-    // a file of many disks once more before its disks are read.
+    // Each header's disk size leads to the next. A header is read alone: the scan hops from
+    // disk to disk, and a window at each would read most of a file of many disks once more
+    // before its disks are read.
     std::int64_t offset = 0;
     while (diskCount_ < kMaxDisks) {
-        diskOffsets_[diskCount_] = std::int32_t(offset);
         DiskHeader header;
         stream_.seek(offset);
         if (stream_.readAlone(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) break;
+        diskOffsets_[diskCount_] = std::int32_t(offset);
         diskSizes_[diskCount_] = header.diskSize();
         ++diskCount_;
+        // A disk whose size is below the header (the analysis's size-below-header) is the
+        // last: added to the offset, its size would find the same disk again, or take bytes
+        // inside it for more disks.
+        if (header.diskSize() < kDiskHeaderSize) break;
         offset += header.diskSize();
-        if (offset < 0 || offset > kMaxDiskOffset) break;
+        if (offset > kMaxDiskOffset) break;
     }
     if (stream_.readError() != 0) {
         openError_ = stream_.readError();

@@ -119,7 +119,10 @@ public:
     // does not end the listing, which runs on to the disk's end. Returns the bytes written.
     int listSectorIds(int track, unsigned char* out, int len);
 
-    // Disk images found by the last scan; 0 after close.
+    // Disk images found by the last scan; 0 after close. The first starts at offset 0, each
+    // next one where the one before ends by its size field; the scan ends at the file's end,
+    // after kMaxDisks, past kMaxDiskOffset, or after a disk whose size is below the header,
+    // which cannot hold even its own header, so that nothing after it is a disk.
     int diskCount() const { return diskCount_; }
     // Whether a disk is selected: the last selectDisk succeeded, and no close came since.
     bool diskSelected() const { return selection_.selected; }

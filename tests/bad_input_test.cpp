@@ -153,8 +153,8 @@ std::vector<Row> rows() {
     // Disk sizes.
     Disk zeroSize = smallDisk();
     zeroSize.diskSize = 0;
-    rows.push_back({"disk size 0: 64 disks at offset 0, every track beyond the size",
-                    d88test::buildImage(zeroSize), d88::kMaxDisks, d88::kMaxDisks - 1, true,
+    rows.push_back({"disk size 0: one disk, the scan ends there, every track beyond the size",
+                    concat(d88test::buildImage(zeroSize), small), 1, 0, true,
                     nothingReadable()});
     Disk negativeSize = smallDisk();
     negativeSize.diskSize = -1;

@@ -90,6 +90,46 @@ TEST(ReaderScan, TwoDisksBackToBackAreFoundAndReadRelativeToTheirBase) {
     EXPECT_EQ(image.mediaType(), -1);
 }
 
+// Where the next disk starts: where the one before ends by its size field, unless that size is
+// below the header, which cannot hold even its own header: then nothing after it is a disk.
+// Added to the offset, a size of 0 found disk 0 64 times over, 0x10 three disks, 0x2AF a
+// second disk at a header shifted by a byte.
+TEST(ReaderScan, ADiskWhoseSizeIsBelowTheHeaderIsTheLast) {
+    const Disk next = d88test::standardDisk(2, 4, 1, 0, 1);
+    struct Case {
+        const char* what;
+        Disk first;
+        std::optional<std::int32_t> size;  // of the first disk; its own size when not given
+        int disks;
+    };
+    const Case cases[] = {
+        {"size 0", d88test::standardDisk(2, 4, 1, 0, 0), 0, 1},
+        {"size 0x10", d88test::standardDisk(2, 4, 1, 0, 0), 0x10, 1},
+        {"size 0x2AF, a byte short of the header", d88test::standardDisk(2, 4, 1, 0, 0), 0x2AF,
+         1},
+        {"size 0x2B0, a disk of its header alone", Disk{}, d88::kDiskHeaderSize, 2},
+        {"its own size", d88test::standardDisk(2, 4, 1, 0, 0), std::nullopt, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Disk first = c.first;
+        first.diskSize = c.size;
+        const Bytes firstBytes = d88test::buildImage(first);
+        ImageFile file(d88test::concat(firstBytes, d88test::buildImage(next)));
+        D88Image image;
+        ASSERT_TRUE(image.open(file.path()));
+        ASSERT_EQ(image.diskCount(), c.disks);
+        EXPECT_EQ(image.diskOffset(0), 0);
+        EXPECT_EQ(image.scannedDiskSize(0), c.size.value_or(std::int32_t(firstBytes.size())));
+        if (c.disks == 2) {
+            EXPECT_EQ(image.diskOffset(1), std::int32_t(firstBytes.size()));
+            ASSERT_TRUE(image.selectDisk(1));
+            EXPECT_EQ(image.diskSize(), std::int32_t(d88test::buildImage(next).size()));
+        }
+        EXPECT_FALSE(image.selectDisk(c.disks));
+    }
+}
+
 TEST(ReaderScan, TheLastDiskThatCanBeFoundStartsAt2GiBMinus1) {
     // Disk 0 is INT32_MAX bytes long, so disk 1 starts at 0x7FFFFFFF; a disk after it would
     // start beyond any 32-bit offset, and is not looked for. The file is sparse where it can be.
