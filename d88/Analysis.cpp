@@ -123,10 +123,8 @@ private:
         bool sectorProblems = false;
         // A sound track is every record like the first in all but R, and the first as it
         // should be: taken in one pass over the records' bytes, with few branches. Anything
-        // else takes the pass below, record by record. It takes 2 to 9% off the rows of 64
-        // disks in bench/budget.sh; with the JSON report's kept offset digits (6 to 7%) it
-        // keeps d88info --json within its target of 2 times cat's time, which it misses
-        // without both (2.0 to 2.1 times).
+        // else takes the pass below, record by record, which finds the same (bench/README.md
+        // says what the quick pass is for).
         if (kept > 0 && soundFirst(records[0].record, cylinder, head)) {
             const std::uint64_t low = loadWord(records[0].record.bytes) & kSharedLow;
             const std::uint64_t high = loadWord(records[0].record.bytes + 8) & kSharedHigh;

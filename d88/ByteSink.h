@@ -109,7 +109,7 @@ private:
     static constexpr std::size_t kReplacementRoom = 3 * kMaxTemporaryPath + 64;
     alignas(std::max_align_t) unsigned char replacement_[kReplacementRoom];
     std::int64_t position_ = 0;  // where the file stands; -1 when not known
-    // The stream's buffer: a disk of 346 KB goes to the system in 6 writes (bench/README.md).
+    // The stream's buffer, which hands a disk to the system in few writes (bench/README.md).
     static constexpr int kBufferSize = 64 * 1024;
     char buffer_[kBufferSize];
 };

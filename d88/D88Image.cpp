@@ -8,9 +8,8 @@ namespace d88 {
 namespace {
 
 // A record as walked; whether its data is cut short is known once the walk has ended. Written
-// field by field where it is kept: a whole SectorDetails made first and copied would be read
-// back in pieces of other sizes than it was written in, which the processor does slowly, and
-// the walk of 64 disks describes 167,936 records.
+// field by field where it is kept, never as a whole SectorDetails made first and copied
+// (bench/README.md).
 void describe(SectorDetails& details, const unsigned char* record, std::int64_t dataOffset) {
     std::memcpy(details.record.bytes, record, kSectorRecordSize);
     details.dataOffset = dataOffset;
@@ -171,10 +170,9 @@ void D88Image::walkTracksRecords(const int* tracks, int count, SectorDetails* ou
     }
     // A walk takes room for its records when it meets its first one. The room of the walk
     // that took room last shrinks to what it wrote once it has ended: walks that follow one
-    // another, as the tracks of most disks do, lie side by side, and the records of a disk
-    // stay in few cache lines: with a track's whole room each, d88info --json on the 64 disks
-    // of bench/budget.sh took 3 to 5% longer, on the row whose target is the tightest. Walks
-    // that go on together take their whole room each.
+    // another, as the tracks of most disks do, lie side by side, so that the records of a
+    // disk stay close together (bench/README.md). Walks that go on together take their whole
+    // room each.
     int top = 0;
     int last = -1;
     // A walk's cursor counts its records and tells where the last one's data ends, so the

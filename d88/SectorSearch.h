@@ -103,10 +103,9 @@ private:
 
     // Tracks whose table entries are the same are the same records walked from the same
     // place, so they hold the same hits. Each entry's track is searched once and its hits
-    // handed over again for every later track of that entry, as long as they were kept: a
-    // disk whose 164 entries point at one track of 61 MB was otherwise read 164 times over:
-    // 1.9 s, where its report takes 8 ms; read once, 17 ms. A track of more hits than are
-    // kept is searched again.
+    // handed over again for every later track of that entry, as long as they were kept, so
+    // that a track that many entries point at is read once (bench/README.md). A track of more
+    // hits than are kept is searched again.
     static constexpr int kMaxKeptHits = 4096;
     struct SearchedEntry {
         std::int32_t entry;

@@ -3,6 +3,7 @@
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "inspect/ProblemText.h"
+#include "output/Json.h"
 
 namespace inspect {
 
@@ -646,10 +647,10 @@ void MapReport::writeDisk(output::Output& out, const d88::DiskReport& disk,
 void MapReport::writeRecordTable(output::Output& out, const d88::DiskReport& disk) {
     static Rows rows;
     layOut(disk, rows);
-    out.put('[');
+    output::JsonWriter json(out);
+    json.beginArray();
     for (int t = 0; t < disk.facts.trackTableSize; ++t) {
-        if (t > 0) out.put(',');
-        out.put('[');
+        json.beginArray();
         if (rows.report[t] >= 0) {
             const d88::TrackReport& track = disk.tracks[rows.report[t]];
             const d88::SectorDetails* sectors = disk.sectorsOf(track);
@@ -658,15 +659,13 @@ void MapReport::writeRecordTable(output::Output& out, const d88::DiskReport& dis
                 const d88::SectorId id = s.id();
                 const std::int64_t fields[] = {id.c, id.h, id.r, id.n, s.status(), s.dataSize(),
                                                s.dataOffset};
-                for (std::size_t f = 0; f < sizeof fields / sizeof fields[0]; ++f) {
-                    if (i > 0 || f > 0) out.put(',');
-                    out.decimal(fields[f]);
-                }
+                for (const std::int64_t field : fields) json.number(field);
             }
         }
-        out.put(']');
+        json.endArray();
     }
-    out.literal("]\n");
+    json.endArray();
+    out.put('\n');
 }
 
 void MapReport::writeLegend(output::Output& out) { drawLegend(out, 0, true); }

@@ -17,6 +17,10 @@
 #include "cut/CutAccount.h"
 #include "d88/Analysis.h"
 #include "d88/D88Image.h"
+#include "d88/Analysis.h"
+#include "d88/D88Image.h"
+#include "inspect/MapReport.h"
+#include "output/Output.h"
 #include "testing/FileSystemImages.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Run.h"
@@ -659,3 +663,134 @@ TEST(D88infoMap, TakesOneFormAtATime) {
 }
 
 }  // namespace
+
+namespace {
+
+// A track of `count` records of deleted data, sector numbers 1 on, size code 0.
+d88test::Track deletedTrack(int track, int count) {
+    d88test::Track t;
+    for (int r = 1; r <= count; ++r) {
+        d88test::Sector s;
+        s.id = {std::uint8_t(track >> 1), std::uint8_t(track & 1), std::uint8_t(r), 0};
+        s.data = Bytes(128, 0xE5);
+        s.deletedMark = 0x10;
+        t.sectors.push_back(s);
+    }
+    return t;
+}
+
+}  // namespace
+
+// A cell of 7 pixels is the narrowest that carries its letter: 54 records to a row make cells
+// of 7 and 8, 64 make cells of 6.
+TEST(D88infoMap, ALetterFitsACellOfSevenPixelsAndNoNarrower) {
+    Disk disk;
+    disk.tracks[0] = deletedTrack(0, 54);
+    disk.tracks[1] = deletedTrack(1, 64);
+    const Runs runs = runBoth(d88test::buildImage(disk));
+    ASSERT_NE(runs.map.out.find("<svg"), std::string::npos) << runs.map.err;
+    const std::string& svg = runs.map.out;
+    const std::size_t disk0 = svg.find("<svg class=\"disk-map\"");
+    ASSERT_NE(disk0, std::string::npos);
+    const std::vector<std::string> rows = [&svg, disk0] {
+        std::vector<std::string> found;
+        for (std::size_t at = svg.find("<g class=\"track", disk0); at != std::string::npos;) {
+            const std::size_t next = svg.find("<g class=\"track", at + 1);
+            const std::size_t length = next == std::string::npos ? std::string::npos : next - at;
+            found.push_back(svg.substr(at, length));
+            at = next;
+        }
+        return found;
+    }();
+    ASSERT_GE(rows.size(), 2u);
+    struct Case {
+        std::size_t row;
+        std::set<std::string> widths;  // of the row's cells
+        std::size_t letters;
+    };
+    const Case cases[] = {{0, {"7", "8"}, 54}, {1, {"6"}, 0}};
+    for (const Case& c : cases) {
+        std::set<std::string> widths;
+        for (const auto& cell : elements(rows[c.row], "<rect class=\"sector\"")) {
+            widths.insert(cell.at("width"));
+        }
+        EXPECT_EQ(widths, c.widths) << "row " << c.row;
+        std::size_t letters = 0;
+        for (std::size_t at = rows[c.row].find(">D</text>"); at != std::string::npos;
+             at = rows[c.row].find(">D</text>", at + 1)) {
+            ++letters;
+        }
+        EXPECT_EQ(letters, c.letters) << "row " << c.row;
+    }
+}
+
+namespace {
+
+// Output into a string.
+class Into : public output::Destination {
+public:
+    int write(const char* bytes, std::size_t count) override {
+        text.append(bytes, count);
+        return 0;
+    }
+    std::string text;
+};
+
+// What `write` writes of disk 0 of `image`, analyzed.
+template <typename Write>
+std::string pageForm(const Bytes& image, Write write) {
+    static d88::DiskReport report;
+    ScratchDir dir;
+    EXPECT_TRUE(d88test::writeFile(dir.file("image.d88"), image));
+    d88::D88Image opened;
+    EXPECT_TRUE(opened.open(dir.file("image.d88").c_str()));
+    EXPECT_TRUE(d88::analyzeDisk(opened, 0, report));
+    Into into;
+    char buffer[output::Output::kMaxRoom];
+    output::Output out(buffer, sizeof buffer, &into);
+    write(out, report);
+    out.flush();
+    return into.text;
+}
+
+// The opening tag of the document's root.
+std::string rootTag(const std::string& svg) { return svg.substr(0, svg.find('>') + 1); }
+
+}  // namespace
+
+// The page's forms of the map are documents of their own: their roots carry the SVG namespace
+// and stand at no offset within another; the record table lists every track of the table,
+// each record's fields in the cells' order.
+TEST(D88infoMap, ThePagesFormsStandAloneAndTheirTableListsEveryRecord) {
+    Disk disk;
+    disk.tracks[0] = d88test::trackOf({{0, 0, 1, 1}, {0, 0, 2, 1}}, 256);
+    disk.tracks[3] = d88test::trackOf({{1, 1, 9, 0}}, 128);
+    const Bytes image = d88test::buildImage(disk);
+    const std::string map = pageForm(image, [](output::Output& out, const d88::DiskReport& r) {
+        const inspect::NamedRuns* none = nullptr;
+        inspect::MapReport::writeDisk(out, r, none, inspect::MapReport::RecordFields::kPlaceAndR);
+    });
+    const std::string legend = pageForm(image, [](output::Output& out, const d88::DiskReport&) {
+        inspect::MapReport::writeLegend(out);
+    });
+    for (const std::string* svg : {&map, &legend}) {
+        const std::string root = rootTag(*svg);
+        EXPECT_EQ(root.rfind("<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"", 0), 0u) << root;
+        EXPECT_EQ(root.find(" y=\""), std::string::npos) << root;
+    }
+    const std::string table = pageForm(image, [](output::Output& out, const d88::DiskReport& r) {
+        inspect::MapReport::writeRecordTable(out, r);
+    });
+    json rows;
+    ASSERT_NO_THROW(rows = json::parse(table)) << table;
+    ASSERT_TRUE(rows.is_array());
+    ASSERT_GE(rows.size(), 4u);
+    const std::int64_t firstData = d88::kDiskHeaderSize + d88::kSectorRecordSize;
+    EXPECT_EQ(rows[0], json({0, 0, 1, 1, 0, 256, firstData, 0, 0, 2, 1, 0, 256,
+                             firstData + 256 + d88::kSectorRecordSize}));
+    EXPECT_EQ(rows[1], json::array());
+    EXPECT_EQ(rows[2], json::array());
+    ASSERT_EQ(rows[3].size(), 7u);
+    EXPECT_EQ(rows[3][2], 9);
+    EXPECT_EQ(rows[3][5], 128);
+}

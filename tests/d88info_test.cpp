@@ -327,6 +327,48 @@ TEST(D88info, AReportThatDoesNotReachStandardOutputIsAFailure) {
     if (notHere.any()) GTEST_SKIP() << notHere.list();
 }
 
+// Every program's standard output is its product: a close that fails, with the error the
+// system gives, fails the run as a write that fails does.
+TEST(D88info, EveryProgramSaysWhenStandardOutputFailsToClose) {
+    Disk disk;
+    disk.tracks[0] = trackOf({{0, 0, 1, 0}});
+    ScratchDir dir;
+    const std::string image = dir.file("image.d88");
+    const std::string other = dir.file("other.d88");
+    ASSERT_TRUE(d88test::writeFile(image, d88test::buildImage(disk)));
+    ASSERT_TRUE(d88test::writeFile(other, d88test::buildImage(disk)));
+    struct Case {
+        const char* program;
+        const char* name;
+        std::vector<std::string> args;
+        int failed;  // the exit status of a run whose output did not arrive
+    };
+    const Case cases[] = {
+        {D88INFO_PROGRAM, "d88info", {image}, 1},
+        {D88INFO_PROGRAM, "d88info", {"--json", image}, 1},
+        {D88DIFF_PROGRAM, "d88diff", {image, other}, 2},
+        {D88MERGE_PROGRAM, "d88merge", {"-o", dir.file("merged.d88"), image, other}, 1},
+        {D88SPLIT_PROGRAM, "d88split", {image}, 1},
+    };
+    for (const int error : {EIO, ENOSPC}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::strerror(error));
+            testsupport::RunOptions options;
+            options.workDir = dir.path();
+            const std::string fired = dir.file("fired");
+            std::remove(fired.c_str());
+            if (const char* why = testsupport::addStdoutCloseFault(options, error, fired)) {
+                GTEST_SKIP() << why;
+            }
+            const testsupport::RunResult result = runProgram(c.program, c.args, options);
+            EXPECT_TRUE(std::filesystem::exists(fired));
+            EXPECT_EQ(result.exitStatus, c.failed);
+            EXPECT_EQ(result.err,
+                      std::string(c.name) + ": write error: " + std::strerror(error) + "\n");
+        }
+    }
+}
+
 TEST(D88info, HelpVersionAndPathsThatLookLikeOptions) {
     ScratchDir dir;
     std::vector<std::string> helpOptions = {"--help"};

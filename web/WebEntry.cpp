@@ -493,7 +493,8 @@ EMSCRIPTEN_KEEPALIVE int varnopFind(int slot, const char* hex, int room) {
     begin();
     const d88::PatternError error = d88::patternFromHex(hex, pattern);
     const char* failure = patternErrorName(error);
-    if (error == d88::PatternError::kNone && (!validSlot(slot) || !image.open(slots[slot].source))) {
+    if (error == d88::PatternError::kNone &&
+        (!validSlot(slot) || !image.open(slots[slot].source))) {
         failure = "open";
     }
     output::JsonWriter json(result);

@@ -52,6 +52,12 @@ inline const char* addCloseFault(RunOptions& options, const std::string& name,
     return addFault(options, "CLOSE_FAULT=" + name, firedMark);
 }
 
+// Makes the close of standard output fail with `error`.
+inline const char* addStdoutCloseFault(RunOptions& options, int error,
+                                       const std::string& firedMark) {
+    return addFault(options, "STDOUT_CLOSE_FAULT=" + std::to_string(error), firedMark);
+}
+
 // Makes the `nth` fstat (counted from 1) of the file named `fileName` fail with EIO.
 inline const char* addFstatFault(RunOptions& options, const std::string& fileName, int nth,
                                  const std::string& firedMark) {

@@ -10,6 +10,9 @@
 // report EIO after it has closed the file, as a close on a network share that failed to write
 // back does.
 //
+// STDOUT_CLOSE_FAULT=ERRNO makes the fclose of standard output report ERRNO (a number) after
+// it has closed the stream, as a close whose deferred write-back failed does.
+//
 // UNLINK_FAULT=NAME makes every unlink of an entry named NAME fail with EPERM, as a folder
 // whose permissions changed meanwhile refuses it; the entry stays.
 //
@@ -131,11 +134,12 @@ bool closeShouldFail(std::FILE* stream) {
 
 extern "C" int fclose(std::FILE* stream) {
     static const Fclose real = reinterpret_cast<Fclose>(dlsym(RTLD_NEXT, "fclose"));
-    const bool fail = stream != nullptr && closeShouldFail(stream);
+    const char* stdoutError = stream == stdout ? std::getenv("STDOUT_CLOSE_FAULT") : nullptr;
+    const bool fail = stream != nullptr && (stdoutError != nullptr || closeShouldFail(stream));
     const int result = real(stream);
     if (!fail) return result;
     noteFired();
-    errno = EIO;
+    errno = stdoutError != nullptr ? std::atoi(stdoutError) : EIO;
     return EOF;
 }
 
