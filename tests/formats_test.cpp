@@ -2,6 +2,7 @@
 // round trip, what each writer says it cannot keep, and inputs whose headers lie.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -278,9 +279,17 @@ TEST(ImdImage, D88ToImdToD88KeepsWhatImdKeeps) {
     EXPECT_EQ(losses.count(Loss::kDataCrcMark), 0);
     EXPECT_EQ(losses.count(Loss::kDeletedMark), 0);
 
+    // Track 0 as the standard disk has it: no cylinder or head map.
+    const std::size_t firstTrack =
+        std::size_t(std::find(imd.begin(), imd.end(), 0x1A) - imd.begin()) + 1;
+    EXPECT_EQ(imd[firstTrack + 2], 0);
+    // 250 kbit/s and 30 cylinders: read back as 2D, which the builder's 0x10 is not.
+    EXPECT_EQ(losses.count(Loss::kMediaType), 1);
+
     const Bytes back = decoded(Format::kImd, imd);
     Opened reopened(back);
     EXPECT_STREQ(reopened.reader.diskName(), "DAMAGED");
+    EXPECT_EQ(reopened.reader.mediaType(), formats::kMedia2D);
     auto expected = sectorsOf(opened.reader);
     // What IMD does not keep, as it comes back.
     auto& track4 = expected[4];
@@ -457,6 +466,42 @@ TEST(HfeImage, ABitFlippedInAFieldIsItsCrcError) {
         EXPECT_EQ(tracks.at(0)[0].status, c.status) << c.what;
         EXPECT_EQ(tracks.at(0)[1].status, 0) << c.what;
     }
+}
+
+TEST(HfeImage, FmAtACellRateOfItsOwnIsReadToo) {
+    // An all-FM disk as this writer writes it, 4 cells a bit, made into the form other writers
+    // give FM, 2 cells a bit (clock, data) at half the bit rate: every other cell dropped.
+    d88test::Disk disk = d88test::standardDisk(2, 8, 0, 0);
+    for (auto& entry : disk.tracks) {
+        for (auto& sector : entry.second.sectors) sector.density = 0x40;
+    }
+    disk.mediaType = 0x00;
+    disk.name = "";
+    Opened opened(d88test::buildImage(disk));
+    formats::Losses losses;
+    const Bytes hfe = writeAs(Format::kHfe, opened, losses);
+    const int length = hfe[512 + 2] | hfe[512 + 3] << 8;  // cylinder 0, both sides
+    const int sideBytes = length / 2;
+    Bytes halved(hfe.begin(), hfe.begin() + 1024);
+    halved[0x0C] = 125;  // kbit/s
+    const int halfSide = sideBytes / 2;
+    const int halfLength = 2 * halfSide;
+    halved[512 + 2] = static_cast<unsigned char>(halfLength & 0xFF);
+    halved[512 + 3] = static_cast<unsigned char>(halfLength >> 8);
+    halved.resize(1024 + std::size_t((halfLength + 511) / 512 * 512), 0);
+    for (int side = 0; side < 2; ++side) {
+        for (int out = 0; out < halfSide; ++out) {
+            unsigned char byte = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                // Cell 2k of the side, stored first in time in bit 0.
+                const int cell = 2 * (8 * out + bit);
+                const unsigned char from = hfe[hfeByteOf(side, cell)];
+                byte = static_cast<unsigned char>(byte | ((from >> (cell % 8)) & 1) << bit);
+            }
+            halved[std::size_t(1024 + out / 256 * 512 + side * 256 + out % 256)] = byte;
+        }
+    }
+    EXPECT_EQ(sectorsOf(decoded(Format::kHfe, halved)), sectorsOf(opened.reader));
 }
 
 TEST(HfeImage, ATrackListThatClaimsMoreThanTheFileIsRefused) {

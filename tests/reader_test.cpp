@@ -2,6 +2,7 @@
 // sector reads and run reads, on sound and on damaged images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -733,6 +734,94 @@ TEST(ReaderRun, AccountsForEverySectorItReadsAndWhereAndWhyItStopped) {
             EXPECT_EQ(sector.id.n, 1);
             EXPECT_EQ(sector.status, c.disk.tracks.at(track).sectors[std::size_t(position)].status);
         }
+    }
+}
+
+// IDs at the ends of a byte's range: a run goes on through C, H or R of 0 and of 0xFF, as a
+// copy-protected track numbers them, and each of its sectors is the one of its own ID, on to
+// the next track after the range's last.
+TEST(ReaderRun, RunsThroughIdsOfZeroAndOfFF) {
+    struct Case {
+        const char* what;
+        int c, h;
+        std::vector<int> numbers;  // R of each track's sectors, in run order
+        d88::SectorRange range;
+    };
+    const Case cases[] = {
+        {"R 0 to 3", 0, 0, {0, 1, 2, 3}, {0, 3}},
+        {"R 0xFE and 0xFF", 0, 0, {0xFE, 0xFF}, {0xFE, 0xFF}},
+        {"H 0xFF", 0, 0xFF, {1, 2, 3, 4}, {1, 4}},
+        {"H 0xFF, then C 0xFF, R 0xFF", 0xFE, 0xFF, {0xFD, 0xFE, 0xFF}, {0xFD, 0xFF}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Track 0 with the case's IDs, track 1 with those that follow them in a run.
+        std::map<int, Track> tracks;
+        int cylinder = c.c;
+        int head = c.h;
+        for (int t = 0; t < 2; ++t) {
+            std::vector<d88test::IdNumbers> ids;
+            for (const int r : c.numbers) ids.push_back({cylinder, head, r, 1});
+            // Stored backwards, so that no sector is found by its place.
+            std::reverse(ids.begin(), ids.end());
+            Track& track = tracks[t] = d88test::trackOf(ids, kSectorSize);
+            for (Sector& sector : track.sectors) {
+                sector.data = filled(kSectorSize, static_cast<unsigned char>(sector.id.r + t));
+            }
+            int next = t;
+            int r = c.numbers.back();
+            d88::nextInRun(c.range, next, cylinder, head, r);
+        }
+        OpenedImage opened(d88test::buildImage(diskWith(tracks)), 0);
+        const int count = int(c.numbers.size());
+        const int total = 2 * count * kSectorSize;
+        Bytes out(std::size_t(total), 0xEE);
+        d88::RunAccount account;
+        ASSERT_EQ(opened.reader.readRun({0, c.c, c.h, c.numbers.front(), 1, total, c.range},
+                                        out.data(), account),
+                  total);
+        for (int i = 0; i < 2 * count; ++i) {
+            const int r = c.numbers[std::size_t(i % count)];
+            EXPECT_EQ(out[std::size_t(i * kSectorSize)], (r + i / count) & 0xFF) << i;
+            EXPECT_EQ(account.sectors[i].id.r, r) << i;
+            EXPECT_EQ(account.sectors[i].track, i / count) << i;
+        }
+    }
+}
+
+// Tracks outside the selected disk's table are absent, whatever lies beyond the table in the
+// reader's storage: -1, 164, and 160 to 163 of the older table of 160 entries.
+TEST(ReaderRun, TracksOutsideTheTableHoldNothing) {
+    Disk older = d88test::standardDisk(4, 4, 1, 0, 0);
+    older.shortTrackTable = true;
+    struct Case {
+        const char* what;
+        Disk disk;
+        int track;
+    };
+    const Case cases[] = {
+        {"track -1", d88test::standardDisk(164, 4, 1, 0, 0), -1},
+        {"track 164", d88test::standardDisk(164, 4, 1, 0, 0), 164},
+        {"track 160 of the older table", older, 160},
+        {"track 163 of the older table", older, 163},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenedImage opened(d88test::buildImage(c.disk), 0);
+        EXPECT_EQ(opened.image.trackEntryKind(c.track), d88::TrackEntry::kAbsent);
+        unsigned char sector[kSectorSize];
+        EXPECT_EQ(opened.reader.readSector(c.track, 0, 0, 1, 1, sector, kSectorSize), 0);
+        d88::RunAccount account;
+        EXPECT_EQ(opened.reader.readRun({c.track, 0, 0, 1, 1, kSectorSize, kFour}, sector,
+                                        account),
+                  0);
+        EXPECT_EQ(account.stop, d88::RunStop::kNoDisk);
+        unsigned char ids[64];
+        EXPECT_EQ(opened.image.listSectorIds(c.track, ids, sizeof ids), 0);
+        d88::SectorDetails records[4];
+        d88::TrackWalk walk;
+        EXPECT_EQ(opened.image.walkTrackRecords(c.track, records, 4, walk), 0);
+        EXPECT_EQ(walk.end, d88::WalkEnd::kNoTrack);
     }
 }
 
