@@ -13,6 +13,7 @@
 
   const words = {
     en: {
+      pageTitle: 'varnop: D88 disk map and file cut',
       tagline: 'See a D88 floppy-disk image, its problems, and cut its fifteen files. Nothing leaves this page.',
       language: 'Language', choose: 'Choose or drop a disk image (.d88, .d77, .d68)',
       reports: 'Download the reports:', textReport: 'text', jsonReport: 'JSON',
@@ -27,12 +28,13 @@
       selectCell: 'Point at or focus a cell for its details; choose it for its bytes.',
       notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status', atOffset: 'offset',
       saveSector: 'Save this sector', saveTrack: "Save this track's sectors", copyHex: 'Copy as hex',
-      copied: 'Copied.', mapDisk: 'disk',
+      copied: 'Copied.', mapDisk: 'disk', logExact: 'show as the program prints it',
       cutDone: (files, warned) => `${files === 1 ? '1 file' : `${files} files`} cut${warned ? `, ${warned === 1 ? '1 with a warning' : `${warned} with warnings`}` : ''}.`,
       openShifted: 'Open the file as if it started there',
       belowHeader: 'the reader takes it as below the header',
       tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
       trackRun: (first, last) => `tracks ${first}–${last}`,
+      notListed: (n) => `${n} records not listed`,
       runOf: (count) => `(the first of ${count} tracks with this problem)`,
       skipMap: 'Skip the map, to the problems',
       mapName: (k) => `Map of disk ${k}`,
@@ -85,6 +87,7 @@
       takeLabel: 'The merge takes this sector from', takeVote: 'the vote',
     },
     ja: {
+      pageTitle: 'varnop: D88 ディスクのマップとファイルの切り出し',
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
       language: '言語', choose: 'ディスクイメージを選ぶかドロップしてください (.d88, .d77, .d68)',
       reports: 'レポートをダウンロード:', textReport: 'テキスト', jsonReport: 'JSON',
@@ -99,12 +102,13 @@
       selectCell: 'セルを指すかフォーカスすると詳細を、選ぶとバイト列を表示します。',
       notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス', atOffset: 'オフセット',
       saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存', copyHex: '16 進でコピー',
-      copied: 'コピーしました。', mapDisk: 'ディスク',
+      copied: 'コピーしました。', mapDisk: 'ディスク', logExact: 'プログラムが出力するとおりに表示',
       cutDone: (files, warned) => `${files} 個のファイルを切り出しました${warned ? ` (警告のあるもの ${warned} 個)` : ''}。`,
       openShifted: 'ファイルがここから始まるものとして開く',
       belowHeader: '読み取りではヘッダより小さい値として扱われます',
       tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
       trackRun: (first, last) => `トラック ${first}〜${last}`,
+      notListed: (n) => `一覧にないレコード ${n} 個`,
       runOf: (count) => `(この問題のある ${count} トラックの最初)`,
       skipMap: 'マップを飛ばして問題へ',
       mapName: (k) => `ディスク ${k} のマップ`,
@@ -253,7 +257,13 @@
   };
 
   const $ = (id) => document.getElementById(id);
-  let lang = (navigator.language || 'en').toLowerCase().startsWith('ja') ? 'ja' : 'en';
+  // The language chosen last time, else the browser's.
+  const kLanguageKey = 'varnop-language';
+  const remembered = (() => {
+    try { return localStorage.getItem(kLanguageKey); } catch { return null; }
+  })();
+  let lang = remembered === 'ja' || remembered === 'en' ? remembered
+    : (navigator.language || 'en').toLowerCase().startsWith('ja') ? 'ja' : 'en';
   const say = (key, ...values) => {
     const text = words[lang][key] || words.en[key] || key;
     return typeof text === 'function' ? text(...values) : text;
@@ -295,9 +305,11 @@
 
   function applyLanguage() {
     document.documentElement.lang = lang;
+    document.title = say('pageTitle');
     $('lang').value = lang;
     for (const node of document.querySelectorAll('[data-i18n]')) node.textContent = say(node.dataset.i18n);
     for (const [node, make] of spoken) node.textContent = make();
+    if ($('cut-log').textContent !== '') $('log-view').hidden = lang === 'en';
     spokenAttributes = spokenAttributes.filter(([node]) => node.isConnected);
     for (const [node, name, make] of spokenAttributes) node.setAttribute(name, make());
     for (const label of document.querySelectorAll('svg text.legend-label')) {
@@ -375,6 +387,7 @@
     shown = null;
     spoken = [];
     spokenAttributes = [];
+    $('log-view').hidden = true;
     for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cut-status', 'cell-info', 'verdict-summary', 'copy-status']) $(id).textContent = '';
     for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section', 'skip-map',
       'legend-section', 'cell-section', 'dump-box', 'reading']) $(id).hidden = true;
@@ -653,6 +666,7 @@
     const title = drawing.querySelector('text.disk-title');
     if (title) speak(title, () => (disk.nameHex ? `${say('mapDisk')} ${k} "${diskName(disk)}"` : `${say('mapDisk')} ${k}`));
     trimUnlisted(drawing, disk);
+    titleRows(drawing, disk);
     markCells(drawing, k);
     drawing.addEventListener('mouseover', onCell);
     drawing.addEventListener('focusin', onCell);
@@ -660,6 +674,27 @@
     drawing.addEventListener('keydown', onKey);
     mapOf(k).replaceWith(drawing);
     markHits(k);
+  }
+
+  // Whether a problem of the disk names track t: a table entry's, or an overlap's two tracks.
+  const namesTrack = (p, t) => (['entry-in-header', 'entry-past-disk-end'].includes(p.code) && p.values.track === t) ||
+    (p.code === 'tracks-overlap' && (p.values.track === t || p.values.next === t));
+  // A row label's title in the page's language: the module writes d88info's words, kept for
+  // English; in another language the same lines are made from the problems' codes and values.
+  function titleRows(drawing, disk) {
+    const tracks = new Map(disk.tracks.map((t) => [t.track, t]));
+    for (const title of drawing.querySelectorAll('text.track-label > title')) {
+      const t = Number(title.closest('g.track').dataset.track);
+      const english = title.textContent;
+      const track = tracks.get(t);
+      speak(title, () => {
+        if (lang === 'en') return english;
+        const said = [...(track ? track.problems : []), ...disk.problems.filter((p) => namesTrack(p, t))]
+          .map((p) => `${p.code}: ${problemText(p, t)}`);
+        if (track && track.sectorsNotListed) said.push(say('notListed', track.sectorsNotListed));
+        return said.join('\n');
+      });
+    }
   }
 
   // Absent tracks after the last present one are drawn as one labelled line, not as a row each.
@@ -1060,6 +1095,7 @@
       section.classList.toggle('cut-disk', Number(section.dataset.disk) === shown.cutDisk);
     }
     $('cut-log').textContent = '';
+    $('log-view').hidden = true;
     $('cut-status').textContent = '';
     $('cut-files').hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
@@ -1256,11 +1292,38 @@
     showImage({ name, fileName, bytes, shift: 0 });
   }
 
+  // varnop's lines in Japanese, each as the program prints it where it is none of these.
+  const markedJa = {
+    'an ID CRC error': 'ID CRC エラー', 'a data CRC error': 'データ CRC エラー',
+    'no address mark': 'アドレスマークなし', 'no data mark': 'データマークなし',
+  };
+  const logLinesJa = [
+    [/^cutting \.\.\. (.*)$/, (m) => `${m[1]} を切り出しています`],
+    [/^varnop: (.*): only (\d+) of (\d+) bytes found in the image$/,
+      (m) => `${m[1]}: イメージには ${grouped(Number(m[3]))} バイト中 ${grouped(Number(m[2]))} バイトしかありません`],
+    [/^varnop: (.*): track (\d+) sector (\d+) is marked in the image as (.*)$/,
+      (m) => (markedJa[m[4]] ? `${m[1]}: トラック ${m[2]} のセクタ ${m[3]} はイメージで「${markedJa[m[4]]}」の印が付いています` : null)],
+  ];
+  function logLineJa(line) {
+    for (const [pattern, make] of logLinesJa) {
+      const m = pattern.exec(line);
+      const said = m && make(m);
+      if (said) return said;
+    }
+    return line;
+  }
+  // The cut's log in the page's language, or as varnop prints it when asked.
+  function showLog(programLines) {
+    spoken = spoken.filter(([node]) => node !== $('cut-log'));
+    speak($('cut-log'), () => (lang === 'en' || $('log-exact').checked ? programLines : programLines.map(logLineJa)).join('\n'));
+    $('log-view').hidden = lang === 'en';
+  }
+
   function cutFiles() {
     if (!shown) return;
     const k = shown.cutDisk;
     const run = call('varnopCutDisk', ['number', 'number'], [0, k]);
-    $('cut-log').textContent = run.log.filter((line) => line !== '').join('\n');
+    showLog(run.log.filter((line) => line !== ''));
     const cut = new Map(JSON.parse(utf8.decode(run.out)).map((f) => [f.name, run.written.subarray(f.offset, f.offset + f.length)]));
     const account = cutAccount(k);
     const body = $('cut-files').tBodies[0];
@@ -1523,6 +1586,9 @@
   }));
   $('open-merged').addEventListener('click', guarded(openMerged));
   $('copy-hex').addEventListener('click', guarded(copyHex));
+  $('log-exact').addEventListener('change', () => {
+    for (const [node, make] of spoken) if (node === $('cut-log')) node.textContent = make();
+  });
   $('skip-map').addEventListener('click', (event) => {
     event.preventDefault();
     $('problems-section').focus({ preventScroll: true });
@@ -1550,7 +1616,11 @@
     const parts = listed ? Array.from({ length: listed.records }, (_, i) => sectorBytes(k, track, i)) : [];
     link.href = blobUrl(joined(parts.length ? parts : [new Uint8Array(0)]), 'application/octet-stream');
   });
-  $('lang').addEventListener('change', () => { lang = $('lang').value === 'ja' ? 'ja' : 'en'; applyLanguage(); });
+  $('lang').addEventListener('change', () => {
+    lang = $('lang').value === 'ja' ? 'ja' : 'en';
+    try { localStorage.setItem(kLanguageKey, lang); } catch { /* a page that may not keep it */ }
+    applyLanguage();
+  });
   // Where the chosen cell's section goes back to in the side column.
   const home = el('div');
   home.id = 'side-home';
