@@ -78,6 +78,12 @@
       legendDiffers: 'differs in another dump', legendRepairs: 'the merge takes it from another dump',
       merge: 'Merge: download the merged image', openMerged: 'Open the merged image to cut its files',
       downloadDisk: 'Download this disk as .d88',
+      filesHeading: 'Files on the disk',
+      filesOfDisk: (k, system, variant, count, free) => `Disk ${k}: ${system} ${variant}, ${count} files, ${free} bytes free`,
+      fileName: 'Name', fileType: 'Type', fileSize: 'Size', fileState: 'State', filesZip: 'Download all of them as a zip',
+      stateWhole: 'whole', stateDamaged: (n) => `damaged: ${n} bytes spoiled`, statePartial: (n) => `partial: ${n} bytes found`,
+      cellInFile: (path, from, to) => `${path}, bytes ${from}–${to}`, cellRole: (role) => `the file system's ${role}`,
+      holdsFiles: 'This disk holds none of the fifteen files; it holds a file system of its own: see its files.',
       compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
         : `${other}: ${differing} of ${compared} sectors compared differ.`),
       mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
@@ -152,6 +158,12 @@
       legendDiffers: '別のダンプと異なる', legendRepairs: 'マージで別のダンプから取る',
       merge: 'マージ: マージしたイメージをダウンロード', openMerged: 'マージしたイメージを開いて切り出す',
       downloadDisk: 'このディスクを .d88 でダウンロード',
+      filesHeading: 'ディスク上のファイル',
+      filesOfDisk: (k, system, variant, count, free) => `ディスク ${k}: ${system} ${variant}、${count} ファイル、空き ${free} バイト`,
+      fileName: '名前', fileType: '種類', fileSize: 'サイズ', fileState: '状態', filesZip: 'すべてを zip でダウンロード',
+      stateWhole: '完全', stateDamaged: (n) => `損傷: ${n} バイトが不正`, statePartial: (n) => `不完全: ${n} バイトのみ`,
+      cellInFile: (path, from, to) => `${path} の ${from}–${to} バイト`, cellRole: (role) => `ファイルシステムの ${role}`,
+      holdsFiles: 'このディスクには 15 個のファイルはなく、独自のファイルシステムがあります。そのファイルを見てください。',
       compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
         : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
       mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
@@ -389,6 +401,8 @@
     spokenAttributes = [];
     $('log-view').hidden = true;
     for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cut-status', 'cell-info', 'verdict-summary', 'copy-status']) $(id).textContent = '';
+    $('files').replaceChildren();
+    $('files-section').hidden = true;
     for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section', 'skip-map',
       'legend-section', 'cell-section', 'dump-box', 'reading']) $(id).hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
@@ -504,13 +518,121 @@
     }
     showLegend();
     showProblems(report);
+    // The files first: a disk of a file system draws its map with them.
+    showFiles(report);
     report.disks.forEach(showDisk);
+    for (const k of shown.files.keys()) document.querySelector(`section.disk[data-disk="${k}"]`)?.classList.add('fs-disk');
     showCutDisks(report);
     $('cut-section').hidden = false;
     $('compare-section').hidden = !has('varnopDiff');
     showVerdict();
     $('find-section').hidden = false;
     applyLanguage();
+  }
+
+  // The files of each disk's own file system (varnopFiles), a table a disk: name, type, size
+  // and state, each file a download under the name d88get gives it, all of a disk's as one
+  // zip, both made when first followed; a file chosen outlines its sectors on the disk's map.
+  function showFiles(report) {
+    shown.files = new Map();
+    if (!has('varnopFiles')) return;
+    for (const disk of report.disks) {
+      const run = call('varnopFiles', ['number', 'number'], [0, disk.index]);
+      if (run.status !== 0) continue;
+      const listing = JSON.parse(utf8.decode(run.out));
+      shown.files.set(disk.index, listing);
+      $('files').append(filesOfDisk(disk.index, listing));
+    }
+    $('files-section').hidden = shown.files.size === 0;
+  }
+
+  function fileBytes(k, i) {
+    return call('varnopFileBytes', ['number', 'number', 'number'], [0, k, i]).out;
+  }
+
+  function filesOfDisk(k, listing) {
+    const block = el('div');
+    block.className = 'files-disk';
+    block.dataset.disk = k;
+    const system = listing.fileSystem;
+    block.append(speak(el('h3'), () => say('filesOfDisk', k, system.name, system.variant, listing.files.length,
+      grouped(system.freeBytes))));
+    const table = el('table');
+    table.className = 'files-table';
+    const head = el('tr');
+    for (const key of ['fileName', 'fileType', 'fileSize', 'fileState']) head.append(el('th', undefined, key));
+    table.createTHead().append(head);
+    const body = table.createTBody();
+    listing.files.forEach((f, i) => {
+      const row = el('tr');
+      row.dataset.file = f.path;
+      row.dataset.state = f.state;
+      if (f.state !== 'whole') row.classList.add('damaged');
+      const nameCell = el('td');
+      if (f.type === 'directory') {
+        nameCell.append(el('span', f.path));
+      } else {
+        const link = el('a', f.path);
+        link.className = 'fs-file';
+        link.href = '#';
+        link.download = f.hostPath.split('/').pop();
+        link.addEventListener('click', () => {
+          if (link.getAttribute('href') === '#') link.href = blobUrl(fileBytes(k, i), 'application/octet-stream');
+        });
+        nameCell.append(link);
+      }
+      const state = speak(el('td'), () => (f.state === 'whole' ? say('stateWhole')
+        : f.state === 'damaged' ? say('stateDamaged', grouped(f.spoiledBytes)) : say('statePartial', grouped(f.heldBytes))));
+      row.append(nameCell, el('td', f.type), el('td', grouped(f.size)), state);
+      row.addEventListener('click', () => chooseFile(k, f.path));
+      body.append(row);
+    });
+    const zipLink = el('a', undefined, 'filesZip');
+    zipLink.className = 'files-zip';
+    zipLink.href = '#';
+    zipLink.download = `${shown.base}-disk${k}-files.zip`;
+    zipLink.addEventListener('click', () => {
+      if (zipLink.getAttribute('href') !== '#') return;
+      const files = {};
+      listing.files.forEach((f, i) => { if (f.type !== 'directory') files[f.hostPath] = fileBytes(k, i); });
+      zipLink.href = blobUrl(fflate.zipSync(files, { level: 6, mtime: new Date(1980, 0, 1) }), 'application/zip');
+    });
+    const zipLine = el('p');
+    zipLine.append(zipLink);
+    block.append(table, zipLine);
+    return block;
+  }
+
+  // The file's row and outline marked chosen, the others not.
+  function chooseFile(k, path) {
+    const section = document.querySelector(`section.disk[data-disk="${k}"]`);
+    for (const row of document.querySelectorAll(`div.files-disk[data-disk="${k}"] tr[data-file]`)) {
+      row.classList.toggle('chosen', row.dataset.file === path);
+    }
+    const details = section && section.querySelector('details');
+    if (details && !details.open) details.open = true;
+    drawMap(k);
+    const map = mapOf(k);
+    if (!map) return;
+    for (const group of map.querySelectorAll('g.file')) group.classList.toggle('chosen', group.dataset.file === path);
+  }
+
+  // Which file of disk k holds the record of `d` in `track`, and which of its bytes; or the
+  // file system's role of its sector.
+  function heldBy(k, track, d) {
+    const listing = shown.files && shown.files.get(k);
+    if (!listing) return '';
+    for (const f of listing.files) {
+      for (const s of f.sectors) {
+        if (s.track === track && s.c === d.c && s.h === d.h && s.r === d.r && s.length > 0) {
+          return say('cellInFile', f.path, s.from, s.from + s.length - 1);
+        }
+      }
+    }
+    const g = listing.geometry;
+    const lsn = (d.c * g.sides + (g.sides === 2 ? d.h : 0)) * g.sectorsPerTrack + d.r - 1;
+    const run = listing.roles.find((r) => lsn >= r.lsn && lsn < r.lsn + r.count);
+    return run && run.role !== 'outside' ? say('cellRole', run.role) : '';
   }
 
   function showLegend() {
@@ -653,7 +775,8 @@
     if (!shown || shown.drawn.has(k)) return;
     shown.drawn.add(k);
     const disk = shown.report.disks[k];
-    const drawing = parseSvg(call('varnopMap', ['number', 'number'], [0, k]).out);
+    const entry = shown.files && shown.files.has(k) ? 'varnopFileMap' : 'varnopMap';
+    const drawing = parseSvg(call(entry, ['number', 'number'], [0, k]).out);
     drawing.dataset.disk = k;
     // A grid, named, whose instructions say how to move in it.
     drawing.setAttribute('role', 'grid');
@@ -747,8 +870,9 @@
     const { track, kind } = cell.dataset;
     const k = Number(cell.closest('svg.disk-map').dataset.disk);
     const d = recordOf(k, Number(track), Number(cell.dataset.index));
+    const held = heldBy(k, Number(track), d);
     return `${say('track')} ${track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(kind)} · ${say('status')} 0x${hex2(d.status)} · ` +
-      `${say('byteCount', d.size)} · ${say('atOffset')} ${d.offset + shown.shift}`;
+      `${say('byteCount', d.size)} · ${say('atOffset')} ${d.offset + shown.shift}${held ? ` · ${held}` : ''}`;
   }
   function onCell(event) {
     const cell = event.target.closest('rect.sector');
@@ -1069,14 +1193,16 @@
       marked += f.marked;
     }
     const summary = $('verdict-summary');
-    const verdict = account.files.length === 0 ? 'no-disk' : unreadable ? 'unreadable'
-      : counts.sound === kFileCount ? 'whole' : counts.filler === kFileCount ? 'filler'
+    // A disk of a file system of its own is not the disk the fifteen files come from.
+    const verdict = account.files.length === 0 ? 'no-disk' : shown.files && shown.files.has(k) ? 'file-system'
+      : unreadable ? 'unreadable' : counts.sound === kFileCount ? 'whole' : counts.filler === kFileCount ? 'filler'
         : counts.absent === kFileCount ? 'absent' : 'partial';
     summary.dataset.state = verdict;
     spoken = spoken.filter(([node]) => node !== summary);
     speak(summary, () => {
       switch (verdict) {
         case 'no-disk': return say('verdictNoDisk', k);
+        case 'file-system': return say('holdsFiles');
         case 'unreadable': return say('verdictUnreadable', unreadable());
         case 'whole': return say('verdictAllWhole');
         case 'absent': return say('verdictNone');
