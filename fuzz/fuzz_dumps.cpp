@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "d88/Analysis.h"
 #include "d88/ByteSource.h"
 #include "d88/D88Image.h"
 #include "d88/D88Writer.h"
@@ -83,13 +84,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     d88::D88Image probe;
     check(probe.open(path.c_str()));
     const bool hasDisk = probe.diskCount() > 0;
+    // A track that shares its bytes with another is said by d88diff and left out by d88merge,
+    // where the copy holds it as a track of its own.
+    bool sharesBytes = false;
+    for (int k = 0; k < probe.diskCount() && !sharesBytes; ++k) {
+        bool overlapping[d88::kTrackCount] = {};
+        if (probe.selectDisk(k)) d88::findOverlappingTracks(probe, overlapping);
+        for (bool shared : overlapping) sharesBytes = sharesBytes || shared;
+    }
     probe.close();
     if (!hasDisk || !copyImage(path, copy)) return 0;
 
     // The copy's disks are what the reader found in the image's.
-    check(diffExit(path, copy) == 0);
+    check(diffExit(path, copy) == (sharesBytes ? 1 : 0));
     check(copyImage(copy, again));
     check(contents(copy) == contents(again));
+    if (sharesBytes) return 0;
 
     char program[] = "d88merge";
     char outOption[] = "-o";

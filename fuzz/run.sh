@@ -29,11 +29,11 @@ if [ -d /dev/shm ] && [ -w /dev/shm ]; then scratch=/dev/shm; fi
 # fifteen rows (about 100 KiB); varnop reports every short row on standard error, so the cut
 # runs with its standard error closed (libFuzzer and the sanitizers still report), as do the
 # programs for dumps.
-declare -A max_len=([reader]=32768 [cut]=131072 [dumps]=32768 [formats]=65536)
-declare -A options=([reader]="" [cut]="-close_fd_mask=2" [dumps]="-close_fd_mask=2" [formats]="")
+declare -A max_len=([reader]=32768 [cut]=131072 [dumps]=32768 [formats]=65536 [files]=16384)
+declare -A options=([reader]="" [cut]="-close_fd_mask=2" [dumps]="-close_fd_mask=2" [formats]="" [files]="")
 
 status=0
-for target in reader cut dumps formats; do
+for target in reader cut dumps formats files; do
   corpus=$build/corpus-$target
   artifacts=$build/artifacts-$target
   log=$build/fuzz-$target.log

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "d88/D88Image.h"
+#include "inspect/JsonReport.h"
+#include "inspect/Report.h"
+#include "output/Output.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Run.h"
 
@@ -390,3 +394,47 @@ TEST(D88infoJson, EveryProblemCarriesItsValuesByName) {
 }
 
 }  // namespace
+
+namespace {
+
+class Into : public output::Destination {
+public:
+    int write(const char* bytes, std::size_t count) override {
+        text.append(bytes, count);
+        return 0;
+    }
+    std::string text;
+};
+
+}  // namespace
+
+// The summary the page shows first lists no sectors: each track its records kept and every
+// problem of it and its sectors, a sector's by the position of its record, from the first on.
+TEST(D88infoJson, TheSummaryNamesEachSectorProblemByItsRecord) {
+    Disk disk;
+    disk.tracks[0] = d88test::trackOf({{0, 0, 1, 1}, {0, 0, 2, 1}, {0, 0, 3, 1}}, 256);
+    disk.tracks[0].sectors[0].status = 0xB0;
+    disk.tracks[0].sectors[2].status = 0xA0;
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("image.d88"), d88test::buildImage(disk)));
+    static inspect::Analysis analysis;
+    d88::D88Image image;
+    ASSERT_TRUE(image.open(dir.file("image.d88").c_str()));
+    Into into;
+    char buffer[output::Output::kMaxRoom];
+    output::Output out(buffer, sizeof buffer, &into);
+    inspect::JsonReport report(out, "image.d88", inspect::JsonReport::Listing::kTrackSummary);
+    inspect::showImage(image, analysis, report, [](int) {});
+    json summary;
+    ASSERT_NO_THROW(summary = json::parse(into.text)) << into.text;
+    const json& track = summary["disks"][0]["tracks"][0];
+    EXPECT_EQ(track["records"], 3);
+    EXPECT_FALSE(track.contains("sectors"));
+    std::vector<std::pair<std::string, int>> problems;
+    for (const json& p : track["problems"]) {
+        problems.emplace_back(p["code"], p.value("record", -1));
+    }
+    const std::vector<std::pair<std::string, int>> expected = {{"data-crc-error", 0},
+                                                               {"id-crc-error", 2}};
+    EXPECT_EQ(problems, expected);
+}

@@ -124,6 +124,7 @@ TEST(Diff, WhatOnlyOneFileHoldsAndTheOrderOfATrackDiffer) {
     testsupport::damage(markedA, 1, 5, 0xB0);
     testsupport::damage(markedB, 1, 5, 0xB0);
     sectorOf(markedB, 1, 5).data[0] ^= 1;
+    sectorOf(markedB, 1, 5).data[7] ^= 1;
     sectorOf(markedB, 1, 5).data.pop_back();
     struct Case {
         const char* what;
@@ -140,7 +141,7 @@ TEST(Diff, WhatOnlyOneFileHoldsAndTheOrderOfATrackDiffer) {
          "both hold in A, 10 in B\n"
          "compared 64 sectors: 0 differ, 0 only in A, 0 only in B, 1 tracks in another order\n"},
         {"two marked copies", markedA, markedB,
-         "disk 0 track 1 sector 0,1,5,1 data: 1 of 255 bytes differ, the first at byte 0; both "
+         "disk 0 track 1 sector 0,1,5,1 data: 2 of 255 bytes differ, the first at byte 0; both "
          "marked, 0xB0 in A, 0xB0 in B\n"
          "disk 0 track 1 sector 0,1,5,1 size: 256 bytes in A, 255 in B; both marked, 0xB0 in A, "
          "0xB0 in B\n"

@@ -31,6 +31,9 @@
 #include "d88/RunReader.h"
 #include "d88/SectorSearch.h"
 #include "diff/Diff.h"
+#include "fs/FileSystem.h"
+#include "fscommand/VolumeJson.h"
+#include "inspect/NamedRuns.h"
 #include "driver/Varnop.h"
 #include "inspect/JsonReport.h"
 #include "inspect/MapReport.h"
@@ -170,6 +173,12 @@ unsigned char cutBuffer[cut::kCutBufferSize];
 // The name d88info's messages carry.
 constexpr char kReports[] = "d88info";
 
+// The files of the disk's own file system, as d88ls reads them.
+fs::SectorIndex sectorIndex;
+fs::Volume volume;
+inspect::NamedRuns fileRuns;
+unsigned char fileSectorBytes[16384];
+
 // Opens the image of `slot`; false, once it has said why, when it holds no disk.
 bool openSlot(int slot) {
     if (!validSlot(slot)) return false;
@@ -192,6 +201,19 @@ bool analyze(int slot, int k) {
     if (!openSlot(slot)) return false;
     d88::analyzeFile(image, fileReport);
     return k >= 0 && k < fileReport.diskCount && d88::analyzeDisk(image, k, diskReport);
+}
+
+// Opens the image of `slot` with disk `k` selected and its file system read: 0 when one was
+// read, 3 when none was recognised, 1 when there is no such disk or a read failed.
+int readFiles(int slot, int k) {
+    if (!openSlot(slot)) return 1;
+    if (k < 0 || k >= image.diskCount() || !image.selectDisk(k)) return 1;
+    switch (fs::readFileSystem(image, fs::System::kNone, sectorIndex, volume)) {
+        case fs::ReadResult::kRead: return 0;
+        case fs::ReadResult::kNotRecognised: return 3;
+        case fs::ReadResult::kReadError: return 1;
+    }
+    return 1;
 }
 
 // The accounts of the cut of disk `k` of the open image, as varnop would cut it.
@@ -624,6 +646,57 @@ EMSCRIPTEN_KEEPALIVE int varnopSplitDisk(int slot, int k) {
     const int status = split::writeOneDisk(slots[slot].source, slots[slot].name, k, sink);
     keepWritten(sink);
     return end(status);
+}
+
+// The files of disk `k` as d88ls --json lists them, one JSON document (with the candidates'
+// scores alone when no file system is recognised); d88ls's statuses but 2: 0 read, 3 none
+// recognised, 1 no such disk or a read error (no document).
+EMSCRIPTEN_KEEPALIVE int varnopFiles(int slot, int k) {
+    begin();
+    int status = readFiles(slot, k);
+    if (status != 1) {
+        fscommand::writeVolumeJson(result, slots[slot].name, k, volume, nullptr, status == 0);
+    }
+    image.close();
+    return end(status);
+}
+
+// The bytes of file `i` of disk `k`, as d88get writes them: cut to its length, the spoiled
+// bytes as stored, zeros where a sector is missing, and of a broken chain what was found. 1
+// when there is no such file or a read failed.
+EMSCRIPTEN_KEEPALIVE int varnopFileBytes(int slot, int k, int i) {
+    begin();
+    int status = readFiles(slot, k) == 0 && i >= 0 && i < volume.fileCount ? 0 : 1;
+    if (status == 0) {
+        const fs::FileEntry& f = volume.files[i];
+        for (int s = 0; s < f.sectorCount; ++s) {
+            const int count = fs::fileBytesOf(sectorIndex, volume.sectors[f.firstSector + s],
+                                              fileSectorBytes);
+            result.bytes(reinterpret_cast<const char*>(fileSectorBytes), std::size_t(count));
+        }
+        if (image.readError() != 0) status = 1;
+    }
+    image.close();
+    return end(status);
+}
+
+// The map of disk `k` alone, as varnopMap draws it, with the files and system areas of its
+// file system outlined instead of the cut's runs; 1 when there is no such disk or no file
+// system on it.
+EMSCRIPTEN_KEEPALIVE int varnopFileMap(int slot, int k) {
+    begin();
+    int status = readFiles(slot, k);
+    if (status == 0) {
+        d88::analyzeFile(image, fileReport);
+        status = d88::analyzeDisk(image, k, diskReport) ? 0 : 1;
+    }
+    if (status == 0) {
+        inspect::runsOfVolume(volume, sectorIndex, fileRuns);
+        inspect::MapReport::writeDisk(result, diskReport, &fileRuns,
+                                      inspect::MapReport::RecordFields::kPlaceAndR);
+    }
+    image.close();
+    return end(status == 0 ? 0 : 1);
 }
 
 }  // extern "C"

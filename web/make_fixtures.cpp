@@ -5,13 +5,15 @@
 // where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
 // disks with a problem of every kind the page words, two disks with text to find, a clean 2D
 // disk with three dumps of it damaged in different places, a blank disk and a mostly
-// written one, a header alone, and 65 disks.
+// written one, a header alone, 65 disks, and a disk of each file system, sectors out of
+// order, with a file of a marked sector on the N88-BASIC one.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 #include <random>
 #include <string>
 
+#include "testing/FileSystemImages.h"
 #include "testing/ImageBuilder.h"
 
 namespace {
@@ -33,6 +35,29 @@ Bytes hostileName() {
     return d88test::buildImage(disk);
 }
 
+Bytes randomBytes(std::size_t size);
+
+// A disk of file system `kind` with three files, one in a subdirectory on FAT12.
+Bytes filesDisk(d88test::FsKind kind, const char* variant) {
+    d88test::FsImage disk(kind, variant);
+    Bytes text(700);
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<unsigned char>('A' + i % 26);
+    d88test::FsFile first{"HELLO", kind == d88test::FsKind::kFBasic ? "" : "TXT", text};
+    first.ascii = kind == d88test::FsKind::kN88Basic;
+    disk.add(first);
+    disk.add(d88test::FsFile{"GAME", kind == d88test::FsKind::kFBasic ? "" : "BIN", randomBytes(5000)});
+    d88test::FsFile third{"A:B", "", Bytes(10, 'z')};
+    if (kind == d88test::FsKind::kFat12) {
+        d88test::FsFile sub{"SUB", "", {}};
+        sub.directory = true;
+        third.parent = disk.add(sub);
+    }
+    disk.add(third);
+    if (kind == d88test::FsKind::kN88Basic) disk.mark(disk.lsnsOf(1)[2], 0xB0);
+    disk.shuffle(0xF11E);
+    return disk.image();
+}
+
 Bytes randomBytes(std::size_t size) {
     std::mt19937 generator(7);
     Bytes bytes(size);
@@ -49,7 +74,8 @@ Bytes entriesInHeader(int count) {
 }
 
 // Text to find: "HELLO" on both disks, and the Shift_JIS "\x82\xA0\x82\xA2\x82\xA4" (あいう)
-// running from the end of sector 5 into sector 6 of track 1, stored in scrambled order.
+// running from the end of sector 5 into sector 6 of track 1, stored in scrambled order, after
+// a lead byte that would pair with its first byte.
 Bytes findable() {
     Disk first = d88test::standardDisk(4, 16, 1, 0xF1D0u, 0);
     Disk second = d88test::standardDisk(2, 16, 1, 0xF1D1u, 1);
@@ -63,7 +89,7 @@ Bytes findable() {
         }
     };
     write(first, 0, 3, 10, "HELLO");
-    write(first, 1, 5, -1, "\x82\xA0\x82\xA2");
+    write(first, 1, 5, -1, "\x81\x82\xA0\x82\xA2");  // a lead byte, 0x81, just before it
     write(first, 1, 6, 0, "\x82\xA4");
     write(second, 1, 2, 100, "HELLO");
     return d88test::buildImage({first, second});
@@ -220,6 +246,10 @@ int main(int argc, char** argv) {
         {"blank.d88", blankDisks()},
         {"header-only.d88", headerOnly()},
         {"disks65.d88", sixtyFiveDisks()},
+        {"files-n88.d88", filesDisk(d88test::FsKind::kN88Basic, "2D")},
+        {"files-hu.d88", filesDisk(d88test::FsKind::kHuBasic, "2D")},
+        {"files-fbasic.d88", filesDisk(d88test::FsKind::kFBasic, "2D")},
+        {"files-fat12.d88", filesDisk(d88test::FsKind::kFat12, "2HD")},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {

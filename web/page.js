@@ -13,6 +13,7 @@
 
   const words = {
     en: {
+      pageTitle: 'varnop: D88 disk map and file cut',
       tagline: 'See a D88 floppy-disk image, its problems, and cut its fifteen files. Nothing leaves this page.',
       language: 'Language', choose: 'Choose or drop a disk image (.d88, .d77, .d68)',
       reports: 'Download the reports:', textReport: 'text', jsonReport: 'JSON',
@@ -26,13 +27,15 @@
       track: 'track', sector: 'sector', dumpOf: 'Bytes of', loading: 'Reading…',
       selectCell: 'Point at or focus a cell for its details; choose it for its bytes.',
       notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status', atOffset: 'offset',
-      saveSector: 'Save this sector', saveTrack: "Save this track's sectors", copyHex: 'Copy as hex',
-      copied: 'Copied.', mapDisk: 'disk',
+      saveSector: 'Save this sector', saveTrack: "Save this track's sectors",
+      orderNumber: 'in sector-number order', orderStored: 'in stored order', trackOrder: "Order of the track's sectors", copyHex: 'Copy as hex',
+      copied: 'Copied.', mapDisk: 'disk', logExact: 'show as the program prints it',
       cutDone: (files, warned) => `${files === 1 ? '1 file' : `${files} files`} cut${warned ? `, ${warned === 1 ? '1 with a warning' : `${warned} with warnings`}` : ''}.`,
       openShifted: 'Open the file as if it started there',
       belowHeader: 'the reader takes it as below the header',
       tracksAbsent: (first, last) => `tracks ${first} to ${last}: absent`,
       trackRun: (first, last) => `tracks ${first}–${last}`,
+      notListed: (n) => `${n} records not listed`,
       runOf: (count) => `(the first of ${count} tracks with this problem)`,
       skipMap: 'Skip the map, to the problems',
       mapName: (k) => `Map of disk ${k}`,
@@ -76,6 +79,12 @@
       legendDiffers: 'differs in another dump', legendRepairs: 'the merge takes it from another dump',
       merge: 'Merge: download the merged image', openMerged: 'Open the merged image to cut its files',
       downloadDisk: 'Download this disk as .d88',
+      filesHeading: 'Files on the disk',
+      filesOfDisk: (k, system, variant, count, free) => `Disk ${k}: ${system} ${variant}, ${count} files, ${free} bytes free`,
+      fileName: 'Name', fileType: 'Type', fileSize: 'Size', fileState: 'State', filesZip: 'Download all of them as a zip',
+      stateWhole: 'whole', stateDamaged: (n) => `damaged: ${n} bytes spoiled`, statePartial: (n) => `partial: ${n} bytes found`,
+      cellInFile: (path, from, to) => `${path}, bytes ${from}–${to}`, cellRole: (role) => `the file system's ${role}`,
+      holdsFiles: 'This disk holds none of the fifteen files; it holds a file system of its own: see its files.',
       compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
         : `${other}: ${differing} of ${compared} sectors compared differ.`),
       mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
@@ -85,6 +94,7 @@
       takeLabel: 'The merge takes this sector from', takeVote: 'the vote',
     },
     ja: {
+      pageTitle: 'varnop: D88 ディスクのマップとファイルの切り出し',
       tagline: 'D88 フロッピーディスクイメージの中身と問題を見て、15 個のファイルを切り出します。データはこのページから外へ出ません。',
       language: '言語', choose: 'ディスクイメージを選ぶかドロップしてください (.d88, .d77, .d68)',
       reports: 'レポートをダウンロード:', textReport: 'テキスト', jsonReport: 'JSON',
@@ -98,13 +108,15 @@
       track: 'トラック', sector: 'セクタ', dumpOf: 'バイト列:', loading: '読み込み中…',
       selectCell: 'セルを指すかフォーカスすると詳細を、選ぶとバイト列を表示します。',
       notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス', atOffset: 'オフセット',
-      saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存', copyHex: '16 進でコピー',
-      copied: 'コピーしました。', mapDisk: 'ディスク',
+      saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存',
+      orderNumber: 'セクタ番号順', orderStored: '格納順', trackOrder: 'トラックのセクタの順序', copyHex: '16 進でコピー',
+      copied: 'コピーしました。', mapDisk: 'ディスク', logExact: 'プログラムが出力するとおりに表示',
       cutDone: (files, warned) => `${files} 個のファイルを切り出しました${warned ? ` (警告のあるもの ${warned} 個)` : ''}。`,
       openShifted: 'ファイルがここから始まるものとして開く',
       belowHeader: '読み取りではヘッダより小さい値として扱われます',
       tracksAbsent: (first, last) => `トラック ${first}〜${last}: なし`,
       trackRun: (first, last) => `トラック ${first}〜${last}`,
+      notListed: (n) => `一覧にないレコード ${n} 個`,
       runOf: (count) => `(この問題のある ${count} トラックの最初)`,
       skipMap: 'マップを飛ばして問題へ',
       mapName: (k) => `ディスク ${k} のマップ`,
@@ -148,6 +160,12 @@
       legendDiffers: '別のダンプと異なる', legendRepairs: 'マージで別のダンプから取る',
       merge: 'マージ: マージしたイメージをダウンロード', openMerged: 'マージしたイメージを開いて切り出す',
       downloadDisk: 'このディスクを .d88 でダウンロード',
+      filesHeading: 'ディスク上のファイル',
+      filesOfDisk: (k, system, variant, count, free) => `ディスク ${k}: ${system} ${variant}、${count} ファイル、空き ${free} バイト`,
+      fileName: '名前', fileType: '種類', fileSize: 'サイズ', fileState: '状態', filesZip: 'すべてを zip でダウンロード',
+      stateWhole: '完全', stateDamaged: (n) => `損傷: ${n} バイトが不正`, statePartial: (n) => `不完全: ${n} バイトのみ`,
+      cellInFile: (path, from, to) => `${path} の ${from}–${to} バイト`, cellRole: (role) => `ファイルシステムの ${role}`,
+      holdsFiles: 'このディスクには 15 個のファイルはなく、独自のファイルシステムがあります。そのファイルを見てください。',
       compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
         : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
       mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
@@ -253,7 +271,13 @@
   };
 
   const $ = (id) => document.getElementById(id);
-  let lang = (navigator.language || 'en').toLowerCase().startsWith('ja') ? 'ja' : 'en';
+  // The language chosen last time, else the browser's.
+  const kLanguageKey = 'varnop-language';
+  const remembered = (() => {
+    try { return localStorage.getItem(kLanguageKey); } catch { return null; }
+  })();
+  let lang = remembered === 'ja' || remembered === 'en' ? remembered
+    : (navigator.language || 'en').toLowerCase().startsWith('ja') ? 'ja' : 'en';
   const say = (key, ...values) => {
     const text = words[lang][key] || words.en[key] || key;
     return typeof text === 'function' ? text(...values) : text;
@@ -295,9 +319,12 @@
 
   function applyLanguage() {
     document.documentElement.lang = lang;
+    document.title = say('pageTitle');
+    $('track-order').setAttribute('aria-label', say('trackOrder'));
     $('lang').value = lang;
     for (const node of document.querySelectorAll('[data-i18n]')) node.textContent = say(node.dataset.i18n);
     for (const [node, make] of spoken) node.textContent = make();
+    if ($('cut-log').textContent !== '') $('log-view').hidden = lang === 'en';
     spokenAttributes = spokenAttributes.filter(([node]) => node.isConnected);
     for (const [node, name, make] of spokenAttributes) node.setAttribute(name, make());
     for (const label of document.querySelectorAll('svg text.legend-label')) {
@@ -375,7 +402,10 @@
     shown = null;
     spoken = [];
     spokenAttributes = [];
+    $('log-view').hidden = true;
     for (const id of ['message', 'file-info', 'file-disks', 'cut-log', 'cut-status', 'cell-info', 'verdict-summary', 'copy-status']) $(id).textContent = '';
+    $('files').replaceChildren();
+    $('files-section').hidden = true;
     for (const id of ['reports', 'file-disks', 'cut-section', 'cut-files', 'download-zip', 'problems-section', 'skip-map',
       'legend-section', 'cell-section', 'dump-box', 'reading']) $(id).hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
@@ -491,13 +521,121 @@
     }
     showLegend();
     showProblems(report);
+    // The files first: a disk of a file system draws its map with them.
+    showFiles(report);
     report.disks.forEach(showDisk);
+    for (const k of shown.files.keys()) document.querySelector(`section.disk[data-disk="${k}"]`)?.classList.add('fs-disk');
     showCutDisks(report);
     $('cut-section').hidden = false;
     $('compare-section').hidden = !has('varnopDiff');
     showVerdict();
     $('find-section').hidden = false;
     applyLanguage();
+  }
+
+  // The files of each disk's own file system (varnopFiles), a table a disk: name, type, size
+  // and state, each file a download under the name d88get gives it, all of a disk's as one
+  // zip, both made when first followed; a file chosen outlines its sectors on the disk's map.
+  function showFiles(report) {
+    shown.files = new Map();
+    if (!has('varnopFiles')) return;
+    for (const disk of report.disks) {
+      const run = call('varnopFiles', ['number', 'number'], [0, disk.index]);
+      if (run.status !== 0) continue;
+      const listing = JSON.parse(utf8.decode(run.out));
+      shown.files.set(disk.index, listing);
+      $('files').append(filesOfDisk(disk.index, listing));
+    }
+    $('files-section').hidden = shown.files.size === 0;
+  }
+
+  function fileBytes(k, i) {
+    return call('varnopFileBytes', ['number', 'number', 'number'], [0, k, i]).out;
+  }
+
+  function filesOfDisk(k, listing) {
+    const block = el('div');
+    block.className = 'files-disk';
+    block.dataset.disk = k;
+    const system = listing.fileSystem;
+    block.append(speak(el('h3'), () => say('filesOfDisk', k, system.name, system.variant, listing.files.length,
+      grouped(system.freeBytes))));
+    const table = el('table');
+    table.className = 'files-table';
+    const head = el('tr');
+    for (const key of ['fileName', 'fileType', 'fileSize', 'fileState']) head.append(el('th', undefined, key));
+    table.createTHead().append(head);
+    const body = table.createTBody();
+    listing.files.forEach((f, i) => {
+      const row = el('tr');
+      row.dataset.file = f.path;
+      row.dataset.state = f.state;
+      if (f.state !== 'whole') row.classList.add('damaged');
+      const nameCell = el('td');
+      if (f.type === 'directory') {
+        nameCell.append(el('span', f.path));
+      } else {
+        const link = el('a', f.path);
+        link.className = 'fs-file';
+        link.href = '#';
+        link.download = f.hostPath.split('/').pop();
+        link.addEventListener('click', () => {
+          if (link.getAttribute('href') === '#') link.href = blobUrl(fileBytes(k, i), 'application/octet-stream');
+        });
+        nameCell.append(link);
+      }
+      const state = speak(el('td'), () => (f.state === 'whole' ? say('stateWhole')
+        : f.state === 'damaged' ? say('stateDamaged', grouped(f.spoiledBytes)) : say('statePartial', grouped(f.heldBytes))));
+      row.append(nameCell, el('td', f.type), el('td', grouped(f.size)), state);
+      row.addEventListener('click', () => chooseFile(k, f.path));
+      body.append(row);
+    });
+    const zipLink = el('a', undefined, 'filesZip');
+    zipLink.className = 'files-zip';
+    zipLink.href = '#';
+    zipLink.download = `${shown.base}-disk${k}-files.zip`;
+    zipLink.addEventListener('click', () => {
+      if (zipLink.getAttribute('href') !== '#') return;
+      const files = {};
+      listing.files.forEach((f, i) => { if (f.type !== 'directory') files[f.hostPath] = fileBytes(k, i); });
+      zipLink.href = blobUrl(fflate.zipSync(files, { level: 6, mtime: new Date(1980, 0, 1) }), 'application/zip');
+    });
+    const zipLine = el('p');
+    zipLine.append(zipLink);
+    block.append(table, zipLine);
+    return block;
+  }
+
+  // The file's row and outline marked chosen, the others not.
+  function chooseFile(k, path) {
+    const section = document.querySelector(`section.disk[data-disk="${k}"]`);
+    for (const row of document.querySelectorAll(`div.files-disk[data-disk="${k}"] tr[data-file]`)) {
+      row.classList.toggle('chosen', row.dataset.file === path);
+    }
+    const details = section && section.querySelector('details');
+    if (details && !details.open) details.open = true;
+    drawMap(k);
+    const map = mapOf(k);
+    if (!map) return;
+    for (const group of map.querySelectorAll('g.file')) group.classList.toggle('chosen', group.dataset.file === path);
+  }
+
+  // Which file of disk k holds the record of `d` in `track`, and which of its bytes; or the
+  // file system's role of its sector.
+  function heldBy(k, track, d) {
+    const listing = shown.files && shown.files.get(k);
+    if (!listing) return '';
+    for (const f of listing.files) {
+      for (const s of f.sectors) {
+        if (s.track === track && s.c === d.c && s.h === d.h && s.r === d.r && s.length > 0) {
+          return say('cellInFile', f.path, s.from, s.from + s.length - 1);
+        }
+      }
+    }
+    const g = listing.geometry;
+    const lsn = (d.c * g.sides + (g.sides === 2 ? d.h : 0)) * g.sectorsPerTrack + d.r - 1;
+    const run = listing.roles.find((r) => lsn >= r.lsn && lsn < r.lsn + r.count);
+    return run && run.role !== 'outside' ? say('cellRole', run.role) : '';
   }
 
   function showLegend() {
@@ -640,7 +778,8 @@
     if (!shown || shown.drawn.has(k)) return;
     shown.drawn.add(k);
     const disk = shown.report.disks[k];
-    const drawing = parseSvg(call('varnopMap', ['number', 'number'], [0, k]).out);
+    const entry = shown.files && shown.files.has(k) ? 'varnopFileMap' : 'varnopMap';
+    const drawing = parseSvg(call(entry, ['number', 'number'], [0, k]).out);
     drawing.dataset.disk = k;
     // A grid, named, whose instructions say how to move in it.
     drawing.setAttribute('role', 'grid');
@@ -653,6 +792,7 @@
     const title = drawing.querySelector('text.disk-title');
     if (title) speak(title, () => (disk.nameHex ? `${say('mapDisk')} ${k} "${diskName(disk)}"` : `${say('mapDisk')} ${k}`));
     trimUnlisted(drawing, disk);
+    titleRows(drawing, disk);
     markCells(drawing, k);
     drawing.addEventListener('mouseover', onCell);
     drawing.addEventListener('focusin', onCell);
@@ -660,6 +800,27 @@
     drawing.addEventListener('keydown', onKey);
     mapOf(k).replaceWith(drawing);
     markHits(k);
+  }
+
+  // Whether a problem of the disk names track t: a table entry's, or an overlap's two tracks.
+  const namesTrack = (p, t) => (['entry-in-header', 'entry-past-disk-end'].includes(p.code) && p.values.track === t) ||
+    (p.code === 'tracks-overlap' && (p.values.track === t || p.values.next === t));
+  // A row label's title in the page's language: the module writes d88info's words, kept for
+  // English; in another language the same lines are made from the problems' codes and values.
+  function titleRows(drawing, disk) {
+    const tracks = new Map(disk.tracks.map((t) => [t.track, t]));
+    for (const title of drawing.querySelectorAll('text.track-label > title')) {
+      const t = Number(title.closest('g.track').dataset.track);
+      const english = title.textContent;
+      const track = tracks.get(t);
+      speak(title, () => {
+        if (lang === 'en') return english;
+        const said = [...(track ? track.problems : []), ...disk.problems.filter((p) => namesTrack(p, t))]
+          .map((p) => `${p.code}: ${problemText(p, t)}`);
+        if (track && track.sectorsNotListed) said.push(say('notListed', track.sectorsNotListed));
+        return said.join('\n');
+      });
+    }
   }
 
   // Absent tracks after the last present one are drawn as one labelled line, not as a row each.
@@ -712,8 +873,9 @@
     const { track, kind } = cell.dataset;
     const k = Number(cell.closest('svg.disk-map').dataset.disk);
     const d = recordOf(k, Number(track), Number(cell.dataset.index));
+    const held = heldBy(k, Number(track), d);
     return `${say('track')} ${track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(kind)} · ${say('status')} 0x${hex2(d.status)} · ` +
-      `${say('byteCount', d.size)} · ${say('atOffset')} ${d.offset + shown.shift}`;
+      `${say('byteCount', d.size)} · ${say('atOffset')} ${d.offset + shown.shift}${held ? ` · ${held}` : ''}`;
   }
   function onCell(event) {
     const cell = event.target.closest('rect.sector');
@@ -777,7 +939,8 @@
   // 0xF0 to 0xFC of user-defined characters, 0xFD to 0xFF) are dots; half-width katakana stay.
   const isLead = (b) => (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xef);
   const isTrail = (b) => b >= 0x40 && b <= 0xfc && b !== 0x7f;
-  function textColumns(bytes, perRow) {
+  // A character starts at `boundary` (a hit's first byte) whatever the byte before it is.
+  function textColumns(bytes, perRow, boundary = -1) {
     const rows = [];
     let row = '';
     let i = 0;
@@ -785,7 +948,7 @@
     while (i < bytes.length) {
       if (i > 0 && i % perRow === 0 && rows.length < i / perRow) endRow();
       const b = bytes[i];
-      if (isLead(b) && i + 1 < bytes.length && isTrail(bytes[i + 1])) {
+      if (isLead(b) && i + 1 < bytes.length && i + 1 !== boundary && isTrail(bytes[i + 1])) {
         const ch = sjis.decode(bytes.subarray(i, i + 2));
         if (ch.length === 1 && ch !== '\ufffd') {
           row += ch;
@@ -805,20 +968,56 @@
   const narrow = () => window.matchMedia('(max-width: 40rem)').matches;
 
   // A hex dump of the record's bytes as the reader reads them, with their Shift_JIS text.
-  function showDump(cell) {
+  // The lines of a dump of `bytes`, the bytes from `from` to `to` (a hit's) marked.
+  function dumpLines(bytes, from = -1, to = -1) {
+    const perRow = narrow() ? 8 : 16;
+    const text = textColumns(bytes, perRow, from);
+    const lines = [];
+    for (let at = 0, line = 0; at < bytes.length; at += perRow, ++line) {
+      const row = [`${at.toString(16).padStart(4, '0')}  `];
+      const end = Math.min(bytes.length, at + perRow);
+      let plain = '';
+      for (let i = at; i < end; ++i) {
+        const sep = i + 1 < end ? ' ' : '';
+        if (i >= from && i < to) {
+          if (plain) row.push(plain);
+          plain = '';
+          const mark = el('mark', hex2(bytes[i]));
+          mark.className = 'hit';
+          row.push(mark, sep);
+        } else plain += hex2(bytes[i]) + sep;
+      }
+      plain += ' '.repeat((perRow - (end - at)) * 3);
+      row.push(`${plain}  ${text[line] || ''}`);
+      if (line > 0) lines.push('\n');
+      lines.push(...row);
+    }
+    return lines;
+  }
+
+  // Shows the bytes of `cell`'s record; `hit` marks a search hit's bytes, on into the sectors
+  // after it in sector-number order where it runs on.
+  function showDump(cell, hit = null) {
     const k = Number(cell.closest('svg.disk-map').dataset.disk);
     const d = cell.dataset;
     const bytes = sectorBytes(k, Number(d.track), Number(d.index));
-    const perRow = narrow() ? 8 : 16;
-    const text = textColumns(bytes, perRow);
-    const rows = [];
-    for (let at = 0, line = 0; at < bytes.length; at += perRow, ++line) {
-      const hex = Array.from(bytes.subarray(at, at + perRow), hex2).join(' ').padEnd(perRow * 3 - 1, ' ');
-      rows.push(`${at.toString(16).padStart(4, '0')}  ${hex}  ${text[line] || ''}`);
-    }
     spoken = spoken.filter(([node]) => node !== $('dump-title'));
     speak($('dump-title'), () => `${say('dumpOf')} ${say('mapDisk')} ${k} · ${cellText(cell)}`);
-    $('dump').textContent = rows.join('\n');
+    const parts = hit ? dumpLines(bytes, hit.dataOffset, hit.dataOffset + hit.length) : dumpLines(bytes);
+    let left = hit ? hit.dataOffset + hit.length - bytes.length : 0;
+    for (let r = Number(d.r) + 1; left > 0; ++r) {
+      // The next sector of the track in sector-number order, as the hit runs on into it.
+      const fields = recordsOf(k)[Number(d.track)] || [];
+      let index = -1;
+      for (let at = 0; at < fields.length && index < 0; at += kRecordFields) if (fields[at + 2] === r) index = at / kRecordFields;
+      if (index < 0) break;
+      const next = sectorBytes(k, Number(d.track), index);
+      const heading = speak(el('span'), () => `\n${say('sector')} ${r}\n`);
+      heading.className = 'next-sector';
+      parts.push(heading, ...dumpLines(next, 0, Math.min(left, next.length)));
+      left -= next.length;
+    }
+    $('dump').replaceChildren(...parts);
     $('dump-box').hidden = false;
     $('copy-status').textContent = '';
     spoken = spoken.filter(([node]) => node !== $('copy-status'));
@@ -1034,14 +1233,16 @@
       marked += f.marked;
     }
     const summary = $('verdict-summary');
-    const verdict = account.files.length === 0 ? 'no-disk' : unreadable ? 'unreadable'
-      : counts.sound === kFileCount ? 'whole' : counts.filler === kFileCount ? 'filler'
+    // A disk of a file system of its own is not the disk the fifteen files come from.
+    const verdict = account.files.length === 0 ? 'no-disk' : shown.files && shown.files.has(k) ? 'file-system'
+      : unreadable ? 'unreadable' : counts.sound === kFileCount ? 'whole' : counts.filler === kFileCount ? 'filler'
         : counts.absent === kFileCount ? 'absent' : 'partial';
     summary.dataset.state = verdict;
     spoken = spoken.filter(([node]) => node !== summary);
     speak(summary, () => {
       switch (verdict) {
         case 'no-disk': return say('verdictNoDisk', k);
+        case 'file-system': return say('holdsFiles');
         case 'unreadable': return say('verdictUnreadable', unreadable());
         case 'whole': return say('verdictAllWhole');
         case 'absent': return say('verdictNone');
@@ -1060,6 +1261,7 @@
       section.classList.toggle('cut-disk', Number(section.dataset.disk) === shown.cutDisk);
     }
     $('cut-log').textContent = '';
+    $('log-view').hidden = true;
     $('cut-status').textContent = '';
     $('cut-files').hidden = true;
     $('cut-files').tBodies[0].replaceChildren();
@@ -1165,7 +1367,9 @@
       chosen: (s) => `input ${s.input}'s copy, as --take asks`,
     };
     const diskLine = (d) => {
-      const value = (v) => (d.code === 'name' ? `"${v}"` : byte(v));
+      // A name as d88merge shows it: control bytes as \xNN.
+      const escaped = (v) => v.replace(/[\x00-\x1f\x7f]/g, (c) => `\\x${hex2(c.charCodeAt(0))}`);
+      const value = (v) => (d.code === 'name' ? `"${escaped(v)}"` : byte(v));
       if (d.code === 'added-disk') return `disk ${d.disk} ${d.code}: input ${d.input}'s disk ${d.inputDisk}, which input 1 does not hold`;
       if (d.code === 'tracks-overlap') {
         return `disk ${d.disk} ${d.code}: input ${d.input}: ${d.tracks} ${d.tracks === 1 ? 'track shares' : 'tracks share'} bytes with another of its tracks, the first track ${d.firstTrack}; not taken`;
@@ -1256,11 +1460,38 @@
     showImage({ name, fileName, bytes, shift: 0 });
   }
 
+  // varnop's lines in Japanese, each as the program prints it where it is none of these.
+  const markedJa = {
+    'an ID CRC error': 'ID CRC エラー', 'a data CRC error': 'データ CRC エラー',
+    'no address mark': 'アドレスマークなし', 'no data mark': 'データマークなし',
+  };
+  const logLinesJa = [
+    [/^cutting \.\.\. (.*)$/, (m) => `${m[1]} を切り出しています`],
+    [/^varnop: (.*): only (\d+) of (\d+) bytes found in the image$/,
+      (m) => `${m[1]}: イメージには ${grouped(Number(m[3]))} バイト中 ${grouped(Number(m[2]))} バイトしかありません`],
+    [/^varnop: (.*): track (\d+) sector (\d+) is marked in the image as (.*)$/,
+      (m) => (markedJa[m[4]] ? `${m[1]}: トラック ${m[2]} のセクタ ${m[3]} はイメージで「${markedJa[m[4]]}」の印が付いています` : null)],
+  ];
+  function logLineJa(line) {
+    for (const [pattern, make] of logLinesJa) {
+      const m = pattern.exec(line);
+      const said = m && make(m);
+      if (said) return said;
+    }
+    return line;
+  }
+  // The cut's log in the page's language, or as varnop prints it when asked.
+  function showLog(programLines) {
+    spoken = spoken.filter(([node]) => node !== $('cut-log'));
+    speak($('cut-log'), () => (lang === 'en' || $('log-exact').checked ? programLines : programLines.map(logLineJa)).join('\n'));
+    $('log-view').hidden = lang === 'en';
+  }
+
   function cutFiles() {
     if (!shown) return;
     const k = shown.cutDisk;
     const run = call('varnopCutDisk', ['number', 'number'], [0, k]);
-    $('cut-log').textContent = run.log.filter((line) => line !== '').join('\n');
+    showLog(run.log.filter((line) => line !== ''));
     const cut = new Map(JSON.parse(utf8.decode(run.out)).map((f) => [f.name, run.written.subarray(f.offset, f.offset + f.length)]));
     const account = cutAccount(k);
     const body = $('cut-files').tBodies[0];
@@ -1372,6 +1603,7 @@
 
   // The hits of the last search, and the cells marked for them.
   let found = [];
+  let foundLength = 0;  // bytes a hit spans
   function resetFind() {
     found = [];
     $('find-section').hidden = true;
@@ -1407,6 +1639,7 @@
       return;
     }
     found = answer.hits;
+    foundLength = hex.replace(/\s+/g, '').length >> 1;
     const status = [];
     if (answer.total === 0) status.push(el('span', undefined, 'noHits'));
     else status.push(`${answer.total.toLocaleString('en')} `, el('span', undefined, answer.total === 1 ? 'hit' : 'hits'));
@@ -1454,7 +1687,7 @@
     const cell = hitCell(hit);
     if (!cell) return;
     cell.classList.add('find-current');
-    showDump(cell);
+    showDump(cell, { dataOffset: hit.dataOffset, length: foundLength });
   }
 
   $('find-form').addEventListener('submit', (event) => {
@@ -1523,6 +1756,9 @@
   }));
   $('open-merged').addEventListener('click', guarded(openMerged));
   $('copy-hex').addEventListener('click', guarded(copyHex));
+  $('log-exact').addEventListener('change', () => {
+    for (const [node, make] of spoken) if (node === $('cut-log')) node.textContent = make();
+  });
   $('skip-map').addEventListener('click', (event) => {
     event.preventDefault();
     $('problems-section').focus({ preventScroll: true });
@@ -1547,10 +1783,19 @@
     const { k, track } = shown.dumped;
     const disk = shown.report.disks[k];
     const listed = disk.tracks.find((t) => t.track === track);
-    const parts = listed ? Array.from({ length: listed.records }, (_, i) => sectorBytes(k, track, i)) : [];
+    // In sector-number order (records of one number in stored order), or as stored.
+    const order = listed ? Array.from({ length: listed.records }, (_, i) => i) : [];
+    const fields = recordsOf(k)[track] || [];
+    if ($('track-order').value === 'number') order.sort((a, b) => fields[a * kRecordFields + 2] - fields[b * kRecordFields + 2] || a - b);
+    const parts = order.map((i) => sectorBytes(k, track, i));
     link.href = blobUrl(joined(parts.length ? parts : [new Uint8Array(0)]), 'application/octet-stream');
   });
-  $('lang').addEventListener('change', () => { lang = $('lang').value === 'ja' ? 'ja' : 'en'; applyLanguage(); });
+  $('track-order').addEventListener('change', () => { $('save-track').href = '#'; });
+  $('lang').addEventListener('change', () => {
+    lang = $('lang').value === 'ja' ? 'ja' : 'en';
+    try { localStorage.setItem(kLanguageKey, lang); } catch { /* a page that may not keep it */ }
+    applyLanguage();
+  });
   // Where the chosen cell's section goes back to in the side column.
   const home = el('div');
   home.id = 'side-home';

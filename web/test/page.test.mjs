@@ -568,7 +568,8 @@ describe('the words', () => {
     await page.click('button#cut');
     await page.waitForSelector('a#download-zip:not([hidden])');
     assert.equal(await page.textContent('#cut-files tr[data-file="MUS01"] td:last-child'), 'イメージには 8,192 バイト中 0 バイトしかありません');
-    // The log stays varnop's own.
+    // The log as varnop prints it, when asked.
+    await page.check('#log-exact');
     assert.deepEqual((await page.textContent('#cut-log')).split('\n'), varnopLines(fixture('damaged.d88')));
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-1280.png') });
@@ -597,6 +598,57 @@ describe('the words', () => {
     assert.equal(await page.textContent('#file-disks'),
       'This file holds more than 64 disks; disks 0 to 63 were read, and the cut takes disk 0. Choose another under “From disk”.');
     assert.equal(await page.locator('select#cut-disk option').count(), 64);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
+  test('has no English in the Japanese page but the program\'s lines asked for, and remembers the language', async () => {
+    const { page, trouble, context } = await openPage({ locale: 'en-US', viewport: { width: 1280, height: 800 } });
+    // Chosen once, the language is the next visit's too.
+    await page.selectOption('select#lang', 'ja');
+    await page.reload();
+    assert.equal(await page.inputValue('select#lang'), 'ja');
+    assert.equal(await page.title(), 'varnop: D88 ディスクのマップとファイルの切り出し');
+    await choose(page, fixture('damaged.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    await page.click('button#cut');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    await page.click('section.disk[data-disk="1"] summary');
+    await page.waitForSelector('section.disk[data-disk="1"] svg.disk-map rect.sector');
+    await page.focus('section.disk[data-disk="0"] rect.sector[tabindex="0"]');
+    await page.keyboard.press('Enter');
+    // Every text node, title and accessible name but the bytes and what the image names:
+    // words of two Latin letters or more are names, codes or abbreviations only.
+    const allowed = new Set(['varnop', 'D88', 'DAMAGED', 'JSON', 'zip', 'ID', 'CRC', 'FM', 'Shift_JIS', 'ASCII',
+      'MiB', 'English', 'Enter', 'DRIVER', 'C', 'H', 'R', 'N']);
+    const english = await page.evaluate((allowedWords) => {
+      const ok = new Set(allowedWords);
+      const texts = [];
+      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+        if (node.parentElement.closest('script, style, #dump, select#lang, .disk-name, a.file-link')) continue;
+        texts.push(node.textContent);
+      }
+      for (const e of document.querySelectorAll('[aria-label], [title]')) texts.push(e.getAttribute('aria-label') || e.getAttribute('title'));
+      const words = texts.join(' ').replace(/damaged(\.d88|-files\.zip)/g, '').replace(/0x[0-9A-F]+|\\x[0-9A-F]{2}/g, '').match(/[A-Za-z][A-Za-z0-9_]*(-[A-Za-z0-9]+)*/g) || [];
+      return [...new Set(words.filter((w) => /[A-Za-z].*[A-Za-z]/.test(w) && !ok.has(w) && !/^(MUS|PCM)0\d$/.test(w) &&
+        !/^[a-z]+(-[a-z]+)+$/.test(w)))];
+    }, [...allowed]);
+    assert.deepEqual(english, []);
+    // The log in Japanese, and as varnop prints it when asked.
+    const log = (await page.textContent('#cut-log')).split('\n');
+    assert.equal(log[0], 'DRIVER を切り出しています');
+    assert.ok(log.includes('DRIVER: イメージには 8,192 バイト中 4,608 バイトしかありません'), log.join('\n'));
+    await page.check('#log-exact');
+    assert.deepEqual((await page.textContent('#cut-log')).split('\n'), varnopLines(fixture('damaged.d88')));
+    // The map's row titles and accessible names follow the switch.
+    await page.selectOption('select#lang', 'en');
+    assert.equal(await page.getAttribute('section.disk[data-disk="0"] svg.disk-map', 'aria-label'), 'Map of disk 0');
+    assert.match(await page.textContent('section.disk[data-disk="0"] g.track[data-track="5"] title'), /^missing-sector: sector 3 missing$/);
+    assert.equal(await page.isVisible('#log-view'), false);
+    await page.selectOption('select#lang', 'ja');
+    assert.equal(await page.getAttribute('section.disk[data-disk="0"] svg.disk-map', 'aria-label'), 'ディスク 0 のマップ');
+    assert.equal(await page.textContent('section.disk[data-disk="0"] g.track[data-track="5"] title'), 'missing-sector: セクタ 3 がありません');
     assert.deepEqual(trouble, []);
     await context.close();
   });
@@ -813,9 +865,14 @@ describe('a phone, a keyboard and big files', () => {
     };
     const r = await cell.getAttribute('data-r');
     assert.deepEqual(await saved('#save-sector', `damaged-disk0-track6-r${r}.bin`), fileBytes(image, offset, size));
+    // A track's sectors in sector-number order, or as stored when asked.
     const track = d88infoJson(image).disks[0].tracks.find((t) => t.track === 6);
-    const whole = Buffer.concat(track.sectors.map((s) => fileBytes(image, s.dataOffset, s.dataSize)));
-    assert.deepEqual(await saved('#save-track', 'damaged-disk0-track6.bin'), whole);
+    const bytesOf = (sectors) => Buffer.concat(sectors.map((s) => fileBytes(image, s.dataOffset, s.dataSize)));
+    const byNumber = [...track.sectors].sort((a, b) => a.r - b.r);
+    assert.notDeepEqual(byNumber.map((s) => s.r), track.sectors.map((s) => s.r), 'stored out of order');
+    assert.deepEqual(await saved('#save-track', 'damaged-disk0-track6.bin'), bytesOf(byNumber));
+    await page.selectOption('#track-order', 'stored');
+    assert.deepEqual(await saved('#save-track', 'damaged-disk0-track6.bin'), bytesOf(track.sectors));
     await page.click('#copy-hex');
     await page.waitForSelector('#copy-hex[data-copied]');
     assert.equal(await page.textContent('#copy-status[role="status"]'), 'Copied.');
