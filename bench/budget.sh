@@ -21,6 +21,9 @@
 #   d88merge's of three 2D dumps at most 3 x cat's of the three, d88diff's of two at most
 #   2 x cat's of both,
 #   on each hostile image, varnop's and d88info's (text, JSON, map) wall time at most 5 x cat's,
+#   on each interleaved one d88split's at most 5 x cat's copying it to a file, writing at most
+#   its size, and d88merge's and d88diff's of it and a copy at most 5 x cat's of both, the
+#   merge writing at most both's size, and d88info --find-hex's at most 5 x cat's,
 #   d88ls's (text, JSON) on two hostile disks of a file system (bench/hostile_fs_image.cpp:
 #   every table entry chained to a random cluster, every directory entry a valid file in
 #   those chains) at most 5 x cat's;
@@ -58,7 +61,7 @@ fi
 
 echo "building in $build ..."
 cmake --preset bench -B "$build" >/dev/null
-cmake --build "$build" --target varnop varnop_floor d88info d88merge d88diff d88ls sample_image \
+cmake --build "$build" --target varnop varnop_floor d88info d88merge d88diff d88split d88ls sample_image \
   hostile_image hostile_fs_image dump_images d88conv conv_image >/dev/null
 
 scratch="$(mktemp -d)"
@@ -239,6 +242,63 @@ for kind in "${hostile_kinds[@]}"; do
   rm -f "$hostile"
 done
 
+# The programs for dumps and the search on the interleaved images: d88split beside cat
+# copying the image to a file, d88merge and d88diff of the image and a copy of it beside cat
+# of both, d88info --find-hex beside cat of the image, taking turns. d88merge refuses them (no
+# track of either can be compared), d88diff finds differences.
+dump_kinds=(interleaved interleaved-spaced interleaved-long interleaved-dense interleaved-shared
+  interleaved-64)
+dump_programs=(split catcopy merge diff cat2 find cat1)
+d88split="$build/split/d88split"
+declare -A wall_dump_hostile written_dump_hostile dump_hostile_size times_dump_hostile
+dump_hostile_once() {  # dump_hostile_once PROGRAM IMAGE COPY
+  local start=$EPOCHREALTIME status=0
+  case "$1" in
+    split) (cd "$scratch/split" && "$d88split" "$2" >/dev/null 2>&1) || status=$? ;;
+    catcopy) cat "$2" >"$scratch/split/copy" ;;
+    merge) "$d88merge" -o "$scratch/split/merged.d88" "$2" "$3" >/dev/null 2>&1 || status=$? ;;
+    diff) "$d88diff" "$2" "$3" >/dev/null 2>&1 || status=$? ;;
+    cat2) cat "$2" "$3" >/dev/null ;;
+    find) "$d88info" --find-hex 82A0 "$2" >/dev/null || status=$? ;;
+    cat1) cat "$2" >/dev/null ;;
+  esac
+  local end=$EPOCHREALTIME
+  if [ $status -gt 2 ]; then
+    echo "budget.sh: $1 on $2 ended with status $status" >&2
+    exit 1
+  fi
+  times_dump_hostile[$1]+="$(( ${end/./} - ${start/./} )) "
+  # What it wrote, at most what it read: every disk of the split, the merged image.
+  local written=0
+  for f in "$scratch"/split/*.d88; do
+    [ -e "$f" ] && written=$((written + $(stat -c %s "$f")))
+  done
+  if [ "${written_dump_hostile[$kind,$1]:-0}" -lt $written ]; then
+    written_dump_hostile[$kind,$1]=$written
+  fi
+  rm -rf "$scratch/split"
+  mkdir "$scratch/split"
+}
+mkdir -p "$scratch/split"
+for kind in "${dump_kinds[@]}"; do
+  hostile="$scratch/$kind.d88"
+  copy="$scratch/$kind.copy.d88"
+  "$build/bench/hostile_image" "$kind" "$hostile"
+  cp "$hostile" "$copy"
+  dump_hostile_size[$kind]=$(stat -c %s "$hostile")
+  times_dump_hostile=()
+  cat "$hostile" "$copy" >/dev/null
+  for ((i = 0; i < hostile_runs; i++)); do
+    for ((j = 0; j < ${#dump_programs[@]}; j++)); do
+      dump_hostile_once "${dump_programs[(i + j) % ${#dump_programs[@]}]}" "$hostile" "$copy"
+    done
+  done
+  for program in "${dump_programs[@]}"; do
+    wall_dump_hostile[$kind,$program]=$(printf '%s\n' ${times_dump_hostile[$program]} | median)
+  done
+  rm -f "$hostile" "$copy"
+done
+
 # The hostile disks of a file system: every table entry chained to a random cluster, every
 # directory entry a valid file in those chains. d88ls, as text and JSON, and cat take turns;
 # d88ls finds problems, so exits 2.
@@ -362,6 +422,24 @@ for kind in "${hostile_kinds[@]}"; do
     d88info "${wall_hostile[$kind,text]}" "d88info --json" "${wall_hostile[$kind,json]}" \
     "d88info --map" "${wall_hostile[$kind,map]}" cat "${wall_hostile[$kind,cat]}"
 done
+for kind in "${dump_kinds[@]}"; do
+  printf '\nhostile image %s for the programs for dumps: %d bytes; median of %d timed runs\n\n' \
+    "$kind" "${dump_hostile_size[$kind]}" "$hostile_runs"
+  printf '%-26s %12s %14s\n' program "wall (us)" "written (B)"
+  for program in "${dump_programs[@]}"; do
+    case "$program" in
+      split) label="d88split IMAGE" ;;
+      catcopy) label="cat IMAGE > COPY" ;;
+      merge) label="d88merge IMAGE COPY" ;;
+      diff) label="d88diff IMAGE COPY" ;;
+      cat2) label="cat IMAGE COPY" ;;
+      find) label="d88info --find-hex 82A0" ;;
+      cat1) label="cat IMAGE" ;;
+    esac
+    printf '%-26s %12d %14d\n' "$label" "${wall_dump_hostile[$kind,$program]}" \
+      "${written_dump_hostile[$kind,$program]:-0}"
+  done
+done
 echo
 
 status=0
@@ -418,6 +496,24 @@ for kind in "${hostile_kinds[@]}"; do
       "${wall_hostile[$kind,$program]} <= 5 * $cat_time" \
       "$(awk "BEGIN { printf \"%.2f x\", ${wall_hostile[$kind,$program]} / $cat_time }")"
   done
+done
+for kind in "${dump_kinds[@]}"; do
+  size=${dump_hostile_size[$kind]}
+  check "d88split on the hostile image $kind at most 5 x cat's wall time copying it" \
+    "${wall_dump_hostile[$kind,split]} <= 5 * ${wall_dump_hostile[$kind,catcopy]}" \
+    "$(awk "BEGIN { printf \"%.2f x\", ${wall_dump_hostile[$kind,split]} / ${wall_dump_hostile[$kind,catcopy]} }")"
+  check "d88split on the hostile image $kind writes at most the image's size" \
+    "${written_dump_hostile[$kind,split]:-0} <= $size" "${written_dump_hostile[$kind,split]:-0} bytes"
+  for program in merge diff; do
+    check "d88$program of the hostile image $kind and a copy at most 5 x cat's wall time of both" \
+      "${wall_dump_hostile[$kind,$program]} <= 5 * ${wall_dump_hostile[$kind,cat2]}" \
+      "$(awk "BEGIN { printf \"%.2f x\", ${wall_dump_hostile[$kind,$program]} / ${wall_dump_hostile[$kind,cat2]} }")"
+  done
+  check "d88info --find-hex on the hostile image $kind at most 5 x cat's wall time" \
+    "${wall_dump_hostile[$kind,find]} <= 5 * ${wall_dump_hostile[$kind,cat1]}" \
+    "$(awk "BEGIN { printf \"%.2f x\", ${wall_dump_hostile[$kind,find]} / ${wall_dump_hostile[$kind,cat1]} }")"
+  check "d88merge of the hostile image $kind and a copy writes at most both's size" \
+    "${written_dump_hostile[$kind,merge]:-0} <= 2 * $size" "${written_dump_hostile[$kind,merge]:-0} bytes"
 done
 for kind in "${fs_kinds[@]}"; do
   cat_time=${wall_fs[$kind,cat]}

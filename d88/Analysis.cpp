@@ -488,7 +488,8 @@ void outlineDisks(D88Image& image, const FileReport& file, DiskOutline (&outline
     }
 }
 
-void findOverlappingTracks(D88Image& image, bool (&overlapping)[kTrackCount]) {
+void findOverlappingTracks(D88Image& image, bool (&overlapping)[kTrackCount],
+                           bool sameStartShares) {
     // Each distinct start walked once, all in one pass, keeping no record.
     int walkOf[kTrackCount];
     int walked[kTrackCount];
@@ -525,7 +526,7 @@ void findOverlappingTracks(D88Image& image, bool (&overlapping)[kTrackCount]) {
     }
     for (int t = 0; t < kTrackCount; ++t) {
         if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
-        overlapping[t] = walkOverlaps[walkOf[t]] || sharers[walkOf[t]] > 1;
+        overlapping[t] = walkOverlaps[walkOf[t]] || (sameStartShares && sharers[walkOf[t]] > 1);
     }
 }
 

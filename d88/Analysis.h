@@ -446,7 +446,10 @@ void outlineDisks(D88Image& image, const FileReport& file, DiskOutline (&outline
 // into another's or another's into it, or both start at one offset (tracks-overlap, here
 // between any two, not only neighbours). All in one forward pass over the disk, which keeps
 // no record: a program that then walks only the others walks each byte of the disk once.
-void findOverlappingTracks(D88Image& image, bool (&overlapping)[kTrackCount]);
+// With `sameStartShares` false, tracks whose entries are equal, and which thus walk the same
+// records, are not marked for that alone.
+void findOverlappingTracks(D88Image& image, bool (&overlapping)[kTrackCount],
+                           bool sameStartShares = true);
 
 // Selects disk k and analyzes its header and every present track. False when the header can
 // no longer be read (the file shrank since it was opened).

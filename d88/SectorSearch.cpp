@@ -1,5 +1,7 @@
 #include "d88/SectorSearch.h"
 
+#include "d88/Analysis.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -70,8 +72,13 @@ DiskSearch SectorSearch::searchDisk(D88Image& image, int k, const SearchPattern&
     fileSize_ = image.fileSize();
     searchedCount_ = 0;
     keptCount_ = 0;
+    findOverlappingTracks(image, overlapping_, false);
     for (int t = 0; t < kTrackCount && result.readError == 0; ++t) {
         if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
+        if (overlapping_[t]) {
+            hits.notSearched(k, t);
+            continue;
+        }
         const std::int32_t entry = image.trackEntry(t);
         const SearchedEntry* before = searchedBefore(entry);
         if (before != nullptr && before->kept) {

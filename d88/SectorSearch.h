@@ -17,6 +17,8 @@
 // - Every start is a hit, so hits may overlap ("AA" in "AAA" is found twice).
 // - Hits come in order of track, then of the record's stored position, then of offset. A
 //   track whose table entry repeats another's holds the same records, and shows them again.
+// - A track whose bytes are shared with another track's, but for that repeat of an entry, is
+//   not searched (SearchHits::notSearched says which): the others are walked once each.
 //
 // Storage is fixed and held by the object, which is large (a track may hold up to 65,535
 // records): a program keeps one in static storage.
@@ -62,6 +64,13 @@ struct SearchHit {
 class SearchHits {
 public:
     virtual void found(const SearchHit& hit) = 0;
+    // Track `track` of disk `disk` is not searched: its bytes are shared with another track's
+    // (its records run into another's or another's into it), so its data is other tracks'
+    // records and data, and searching every such track would read the disk once a track.
+    virtual void notSearched(int disk, int track) {
+        (void)disk;
+        (void)track;
+    }
 
 protected:
     ~SearchHits() = default;
@@ -107,6 +116,7 @@ private:
     const SearchedEntry* searchedBefore(std::int32_t entry) const;
 
     SearchedEntry searched_[kTrackCount];
+    bool overlapping_[kTrackCount];
     int searchedCount_ = 0;
     SearchHit keptHits_[kMaxKeptHits];
     int keptCount_ = 0;

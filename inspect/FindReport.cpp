@@ -28,4 +28,12 @@ void FindReport::found(const d88::SearchHit& hit) {
     out_.advance(at);
 }
 
+void FindReport::notSearched(int disk, int track) {
+    out_.literal("disk ");
+    out_.decimal(disk);
+    out_.literal(" track ");
+    out_.decimal(track);
+    out_.literal(" not searched: its bytes are shared with another track\n");
+}
+
 }  // namespace inspect

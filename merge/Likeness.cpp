@@ -17,12 +17,29 @@ bool DiskComparer::readData(d88::D88Image& image, const d88::SectorDetails& sect
     return image.readFileBytes(sector.dataOffset, data, held) == held;
 }
 
+void DiskComparer::overlappingOf(d88::D88Image& image, bool (&overlapping)[d88::kTrackCount]) {
+    // A disk is compared with many others when the disks are paired: it is walked for this once.
+    const std::int32_t offset = image.diskFacts().offset;
+    for (int i = 0; i < knownCount_; ++i) {
+        if (known_[i].image == &image && known_[i].offset == offset) {
+            std::memcpy(overlapping, known_[i].overlapping, sizeof overlapping);
+            return;
+        }
+    }
+    d88::findOverlappingTracks(image, overlapping);
+    if (knownCount_ == kMaxKnown) return;
+    Known& known = known_[knownCount_++];
+    known.image = &image;
+    known.offset = offset;
+    std::memcpy(known.overlapping, overlapping, sizeof overlapping);
+}
+
 bool DiskComparer::compare(d88::D88Image& first, d88::D88Image& other, Likeness& likeness) {
     likeness = Likeness{};
     // Tracks that share their bytes are compared no more than they are merged, and the others
     // are walked each once.
-    d88::findOverlappingTracks(other, overlapping_[1]);
-    d88::findOverlappingTracks(first, overlapping_[0]);
+    overlappingOf(other, overlapping_[1]);
+    overlappingOf(first, overlapping_[0]);
     for (int track = 0; track < d88::kTrackCount; ++track) {
         if (overlapping_[0][track] || overlapping_[1][track]) continue;
         d88::loadTrackSectors(other, track, tracks_[1]);

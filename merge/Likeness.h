@@ -8,6 +8,7 @@
 
 #include "d88/D88Image.h"
 #include "d88/SectorMatch.h"
+#include "merge/Merge.h"
 
 namespace merge {
 
@@ -25,13 +26,28 @@ public:
     // `other` holds the track, sectors matched by their ID. False when a read fails (the
     // images' readError() tells) or a track holds more than kMaxDumpTrackRecords records.
     bool compare(d88::D88Image& first, d88::D88Image& other, Likeness& likeness);
+    // Forgets which tracks of the disks compared so far share their bytes: the images are
+    // about to be opened anew.
+    void forgetDisks() { knownCount_ = 0; }
 
 private:
+    // Which tracks of the selected disk of `image` share their bytes with another track
+    // (d88::findOverlappingTracks), found once a disk.
+    void overlappingOf(d88::D88Image& image, bool (&overlapping)[d88::kTrackCount]);
+
     bool readData(d88::D88Image& image, const d88::SectorDetails& sector, unsigned char* data,
                   int& held);
 
     d88::TrackSectors tracks_[2];
     bool overlapping_[2][d88::kTrackCount];
+    struct Known {
+        const d88::D88Image* image;
+        std::int32_t offset;  // of the disk in its file
+        bool overlapping[d88::kTrackCount];
+    };
+    static constexpr int kMaxKnown = kMaxInputs * d88::kMaxDisks;
+    Known known_[kMaxKnown];
+    int knownCount_ = 0;
     d88::SectorMatcher matcher_;
     int partners_[d88::kMaxDumpTrackRecords + 1];
     unsigned char data_[2][d88::kMaxDataSize];

@@ -858,6 +858,8 @@ bool saidAllDisksRead() {
 // Merges the inputs `inputs` has opened into the image `out`: a file of that name, or `sink`
 // where one is given, which `out` then names in what is said. Returns the exit status.
 int mergeOpened(const char* out, d88::ByteSink* sink) {
+    // The images are opened anew: what was found of their disks before is forgotten.
+    comparer.forgetDisks();
     if (inputs.image(0).diskCount() == 0) {
         output::reportProblem(kProgram, output::Failure::kNoDiskImage, inputs.path(0),
                               "no disk image found");

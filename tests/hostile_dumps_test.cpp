@@ -1,7 +1,9 @@
-// d88merge on dumps whose tables lead tracks into one another's bytes, and on files of more
-// disks than a file is read for: what is taken, what is said, and how much is written.
+// d88merge, d88diff and d88info --find on disks whose tables lead tracks into one another's
+// bytes, and d88merge on files of more disks than a file is read for: what is taken or
+// searched, what is said, and how much is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -108,6 +110,32 @@ TEST(HostileDumps, AComparisonLeavesOutATrackWhoseBytesAFileSharesWithAnother) {
               "compared\n"
               "compared 96 sectors: 0 differ, 0 only in A, 0 only in B, 0 tracks in another "
               "order\n");
+}
+
+TEST(HostileDumps, ASearchLeavesOutATrackWhoseBytesAreSharedWithAnother) {
+    // Track 5 of the crossed disk walks track 4's records from its second on: searched, it
+    // showed track 4's sectors as its own; neither track's data is theirs alone.
+    Disk clean = d88test::standardDisk(8, 16, 1, 0);
+    for (int t : {3, 4, 6}) {
+        std::fill(clean.tracks[t].sectors[1].data.begin(), clean.tracks[t].sectors[1].data.end(),
+                  0xAB);
+    }
+    Disk crossed = clean;
+    crossed.trackEntryOverrides[5] = entryOf(d88test::buildImage(clean), 4) + 16 + 256;
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("crossed.d88"), d88test::buildImage(crossed)));
+    const RunResult result =
+        testsupport::runIn(D88INFO_PROGRAM, dir, {"--find-hex", "ABABABABABABABAB", "crossed.d88"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    // Track 3's and track 6's sectors 2 hold 249 hits each; tracks 4 and 5 are said instead.
+    EXPECT_NE(result.out.find("disk 0 track 4 not searched: its bytes are shared with another "
+                              "track\ndisk 0 track 5 not searched: its bytes are shared with "
+                              "another track\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 2 * 249 + 2);
+    EXPECT_EQ(result.out.find(" track 4 id"), std::string::npos);
+    EXPECT_EQ(result.out.find(" track 5 id"), std::string::npos);
 }
 
 }  // namespace

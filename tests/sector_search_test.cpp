@@ -323,7 +323,8 @@ TEST(SectorSearch, FindsHitsAsTheRecordsHoldThem) {
 
 TEST(SectorSearch, ReadsATrackOnceForAllTheTracksOfItsEntry) {
     // A track larger than what one read of the reader takes, and all 164 entries pointing
-    // at it: the disk's bytes are read about once, not once a track.
+    // at it: the disk's bytes are read about twice (once by the pass that tells tracks that
+    // share their bytes, once by the search), not once a track.
     Disk disk;
     for (int r = 1; r <= 4; ++r) disk.tracks[0].sectors.push_back(sectorWith({0, 0, r, 6}));
     for (Sector& sector : disk.tracks[0].sectors) sector.data.assign(60000, '.');
@@ -336,7 +337,7 @@ TEST(SectorSearch, ReadsATrackOnceForAllTheTracksOfItsEntry) {
     Collected collected;
     const std::int64_t before = opened.image.bytesRead();
     EXPECT_EQ(sharedSearch().searchDisk(opened.image, 0, pattern, collected).hits, d88::kTrackCount);
-    EXPECT_LT(opened.image.bytesRead() - before, 2 * std::int64_t(bytes.size()));
+    EXPECT_LT(opened.image.bytesRead() - before, 3 * std::int64_t(bytes.size()));
     ASSERT_EQ(collected.hits.size(), std::size_t(d88::kTrackCount));
     for (int t = 0; t < d88::kTrackCount; ++t) {
         EXPECT_EQ(collected.hits[std::size_t(t)],

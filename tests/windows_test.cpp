@@ -138,7 +138,7 @@ TEST(DumpPrograms, NamesInAnyScriptAreReadAndWritten) {
         D88MERGE_PROGRAM, {"-o", disk + ".d88", disk + "1.d88", disk + "2.d88"}, options);
     EXPECT_EQ(merged.exitStatus, 0) << merged.err;
     EXPECT_EQ(merged.out.substr(merged.out.find("merged")),
-              "merged 64 sectors: 1 repaired, 0 conflicts, 0 still bad\n");
+              "merged 64 sectors: 1 repaired, 0 filled, 0 conflicts, 0 still bad, 0 left out\n");
     const d88test::Bytes cleanBytes = d88test::buildImage(clean);
     EXPECT_TRUE(testsupport::readFile(dir.file(disk + ".d88")) ==
                 std::string(cleanBytes.begin(), cleanBytes.end()));
@@ -146,7 +146,8 @@ TEST(DumpPrograms, NamesInAnyScriptAreReadAndWritten) {
     const testsupport::RunResult compared =
         testsupport::runProgram(D88DIFF_PROGRAM, {disk + ".d88", disk + "2.d88"}, options);
     EXPECT_EQ(compared.exitStatus, 0) << compared.err;
-    EXPECT_EQ(compared.out, "compared 64 sectors: 0 differ\n");
+    EXPECT_EQ(compared.out,
+              "compared 64 sectors: 0 differ, 0 only in A, 0 only in B, 0 tracks in another order\n");
 
     const testsupport::RunResult split =
         testsupport::runProgram(D88SPLIT_PROGRAM, {disk + ".d88"}, options);

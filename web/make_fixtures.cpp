@@ -74,7 +74,8 @@ Bytes entriesInHeader(int count) {
 }
 
 // Text to find: "HELLO" on both disks, and the Shift_JIS "\x82\xA0\x82\xA2\x82\xA4" (あいう)
-// running from the end of sector 5 into sector 6 of track 1, stored in scrambled order.
+// running from the end of sector 5 into sector 6 of track 1, stored in scrambled order, after
+// a lead byte that would pair with its first byte.
 Bytes findable() {
     Disk first = d88test::standardDisk(4, 16, 1, 0xF1D0u, 0);
     Disk second = d88test::standardDisk(2, 16, 1, 0xF1D1u, 1);
@@ -88,7 +89,7 @@ Bytes findable() {
         }
     };
     write(first, 0, 3, 10, "HELLO");
-    write(first, 1, 5, -1, "\x82\xA0\x82\xA2");
+    write(first, 1, 5, -1, "\x81\x82\xA0\x82\xA2");  // a lead byte, 0x81, just before it
     write(first, 1, 6, 0, "\x82\xA4");
     write(second, 1, 2, 100, "HELLO");
     return d88test::buildImage({first, second});

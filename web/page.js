@@ -27,7 +27,8 @@
       track: 'track', sector: 'sector', dumpOf: 'Bytes of', loading: 'Reading…',
       selectCell: 'Point at or focus a cell for its details; choose it for its bytes.',
       notShown: 'not drawn until opened', cutDisk: 'From disk', status: 'status', atOffset: 'offset',
-      saveSector: 'Save this sector', saveTrack: "Save this track's sectors", copyHex: 'Copy as hex',
+      saveSector: 'Save this sector', saveTrack: "Save this track's sectors",
+      orderNumber: 'in sector-number order', orderStored: 'in stored order', trackOrder: "Order of the track's sectors", copyHex: 'Copy as hex',
       copied: 'Copied.', mapDisk: 'disk', logExact: 'show as the program prints it',
       cutDone: (files, warned) => `${files === 1 ? '1 file' : `${files} files`} cut${warned ? `, ${warned === 1 ? '1 with a warning' : `${warned} with warnings`}` : ''}.`,
       openShifted: 'Open the file as if it started there',
@@ -107,7 +108,8 @@
       track: 'トラック', sector: 'セクタ', dumpOf: 'バイト列:', loading: '読み込み中…',
       selectCell: 'セルを指すかフォーカスすると詳細を、選ぶとバイト列を表示します。',
       notShown: '開くと描画します', cutDisk: '切り出すディスク', status: 'ステータス', atOffset: 'オフセット',
-      saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存', copyHex: '16 進でコピー',
+      saveSector: 'このセクタを保存', saveTrack: 'このトラックのセクタを保存',
+      orderNumber: 'セクタ番号順', orderStored: '格納順', trackOrder: 'トラックのセクタの順序', copyHex: '16 進でコピー',
       copied: 'コピーしました。', mapDisk: 'ディスク', logExact: 'プログラムが出力するとおりに表示',
       cutDone: (files, warned) => `${files} 個のファイルを切り出しました${warned ? ` (警告のあるもの ${warned} 個)` : ''}。`,
       openShifted: 'ファイルがここから始まるものとして開く',
@@ -318,6 +320,7 @@
   function applyLanguage() {
     document.documentElement.lang = lang;
     document.title = say('pageTitle');
+    $('track-order').setAttribute('aria-label', say('trackOrder'));
     $('lang').value = lang;
     for (const node of document.querySelectorAll('[data-i18n]')) node.textContent = say(node.dataset.i18n);
     for (const [node, make] of spoken) node.textContent = make();
@@ -936,7 +939,8 @@
   // 0xF0 to 0xFC of user-defined characters, 0xFD to 0xFF) are dots; half-width katakana stay.
   const isLead = (b) => (b >= 0x81 && b <= 0x9f) || (b >= 0xe0 && b <= 0xef);
   const isTrail = (b) => b >= 0x40 && b <= 0xfc && b !== 0x7f;
-  function textColumns(bytes, perRow) {
+  // A character starts at `boundary` (a hit's first byte) whatever the byte before it is.
+  function textColumns(bytes, perRow, boundary = -1) {
     const rows = [];
     let row = '';
     let i = 0;
@@ -944,7 +948,7 @@
     while (i < bytes.length) {
       if (i > 0 && i % perRow === 0 && rows.length < i / perRow) endRow();
       const b = bytes[i];
-      if (isLead(b) && i + 1 < bytes.length && isTrail(bytes[i + 1])) {
+      if (isLead(b) && i + 1 < bytes.length && i + 1 !== boundary && isTrail(bytes[i + 1])) {
         const ch = sjis.decode(bytes.subarray(i, i + 2));
         if (ch.length === 1 && ch !== '\ufffd') {
           row += ch;
@@ -964,20 +968,56 @@
   const narrow = () => window.matchMedia('(max-width: 40rem)').matches;
 
   // A hex dump of the record's bytes as the reader reads them, with their Shift_JIS text.
-  function showDump(cell) {
+  // The lines of a dump of `bytes`, the bytes from `from` to `to` (a hit's) marked.
+  function dumpLines(bytes, from = -1, to = -1) {
+    const perRow = narrow() ? 8 : 16;
+    const text = textColumns(bytes, perRow, from);
+    const lines = [];
+    for (let at = 0, line = 0; at < bytes.length; at += perRow, ++line) {
+      const row = [`${at.toString(16).padStart(4, '0')}  `];
+      const end = Math.min(bytes.length, at + perRow);
+      let plain = '';
+      for (let i = at; i < end; ++i) {
+        const sep = i + 1 < end ? ' ' : '';
+        if (i >= from && i < to) {
+          if (plain) row.push(plain);
+          plain = '';
+          const mark = el('mark', hex2(bytes[i]));
+          mark.className = 'hit';
+          row.push(mark, sep);
+        } else plain += hex2(bytes[i]) + sep;
+      }
+      plain += ' '.repeat((perRow - (end - at)) * 3);
+      row.push(`${plain}  ${text[line] || ''}`);
+      if (line > 0) lines.push('\n');
+      lines.push(...row);
+    }
+    return lines;
+  }
+
+  // Shows the bytes of `cell`'s record; `hit` marks a search hit's bytes, on into the sectors
+  // after it in sector-number order where it runs on.
+  function showDump(cell, hit = null) {
     const k = Number(cell.closest('svg.disk-map').dataset.disk);
     const d = cell.dataset;
     const bytes = sectorBytes(k, Number(d.track), Number(d.index));
-    const perRow = narrow() ? 8 : 16;
-    const text = textColumns(bytes, perRow);
-    const rows = [];
-    for (let at = 0, line = 0; at < bytes.length; at += perRow, ++line) {
-      const hex = Array.from(bytes.subarray(at, at + perRow), hex2).join(' ').padEnd(perRow * 3 - 1, ' ');
-      rows.push(`${at.toString(16).padStart(4, '0')}  ${hex}  ${text[line] || ''}`);
-    }
     spoken = spoken.filter(([node]) => node !== $('dump-title'));
     speak($('dump-title'), () => `${say('dumpOf')} ${say('mapDisk')} ${k} · ${cellText(cell)}`);
-    $('dump').textContent = rows.join('\n');
+    const parts = hit ? dumpLines(bytes, hit.dataOffset, hit.dataOffset + hit.length) : dumpLines(bytes);
+    let left = hit ? hit.dataOffset + hit.length - bytes.length : 0;
+    for (let r = Number(d.r) + 1; left > 0; ++r) {
+      // The next sector of the track in sector-number order, as the hit runs on into it.
+      const fields = recordsOf(k)[Number(d.track)] || [];
+      let index = -1;
+      for (let at = 0; at < fields.length && index < 0; at += kRecordFields) if (fields[at + 2] === r) index = at / kRecordFields;
+      if (index < 0) break;
+      const next = sectorBytes(k, Number(d.track), index);
+      const heading = speak(el('span'), () => `\n${say('sector')} ${r}\n`);
+      heading.className = 'next-sector';
+      parts.push(heading, ...dumpLines(next, 0, Math.min(left, next.length)));
+      left -= next.length;
+    }
+    $('dump').replaceChildren(...parts);
     $('dump-box').hidden = false;
     $('copy-status').textContent = '';
     spoken = spoken.filter(([node]) => node !== $('copy-status'));
@@ -1327,7 +1367,9 @@
       chosen: (s) => `input ${s.input}'s copy, as --take asks`,
     };
     const diskLine = (d) => {
-      const value = (v) => (d.code === 'name' ? `"${v}"` : byte(v));
+      // A name as d88merge shows it: control bytes as \xNN.
+      const escaped = (v) => v.replace(/[\x00-\x1f\x7f]/g, (c) => `\\x${hex2(c.charCodeAt(0))}`);
+      const value = (v) => (d.code === 'name' ? `"${escaped(v)}"` : byte(v));
       if (d.code === 'added-disk') return `disk ${d.disk} ${d.code}: input ${d.input}'s disk ${d.inputDisk}, which input 1 does not hold`;
       if (d.code === 'tracks-overlap') {
         return `disk ${d.disk} ${d.code}: input ${d.input}: ${d.tracks} ${d.tracks === 1 ? 'track shares' : 'tracks share'} bytes with another of its tracks, the first track ${d.firstTrack}; not taken`;
@@ -1561,6 +1603,7 @@
 
   // The hits of the last search, and the cells marked for them.
   let found = [];
+  let foundLength = 0;  // bytes a hit spans
   function resetFind() {
     found = [];
     $('find-section').hidden = true;
@@ -1596,6 +1639,7 @@
       return;
     }
     found = answer.hits;
+    foundLength = hex.replace(/\s+/g, '').length >> 1;
     const status = [];
     if (answer.total === 0) status.push(el('span', undefined, 'noHits'));
     else status.push(`${answer.total.toLocaleString('en')} `, el('span', undefined, answer.total === 1 ? 'hit' : 'hits'));
@@ -1643,7 +1687,7 @@
     const cell = hitCell(hit);
     if (!cell) return;
     cell.classList.add('find-current');
-    showDump(cell);
+    showDump(cell, { dataOffset: hit.dataOffset, length: foundLength });
   }
 
   $('find-form').addEventListener('submit', (event) => {
@@ -1739,9 +1783,14 @@
     const { k, track } = shown.dumped;
     const disk = shown.report.disks[k];
     const listed = disk.tracks.find((t) => t.track === track);
-    const parts = listed ? Array.from({ length: listed.records }, (_, i) => sectorBytes(k, track, i)) : [];
+    // In sector-number order (records of one number in stored order), or as stored.
+    const order = listed ? Array.from({ length: listed.records }, (_, i) => i) : [];
+    const fields = recordsOf(k)[track] || [];
+    if ($('track-order').value === 'number') order.sort((a, b) => fields[a * kRecordFields + 2] - fields[b * kRecordFields + 2] || a - b);
+    const parts = order.map((i) => sectorBytes(k, track, i));
     link.href = blobUrl(joined(parts.length ? parts : [new Uint8Array(0)]), 'application/octet-stream');
   });
+  $('track-order').addEventListener('change', () => { $('save-track').href = '#'; });
   $('lang').addEventListener('change', () => {
     lang = $('lang').value === 'ja' ? 'ja' : 'en';
     try { localStorage.setItem(kLanguageKey, lang); } catch { /* a page that may not keep it */ }

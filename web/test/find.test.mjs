@@ -71,6 +71,22 @@ test('finds text and hex bytes as d88info does, lists the hits and marks them', 
   assert.deepEqual(kana.hits[0].slice(0, 3), [0, 1, 5]);
   assert.match(await page.textContent('#find-hits li'), / · 2 sectors$/);
   assert.deepEqual(await marked(0), [[1, 5]], 'the last search\'s marks only');
+  // Chosen, its bytes are marked in the dump, on into the next sector in sector-number order,
+  // and its text column starts a character at the hit: あい at the end of sector 5, う after.
+  await page.click('#find-hits li button');
+  assert.deepEqual(await page.$$eval('#dump mark.hit', (ms) => ms.map((m) => m.textContent)), ['82', 'A0', '82', 'A2', '82', 'A4']);
+  assert.equal(await page.textContent('#dump .next-sector'), '\nsector 6\n');
+  const dumped = (await page.textContent('#dump')).split('\n');
+  const sixAt = dumped.indexOf('sector 6');
+  assert.ok(dumped[sixAt - 1].endsWith('あい'), dumped[sixAt - 1]);
+  assert.ok(dumped[sixAt + 1].slice(6 + 16 * 3 + 1).startsWith('う'), dumped[sixAt + 1]);
+  // Hits in a colour of their own, not the comparison's magenta.
+  assert.equal(await page.$eval('rect.sector.find-hit', (r) => {
+    r.classList.remove('find-current');
+    const stroke = getComputedStyle(r).stroke;
+    r.classList.add('find-current');
+    return stroke;
+  }), 'rgb(0, 139, 139)');
 
   // Hex bytes, with spaces and lower case, as d88info --find-hex reads them.
   const bytes = await search('82 a0 82', true);

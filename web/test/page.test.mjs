@@ -865,9 +865,14 @@ describe('a phone, a keyboard and big files', () => {
     };
     const r = await cell.getAttribute('data-r');
     assert.deepEqual(await saved('#save-sector', `damaged-disk0-track6-r${r}.bin`), fileBytes(image, offset, size));
+    // A track's sectors in sector-number order, or as stored when asked.
     const track = d88infoJson(image).disks[0].tracks.find((t) => t.track === 6);
-    const whole = Buffer.concat(track.sectors.map((s) => fileBytes(image, s.dataOffset, s.dataSize)));
-    assert.deepEqual(await saved('#save-track', 'damaged-disk0-track6.bin'), whole);
+    const bytesOf = (sectors) => Buffer.concat(sectors.map((s) => fileBytes(image, s.dataOffset, s.dataSize)));
+    const byNumber = [...track.sectors].sort((a, b) => a.r - b.r);
+    assert.notDeepEqual(byNumber.map((s) => s.r), track.sectors.map((s) => s.r), 'stored out of order');
+    assert.deepEqual(await saved('#save-track', 'damaged-disk0-track6.bin'), bytesOf(byNumber));
+    await page.selectOption('#track-order', 'stored');
+    assert.deepEqual(await saved('#save-track', 'damaged-disk0-track6.bin'), bytesOf(track.sectors));
     await page.click('#copy-hex');
     await page.waitForSelector('#copy-hex[data-copied]');
     assert.equal(await page.textContent('#copy-status[role="status"]'), 'Copied.');
