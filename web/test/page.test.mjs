@@ -574,6 +574,12 @@ describe('the words', () => {
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-1280.png') });
     await page.setViewportSize({ width: 390, height: 844 });
+    // No file's name broken beside its longer Japanese words.
+    assert.deepEqual(await page.$$eval('#verdict button.file-at', (bs) => bs.filter((b) => {
+      const range = document.createRange();
+      range.selectNodeContents(b);
+      return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size > 1;
+    }).map((b) => b.textContent)), []);
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-390.png') });
     assert.deepEqual(trouble, []);
     await context.close();
