@@ -79,7 +79,7 @@
       legendDiffers: 'differs in another dump', legendRepairs: 'the merge takes it from another dump',
       merge: 'Merge: download the merged image', openMerged: 'Open the merged image to cut its files',
       downloadDisk: 'Download this disk as .d88',
-      downloadAs: 'Download as', convertNothingLost: 'nothing is lost',
+      downloadAs: 'Download as', formatRaw: 'raw', convertNothingLost: 'nothing is lost',
       convertRefused: 'not offered: it would lose sector data',
       convertedFrom: (name, format) => `${name}, read as ${format} and converted to D88: offsets are the converted image's.`,
       filesHeading: 'Files on the disk',
@@ -163,7 +163,7 @@
       legendDiffers: '別のダンプと異なる', legendRepairs: 'マージで別のダンプから取る',
       merge: 'マージ: マージしたイメージをダウンロード', openMerged: 'マージしたイメージを開いて切り出す',
       downloadDisk: 'このディスクを .d88 でダウンロード',
-      downloadAs: '形式を選んでダウンロード', convertNothingLost: '失われるものはありません',
+      downloadAs: '形式を選んでダウンロード', formatRaw: 'ベタ', convertNothingLost: '失われるものはありません',
       convertRefused: 'セクタのデータが失われるため変換できません',
       convertedFrom: (name, format) => `${name} を ${format} として読み、D88 に変換しました。オフセットは変換後のイメージのものです。`,
       filesHeading: 'ディスク上のファイル',
@@ -755,7 +755,7 @@
   // The disk written in another image format: a choice of format, what that format would not
   // keep (d88conv's lines) said as soon as it is chosen, and the download, or why none is
   // offered.
-  const kWriteFormats = [['d88', 'D88'], ['raw', 'raw'], ['fdi', 'FDI'], ['imd', 'IMD'], ['hfe', 'HFE']];
+  const kWriteFormats = [['d88', 'D88'], ['raw', null], ['fdi', 'FDI'], ['imd', 'IMD'], ['hfe', 'HFE']];
   const kFormatExtensions = { d88: 'd88', raw: 'img', fdi: 'fdi', imd: 'imd', hfe: 'hfe' };
   function lossLine(loss) {
     const words = (lossWords[lang] || {})[loss.code];
@@ -768,7 +768,7 @@
     choice.className = 'convert-format';
     choice.append(el('option', '…'));
     for (const [code, title] of kWriteFormats) {
-      const option = el('option', title);
+      const option = title ? el('option', title) : el('option', undefined, 'formatRaw');
       option.value = code;
       choice.append(option);
     }
