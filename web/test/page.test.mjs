@@ -913,7 +913,19 @@ describe('other dumps of one disk', () => {
     const native = (program, args) => spawnSync(program, args, { cwd: work, maxBuffer: 1 << 28 });
     const expected = dumps.slice(1).flatMap((other) => native(nativeProgram('diff', 'd88diff'), [dumps[0], other])
       .stdout.toString().split('\n').filter((l) => l !== '').slice(0, -1));
-    assert.deepEqual(await page.$$eval('#differences li', (ls) => ls.map((l) => l.textContent)), expected);
+    assert.deepEqual(await page.$$eval('#differences li.difference', (ls) => ls.map((l) => l.textContent)), expected);
+    // Grouped by dump, each group saying what A and B are; a line takes the map to its sector
+    // and shows its bytes.
+    assert.deepEqual(await page.$$eval('#differences p.pair', (ps) => ps.map((p) => p.textContent)),
+      ['A is dump1.d88, B is dump2.d88:', 'A is dump1.d88, B is dump3.d88:']);
+    assert.equal(await page.locator('#differences li.dump-group').nth(1).locator('li.difference').first().textContent(),
+      native(nativeProgram('diff', 'd88diff'), [dumps[0], dumps[2]]).stdout.toString().split('\n')[0]);
+    const line = page.locator('#differences li.difference[data-track="1"] button').first();
+    await line.click();
+    assert.equal(await page.getAttribute('g.track.highlight', 'data-track'), '1');
+    assert.match(await page.textContent('#dump-title'), /^Bytes of disk 0 · track 1 · C 0 H 1 R \d+ N 1 · /);
+    const [, r] = /sector 0,1,(\d+),1/.exec(await line.textContent());
+    assert.match(await page.textContent('#dump-title'), new RegExp(` R ${r} N 1 · `));
     // The merged image is d88merge's, byte for byte, and its account too.
     const mergedPath = join(work, 'merged.d88');
     const run = native(nativeProgram('merge', 'd88merge'), ['--json', '-o', mergedPath, ...dumps]);
