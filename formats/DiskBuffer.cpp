@@ -1,8 +1,8 @@
 #include "formats/DiskBuffer.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace formats {
 
@@ -11,10 +11,11 @@ bool DiskBuffer::reserve(std::int64_t needed) {
     std::int64_t capacity = capacity_ > 0 ? capacity_ : 64 * 1024;
     while (capacity < needed) capacity *= 2;
     if (capacity > kMaxDiskBytes) capacity = kMaxDiskBytes;
-    std::unique_ptr<unsigned char[]> grown(new (std::nothrow) unsigned char[std::size_t(capacity)]);
-    if (!grown) return false;
-    if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), std::size_t(size_));
-    bytes_ = std::move(grown);
+    // realloc keeps the bytes written, and leaves the old block as it was when it fails.
+    void* grown = std::realloc(bytes_.get(), std::size_t(capacity));
+    if (grown == nullptr) return false;
+    bytes_.release();
+    bytes_.reset(static_cast<unsigned char*>(grown));
     capacity_ = capacity;
     return true;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
 #include "d88/ByteSink.h"
@@ -35,8 +36,13 @@ private:
     // Room for at least `needed` bytes, keeping those written; false when it cannot be had.
     bool reserve(std::int64_t needed);
 
-    // Not a vector: growing one fills its new bytes with zeros, each written again at once.
-    std::unique_ptr<unsigned char[]> bytes_;
+    // The C allocator's, not new[]: the C++ runtime's allocation would make every program that
+    // links the formats load that runtime. Not a vector either: growing one fills its new bytes
+    // with zeros, each written again at once.
+    struct FreeBytes {
+        void operator()(unsigned char* bytes) const { std::free(bytes); }
+    };
+    std::unique_ptr<unsigned char, FreeBytes> bytes_;
     std::int64_t capacity_ = 0;
     std::int64_t size_ = 0;
     int error_ = 0;

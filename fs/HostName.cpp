@@ -54,6 +54,22 @@ bool sameFolded(const char* a, const char* b) {
     }
 }
 
+// Whether the `length` bytes of `name` up to its first dot are a name Windows keeps for a
+// device (CON, PRN, AUX, NUL, COM1-COM9, LPT1-LPT9), which no file there can take.
+bool isDeviceName(const char* name, int length) {
+    int base = 0;
+    while (base < length && name[base] != '.') ++base;
+    char upper[5] = {};
+    if (base < 3 || base > 4) return false;
+    for (int i = 0; i < base; ++i) upper[i] = name[i] >= 'a' && name[i] <= 'z' ? char(name[i] - 32) : name[i];
+    if (base == 3) {
+        return std::strcmp(upper, "CON") == 0 || std::strcmp(upper, "PRN") == 0 ||
+               std::strcmp(upper, "AUX") == 0 || std::strcmp(upper, "NUL") == 0;
+    }
+    return (std::strncmp(upper, "COM", 3) == 0 || std::strncmp(upper, "LPT", 3) == 0) &&
+           upper[3] >= '1' && upper[3] <= '9';
+}
+
 }  // namespace
 
 int hostNameOf(const FileEntry& file, char* out) {
@@ -66,6 +82,13 @@ int hostNameOf(const FileEntry& file, char* out) {
     if (n == 0) {
         // A name of no bytes at all.
         n = putEscaped(out, ' ');
+    } else if (isDeviceName(out, n)) {
+        // The last letter of the device's name escaped: CON.BAS becomes CO%4E.BAS.
+        int base = 0;
+        while (base < n && out[base] != '.') ++base;
+        std::memmove(out + base + 2, out + base, std::size_t(n - base));
+        putEscaped(out + base - 1, static_cast<unsigned char>(out[base - 1]));
+        n += 2;
     } else if (out[n - 1] == '.' || out[n - 1] == ' ') {
         const unsigned char last = static_cast<unsigned char>(out[n - 1]);
         n += putEscaped(out + n - 1, last) - 1;

@@ -32,7 +32,8 @@ private:
 
 // The host name of a stored name, with no suffix: the bytes a host refuses as %XX (ASCII
 // \ / : * ? " < > | %, control bytes, bytes that decode to no character), a trailing dot or
-// space too, as Windows drops them. Returns its length.
+// space too, as Windows drops them, and the last letter of a name Windows keeps for a device
+// (CON, NUL, COM1, ...). Returns its length.
 int hostNameOf(const FileEntry& file, char* out);
 
 }  // namespace fs

@@ -440,6 +440,17 @@ TEST(D88infoMap, OutlinesTheRecordsEachCutReadsOnDiskZero) {
     EXPECT_TRUE(outlines("MUS01").empty());
     EXPECT_EQ(outlines("MUS00").size(), 1u);
     EXPECT_EQ(outlines("MUS00")[0].at("width"), std::to_string(16 * 24 - 2 + 2));
+    // Each outline stands one pixel out of the cells it rings: a cell of its row starts one
+    // pixel right of and below its corner.
+    const auto cells = elements(svg, "<rect class=\"sector\"");
+    for (const auto& outline : driver) {
+        const int x = std::stoi(outline.at("x")) + 1;
+        const int y = std::stoi(outline.at("y")) + 1;
+        const bool rings = std::any_of(cells.begin(), cells.end(), [x, y](const auto& cell) {
+            return std::stoi(cell.at("x")) == x && std::stoi(cell.at("y")) == y;
+        });
+        EXPECT_TRUE(rings) << "an outline at " << outline.at("x") << "," << outline.at("y");
+    }
 }
 
 using Cells = std::set<std::pair<int, int>>;  // (track, position in the track)

@@ -175,6 +175,8 @@ TEST(D88get, HostNamesEscapedAndFolded) {
     disk.add(FsFile{"GAME", "bin", textBytes(10, 4)});
     disk.add(FsFile{"\xB6\xDE\xD1", "", textBytes(10, 5)});
     disk.add(FsFile{"END.", "", textBytes(10, 6)});
+    disk.add(FsFile{"con", "BAS", textBytes(10, 7)});
+    disk.add(FsFile{"COM10", "", textBytes(10, 8)});
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("names.d88"), disk.image()));
     const RunResult result = runIn(D88GET_PROGRAM, dir, {"names.d88"});
@@ -185,7 +187,9 @@ TEST(D88get, HostNamesEscapedAndFolded) {
               "Game.BIN\t47616D65.42494E\n"
               "GAME.bin (2)\t47414D45.62696E\n"
               "\xEF\xBD\xB6\xEF\xBE\x9E\xEF\xBE\x91\tB6DED1\n"
-              "END%2E\t454E442E\n");
+              "END%2E\t454E442E\n"
+              "co%6E.BAS\t636F6E.424153\n"
+              "COM10\t434F4D3130\n");
     EXPECT_TRUE(readFile(dir.file("GAME.bin (2)")) == asText(textBytes(10, 4)));
 }
 

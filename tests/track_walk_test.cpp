@@ -332,6 +332,24 @@ TEST(TrackWalk, ARunReadWalksATrackOnceForAllTheSectorsItTakesFromIt) {
     EXPECT_EQ(run, d88test::expectedRun(0, 0, 16, 256, total));
 }
 
+// A track that holds no record of the size code sought: the first search walks all of it, and
+// a later one of the same track and size code knows at once that there is none.
+TEST(TrackWalk, ASearchThatFoundNoRecordOfItsSizeCodeIsNotWalkedAgain) {
+    OpenedImage opened(d88test::buildImage(trackAfterFillers()), 0);
+    unsigned char data[256];
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        const std::int64_t before = opened.image.bytesRead();
+        EXPECT_EQ(opened.reader.readSector(0, 0, 0, 1, 3, data, sizeof data), 0);
+        const std::int64_t read = opened.image.bytesRead() - before;
+        if (search == 0) {
+            EXPECT_GT(read, kFillers * d88::kSectorRecordSize);
+        } else {
+            EXPECT_EQ(read, 0);
+        }
+    }
+}
+
 TEST(TrackWalk, TheNextSearchOfATrackBeginsWhereSearchesForItsSizeCodeCanEnd) {
     // 200 records of another size code, whose data is short enough to be read through, then
     // the sectors of tracks 0 and 1, which both entries point at.

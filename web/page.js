@@ -76,7 +76,8 @@
       tooLarge: (name) => `${name}: larger than 512 MiB; not read`,
       zerosOnly: (name) => `${name}: holds only zero bytes; not a D88 image`,
       compareHeading: 'Compare with other dumps of this disk', compareChoose: 'Choose one or more other dumps',
-      legendDiffers: 'differs in another dump', legendRepairs: 'the merge takes it from another dump',
+      legendDiffers: 'differs in another dump',
+      comparePair: (a, b) => `A is ${a}, B is ${b}:`, legendRepairs: 'the merge takes it from another dump',
       merge: 'Merge: download the merged image', openMerged: 'Open the merged image to cut its files',
       downloadDisk: 'Download this disk as .d88',
       filesHeading: 'Files on the disk',
@@ -157,7 +158,8 @@
       tooLarge: (name) => `${name}: 512 MiB を超えるため読み込みません`,
       zerosOnly: (name) => `${name}: 0 のバイトだけで、D88 イメージではありません`,
       compareHeading: '同じディスクの別のダンプと比べる', compareChoose: '別のダンプを 1 つ以上選んでください',
-      legendDiffers: '別のダンプと異なる', legendRepairs: 'マージで別のダンプから取る',
+      legendDiffers: '別のダンプと異なる',
+      comparePair: (a, b) => `A は ${a}、B は ${b}:`, legendRepairs: 'マージで別のダンプから取る',
       merge: 'マージ: マージしたイメージをダウンロード', openMerged: 'マージしたイメージを開いて切り出す',
       downloadDisk: 'このディスクを .d88 でダウンロード',
       filesHeading: 'ディスク上のファイル',
@@ -1302,14 +1304,30 @@
       }
       const diff = JSON.parse(utf8.decode(run.out));
       said.push(() => say('compared', other.fileName, diff.compared, diff.differing, diff.sameContent));
+      // The differences of each dump under what A and B are; a line with a place takes the
+      // map there, and a sector's line shows its bytes.
+      const group = el('li');
+      group.className = 'dump-group';
+      const pair = speak(el('p'), () => say('comparePair', shown.fileName, other.fileName));
+      pair.className = 'pair';
+      const list = el('ul');
       for (const d of diff.differences) {
-        const li = el('li', differenceLine(d));
+        const li = el('li');
+        li.className = 'difference';
         li.dataset.code = d.code;
         if (d.disk !== undefined) li.dataset.disk = d.disk;
         if (d.track !== undefined) li.dataset.track = d.track;
-        $('differences').append(li);
+        if (d.disk !== undefined && shown.report.disks[d.disk]) {
+          const go = el('button', differenceLine(d));
+          go.type = 'button';
+          go.addEventListener('click', () => showDifference(d));
+          li.append(go);
+        } else li.textContent = differenceLine(d);
+        list.append(li);
         if (d.sector) shown.marks.push({ kind: 'differs', disk: d.disk, track: d.track, ...d.sector });
       }
+      group.append(pair, list);
+      $('differences').append(group);
     }
     speak(summary, () => said.map((make) => make()).join('\n'));
     shown.takes = new Map();
@@ -1430,23 +1448,34 @@
     return `${place} ${d.code}: ${d.detail}`;
   }
 
-  // Marks the cell of each sector a comparison names: the sector's ID, the nth record of its
-  // track to carry it.
+  // The cell of a sector a comparison names in a drawing of disk k: the sector's ID, the nth
+  // record of its track to carry it.
+  function sectorCell(drawing, k, track, m) {
+    const fields = recordsOf(k)[track] || [];
+    let seen = 0;
+    for (let at = 0; at < fields.length; at += kRecordFields) {
+      if (fields[at] !== m.c || fields[at + 1] !== m.h || fields[at + 2] !== m.r || fields[at + 3] !== m.n) continue;
+      if (++seen >= (m.occurrence || 1)) return cellAt(drawing, track, at / kRecordFields);
+    }
+    return null;
+  }
+
+  // Marks the cell of each sector a comparison names.
   function markCells(drawing, k) {
     if (!shown || !shown.marks) return;
     for (const m of shown.marks) {
       if (m.disk !== k) continue;
-      const fields = recordsOf(k)[m.track] || [];
-      let seen = 0;
-      for (let at = 0; at < fields.length; at += kRecordFields) {
-        if (fields[at] !== m.c || fields[at + 1] !== m.h || fields[at + 2] !== m.r || fields[at + 3] !== m.n) continue;
-        if (++seen < (m.occurrence || 1)) continue;
-        const cell = cellAt(drawing, m.track, at / kRecordFields);
-        cell?.classList.add(m.kind);
-        if (cell && m.kind === 'conflict') cell.dataset.mergeSector = m.sector;
-        break;
-      }
+      const cell = sectorCell(drawing, k, m.track, m);
+      cell?.classList.add(m.kind);
+      if (cell && m.kind === 'conflict') cell.dataset.mergeSector = m.sector;
     }
+  }
+
+  // A difference chosen: the map at its track, and the bytes of its sector where it names one.
+  function showDifference(d) {
+    showTrack(d.disk, d.track === undefined ? null : d.track);
+    const cell = d.sector && d.track !== undefined ? sectorCell(mapOf(d.disk), d.disk, d.track, d.sector) : null;
+    if (cell) showDump(cell);
   }
 
   function openMerged() {

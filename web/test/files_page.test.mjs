@@ -49,11 +49,13 @@ test('chromium lists each disk\'s files and downloads them as d88get writes them
   const browser = await chromium.launch({ executablePath: env('CHROMIUM'), headless: true });
   try {
     const context = await browser.newContext({ acceptDownloads: true });
-    const page = await context.newPage();
     const trouble = [];
-    page.on('pageerror', (e) => trouble.push(e.message));
-    await page.goto(pathToFileURL(env('PAGE')).href);
     for (const name of images) {
+      // A page of its own for each disk: chromium holds back a tab's downloads after its tenth
+      // in a row, and each disk downloads three.
+      const page = await context.newPage();
+      page.on('pageerror', (e) => trouble.push(e.message));
+      await page.goto(pathToFileURL(env('PAGE')).href);
       const { listing, bytesOf } = native(name);
       await page.setInputFiles('input#image', join(env('FIXTURES'), name));
       await page.waitForSelector('#files-section:not([hidden]) #files tr[data-file]');
@@ -72,6 +74,7 @@ test('chromium lists each disk\'s files and downloads them as d88get writes them
       const chosen = listing.files.find((f) => f.sectors.length > 0);
       await page.click(`#files tr[data-file="${chosen.path}"] td:nth-child(2)`);
       await page.waitForSelector(`section.disk[data-disk="0"] svg.disk-map g.file.chosen[data-file="${chosen.path}"]`);
+      await page.close();
     }
     assert.deepEqual(trouble, []);
   } finally {

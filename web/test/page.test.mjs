@@ -574,6 +574,12 @@ describe('the words', () => {
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-1280.png') });
     await page.setViewportSize({ width: 390, height: 844 });
+    // No file's name broken beside its longer Japanese words.
+    assert.deepEqual(await page.$$eval('#verdict button.file-at', (bs) => bs.filter((b) => {
+      const range = document.createRange();
+      range.selectNodeContents(b);
+      return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size > 1;
+    }).map((b) => b.textContent)), []);
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-390.png') });
     assert.deepEqual(trouble, []);
     await context.close();
@@ -724,10 +730,11 @@ describe('a phone, a keyboard and big files', () => {
     assert.equal(await map.getAttribute('aria-label'), 'Map of disk 0');
     assert.match(await page.textContent(`#${await map.getAttribute('aria-describedby')}`), /^Arrow keys move between cells/);
     assert.equal(await page.getAttribute('svg.disk-map rect.sector[tabindex="0"]', 'role'), 'gridcell');
-    // Tab from the cut: the map's cell comes before any problem, the skip link just before it.
-    await page.focus('button#cut');
+    // Tab from the file's choice: the map's cell comes before any problem, the skip link
+    // before it.
+    await page.focus('input#image');
     const stops = [];
-    for (let i = 0; i < 60 && !stops.includes('problem'); ++i) {
+    for (let i = 0; i < 80 && !stops.includes('problem'); ++i) {
       await page.keyboard.press('Tab');
       stops.push(await page.evaluate(() => {
         const at = document.activeElement;
@@ -766,7 +773,7 @@ describe('a phone, a keyboard and big files', () => {
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'track 1 sector 1: sound');
     // Tab reaches the map once, at one cell, and goes on past it.
-    await page.focus('#cut-disk');
+    await page.focus('input#image');
     const stops = [];
     for (let i = 0; i < 40; ++i) {
       await page.keyboard.press('Tab');
@@ -913,7 +920,19 @@ describe('other dumps of one disk', () => {
     const native = (program, args) => spawnSync(program, args, { cwd: work, maxBuffer: 1 << 28 });
     const expected = dumps.slice(1).flatMap((other) => native(nativeProgram('diff', 'd88diff'), [dumps[0], other])
       .stdout.toString().split('\n').filter((l) => l !== '').slice(0, -1));
-    assert.deepEqual(await page.$$eval('#differences li', (ls) => ls.map((l) => l.textContent)), expected);
+    assert.deepEqual(await page.$$eval('#differences li.difference', (ls) => ls.map((l) => l.textContent)), expected);
+    // Grouped by dump, each group saying what A and B are; a line takes the map to its sector
+    // and shows its bytes.
+    assert.deepEqual(await page.$$eval('#differences p.pair', (ps) => ps.map((p) => p.textContent)),
+      ['A is dump1.d88, B is dump2.d88:', 'A is dump1.d88, B is dump3.d88:']);
+    assert.equal(await page.locator('#differences li.dump-group').nth(1).locator('li.difference').first().textContent(),
+      native(nativeProgram('diff', 'd88diff'), [dumps[0], dumps[2]]).stdout.toString().split('\n')[0]);
+    const line = page.locator('#differences li.difference[data-track="1"] button').first();
+    await line.click();
+    assert.equal(await page.getAttribute('g.track.highlight', 'data-track'), '1');
+    assert.match(await page.textContent('#dump-title'), /^Bytes of disk 0 · track 1 · C 0 H 1 R \d+ N 1 · /);
+    const [, r] = /sector 0,1,(\d+),1/.exec(await line.textContent());
+    assert.match(await page.textContent('#dump-title'), new RegExp(` R ${r} N 1 · `));
     // The merged image is d88merge's, byte for byte, and its account too.
     const mergedPath = join(work, 'merged.d88');
     const run = native(nativeProgram('merge', 'd88merge'), ['--json', '-o', mergedPath, ...dumps]);
