@@ -574,6 +574,12 @@ describe('the words', () => {
     await page.evaluate(() => window.scrollTo(0, 0));
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-1280.png') });
     await page.setViewportSize({ width: 390, height: 844 });
+    // No file's name broken beside its longer Japanese words.
+    assert.deepEqual(await page.$$eval('#verdict button.file-at', (bs) => bs.filter((b) => {
+      const range = document.createRange();
+      range.selectNodeContents(b);
+      return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size > 1;
+    }).map((b) => b.textContent)), []);
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-390.png') });
     assert.deepEqual(trouble, []);
     await context.close();
@@ -724,10 +730,11 @@ describe('a phone, a keyboard and big files', () => {
     assert.equal(await map.getAttribute('aria-label'), 'Map of disk 0');
     assert.match(await page.textContent(`#${await map.getAttribute('aria-describedby')}`), /^Arrow keys move between cells/);
     assert.equal(await page.getAttribute('svg.disk-map rect.sector[tabindex="0"]', 'role'), 'gridcell');
-    // Tab from the cut: the map's cell comes before any problem, the skip link just before it.
-    await page.focus('button#cut');
+    // Tab from the file's choice: the map's cell comes before any problem, the skip link
+    // before it.
+    await page.focus('input#image');
     const stops = [];
-    for (let i = 0; i < 60 && !stops.includes('problem'); ++i) {
+    for (let i = 0; i < 80 && !stops.includes('problem'); ++i) {
       await page.keyboard.press('Tab');
       stops.push(await page.evaluate(() => {
         const at = document.activeElement;
@@ -766,7 +773,7 @@ describe('a phone, a keyboard and big files', () => {
     await page.keyboard.press('ArrowDown');
     assert.equal(await page.evaluate(() => document.activeElement.getAttribute('aria-label')), 'track 1 sector 1: sound');
     // Tab reaches the map once, at one cell, and goes on past it.
-    await page.focus('#cut-disk');
+    await page.focus('input#image');
     const stops = [];
     for (let i = 0; i < 40; ++i) {
       await page.keyboard.press('Tab');
