@@ -259,7 +259,9 @@ dump_hostile_once() {  # dump_hostile_once PROGRAM IMAGE COPY
     merge) "$d88merge" -o "$scratch/split/merged.d88" "$2" "$3" >/dev/null 2>&1 || status=$? ;;
     diff) "$d88diff" "$2" "$3" >/dev/null 2>&1 || status=$? ;;
     cat2) cat "$2" "$3" >/dev/null ;;
-    find) "$d88info" --find-hex 82A0 "$2" >/dev/null || status=$? ;;
+    # Nothing is found there: exit status 3.
+    find) "$d88info" --find-hex 82A0 "$2" >/dev/null || status=$?
+      if [ $status -eq 3 ]; then status=0; fi ;;
     cat1) cat "$2" >/dev/null ;;
   esac
   local end=$EPOCHREALTIME

@@ -114,18 +114,6 @@ bool openInput(const Options& options) {
                                 options.geometryGiven ? &options.geometry : nullptr, true);
 }
 
-void sayLosses(output::Output& said, const formats::Losses& losses) {
-    for (int i = 0; i < formats::kLossKinds; ++i) {
-        const int count = losses.counts[i];
-        if (count == 0) continue;
-        said.literal("not kept: ");
-        said.decimal(count);
-        said.put(' ');
-        said.text(formats::lossText(formats::Loss(i)));
-        said.put('\n');
-    }
-}
-
 // Writes the chosen disk, or every disk, as D88: nothing is lost.
 formats::WriteResult writeD88(const Options& options, int& failedDisk) {
     writer.begin(sink);
@@ -144,23 +132,11 @@ formats::WriteResult writeD88(const Options& options, int& failedDisk) {
 }
 
 formats::WriteResult writeOther(const Options& options, int disk, formats::Losses& losses) {
-    if (!image.selectDisk(disk)) {
-        return image.readError() != 0 ? formats::WriteResult::kReadError
-                                      : formats::WriteResult::kNoLayout;
-    }
     // The geometry describes the raw image: the input's when it is one, else the output's.
     const formats::Geometry* geometry =
         options.geometryGiven && input.format() != formats::Format::kRaw ? &options.geometry
                                                                          : nullptr;
-    formats::DiskTracks tracks(image);
-    switch (options.to) {
-        case formats::Format::kRaw: return formats::writeRaw(tracks, geometry, sink, losses);
-        case formats::Format::kFdi: return formats::writeFdi(tracks, geometry, sink, losses);
-        case formats::Format::kImd: return formats::writeImd(tracks, sink, losses);
-        case formats::Format::kHfe: return formats::writeHfe(tracks, sink, losses);
-        case formats::Format::kD88: break;
-    }
-    return formats::WriteResult::kNoLayout;
+    return writeDiskAs(image, disk, options.to, geometry, sink, losses);
 }
 
 void reportFailure(const Options& options, formats::WriteResult result, int disk) {
@@ -257,6 +233,36 @@ int convert(output::Output& said, const Options& options) {
 }
 
 }  // namespace
+
+formats::WriteResult writeDiskAs(d88::D88Image& from, int disk, formats::Format to,
+                                 const formats::Geometry* geometry, d88::ByteSink& out,
+                                 formats::Losses& losses) {
+    if (!from.selectDisk(disk)) {
+        return from.readError() != 0 ? formats::WriteResult::kReadError
+                                      : formats::WriteResult::kNoLayout;
+    }
+    formats::DiskTracks tracks(from);
+    switch (to) {
+        case formats::Format::kRaw: return formats::writeRaw(tracks, geometry, out, losses);
+        case formats::Format::kFdi: return formats::writeFdi(tracks, geometry, out, losses);
+        case formats::Format::kImd: return formats::writeImd(tracks, out, losses);
+        case formats::Format::kHfe: return formats::writeHfe(tracks, out, losses);
+        case formats::Format::kD88: break;
+    }
+    return formats::WriteResult::kNoLayout;
+}
+
+void sayLosses(output::Output& said, const formats::Losses& losses) {
+    for (int i = 0; i < formats::kLossKinds; ++i) {
+        const int count = losses.counts[i];
+        if (count == 0) continue;
+        said.literal("not kept: ");
+        said.decimal(count);
+        said.put(' ');
+        said.text(formats::lossText(formats::Loss(i)));
+        said.put('\n');
+    }
+}
 
 int run(int argc, char** argv, output::Output& said) {
     Options options;

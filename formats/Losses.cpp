@@ -25,9 +25,19 @@ constexpr const char* kLossTexts[] = {
 };
 static_assert(sizeof kLossTexts / sizeof kLossTexts[0] == kLossKinds, "a text for every loss");
 
+constexpr const char* kLossCodes[] = {
+    "disk-name",        "write-protect",     "media-type",        "single-density",
+    "deleted-mark",     "data-crc-mark",     "id-crc-mark",       "no-address-mark",
+    "no-data-mark",     "unknown-status",    "id-not-its-place",  "mixed-density",
+    "other-disks",      "sector-missing",    "sector-dropped",    "size-changed",
+    "no-data-mark-data",
+};
+static_assert(sizeof kLossCodes / sizeof kLossCodes[0] == kLossKinds, "a code for every loss");
+
 }  // namespace
 
 const char* lossText(Loss loss) { return kLossTexts[int(loss)]; }
+const char* lossCode(Loss loss) { return kLossCodes[int(loss)]; }
 
 bool losesSectorData(Loss loss) { return int(loss) >= int(Loss::kOtherDisks); }
 

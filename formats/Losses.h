@@ -31,6 +31,8 @@ constexpr int kLossKinds = int(Loss::kNoDataMarkData) + 1;
 
 // "disk name", "deleted-data marks", ...: what a loss line names, after its count.
 const char* lossText(Loss loss);
+// "disk-name", "deleted-mark", ...: the kind's code, for a caller that says it in its own words.
+const char* lossCode(Loss loss);
 // Whether a loss of this kind loses sector data (as opposed to a mark or a label).
 bool losesSectorData(Loss loss);
 

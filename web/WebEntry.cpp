@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "conv/Conv.h"
 #include "cut/CutAccount.h"
 #include "cut/CutTable.h"
 #include "d88/Analysis.h"
@@ -31,6 +32,8 @@
 #include "d88/RunReader.h"
 #include "d88/SectorSearch.h"
 #include "diff/Diff.h"
+#include "formats/AnyImage.h"
+#include "formats/DiskBuffer.h"
 #include "fs/FileSystem.h"
 #include "fscommand/VolumeJson.h"
 #include "inspect/NamedRuns.h"
@@ -336,6 +339,10 @@ void keepWritten(const d88::MemorySink& sink) {
     writtenSize = sink.size();
 }
 
+// An image of another format, decoded, and a disk written in one.
+formats::InputHead inputHead;
+formats::DiskBuffer converted;
+
 }  // namespace
 
 extern "C" {
@@ -377,8 +384,128 @@ EMSCRIPTEN_KEEPALIVE int varnopCodes() {
         json.plainString(d88::problemCodeName(static_cast<d88::ProblemCode>(code)));
     }
     json.endArray();
+    json.key("losses");
+    json.beginArray();
+    for (int loss = 0; loss < formats::kLossKinds; ++loss) {
+        json.plainString(formats::lossCode(formats::Loss(loss)));
+    }
+    json.endArray();
     json.endObject();
     return end(0);
+}
+
+// Tells the format of the image of slot `slot` by its content and name, as the programs do;
+// one of another format than D88 is decoded into one D88 disk, which takes the place of its
+// bytes, so that every entry point reads the converted image (its offsets are that image's).
+// The result {"format":"imd"} names the format it was read as; 1 when it cannot be decoded,
+// which the failures say.
+EMSCRIPTEN_KEEPALIVE int varnopOpenImage(int slot) {
+    begin();
+    if (!validSlot(slot)) return end(1);
+    Slot& s = slots[slot];
+    if (const int error = inputHead.load(s.source)) {
+        output::reportReadError(kReports, s.name, error);
+        return end(1);
+    }
+    const formats::Format format = formats::recognise(inputHead, s.name, nullptr);
+    if (format != formats::Format::kD88) {
+        const formats::LoadResult loaded =
+            formats::loadDisk(format, s.source, s.name, nullptr, converted);
+        if (!loaded.ok()) {
+            char reason[256];
+            formats::describeLoadFailure(format, loaded, reason, int(sizeof reason));
+            output::reportProblem(kReports, output::Failure::kNotReadableImage, s.name, reason);
+            return end(1);
+        }
+        s.length = converted.size();
+        s.bytes.reset(new unsigned char[std::size_t(s.length)]);
+        std::memcpy(s.bytes.get(), converted.bytes(), std::size_t(s.length));
+        s.source.reset(s.bytes.get(), s.length);
+        converted.reset(0);
+    }
+    output::JsonWriter json(result);
+    json.beginObject();
+    json.plainMember("format", formats::formatName(format));
+    json.endObject();
+    return end(0);
+}
+
+// Disk `k` of the image of slot `slot` written as `format` ("d88", "raw", "fdi", "imd",
+// "hfe"), in varnopWritten(), as d88conv --disk K writes it, and what the format cannot keep
+// in the result: {"losses":[{"code","count","line"}, ...]}, each line d88conv's. 0 when
+// nothing is lost, 2 written with losses; 1 when nothing is written: a disk not there, a
+// format that would lose sector data (the losses say which, the failures that it would), or
+// one the disk does not fit.
+EMSCRIPTEN_KEEPALIVE int varnopWriteDisk(int slot, int k, const char* format) {
+    begin();
+    formats::Format to = formats::Format::kD88;
+    if (!validSlot(slot) || !formats::formatNamed(format, to)) return end(1);
+    if (to == formats::Format::kD88) {
+        d88::MemorySink sink = sinkFor(slots[slot].length);
+        const int status = split::writeOneDisk(slots[slot].source, slots[slot].name, k, sink);
+        keepWritten(sink);
+        output::JsonWriter json(result);
+        json.beginObject();
+        json.key("losses");
+        json.beginArray();
+        json.endArray();
+        json.endObject();
+        return end(status == 0 ? 0 : 1);
+    }
+    if (!openSlot(slot)) return end(1);
+    const char* name = slots[slot].name;
+    if (k < 0 || k >= image.diskCount()) {
+        output::reportProblemf("d88conv", output::Failure::kNoSuchDisk, name, "no disk %d", k);
+        image.close();
+        return end(1);
+    }
+    formats::Losses losses;
+    converted.reset(0);
+    const formats::WriteResult wrote =
+        d88conv::writeDiskAs(image, k, to, nullptr, converted, losses);
+    const int readError = image.readError();
+    image.close();
+    if (wrote != formats::WriteResult::kWritten || converted.finish() != 0) {
+        if (wrote == formats::WriteResult::kReadError) {
+            output::reportReadError("d88conv", name, readError);
+        } else {
+            output::reportProblemf("d88conv", output::Failure::kDoesNotFitFormat, name,
+                                   "disk %d cannot be written as %s", k, formats::formatName(to));
+        }
+        return end(1);
+    }
+    output::JsonWriter json(result);
+    json.beginObject();
+    json.key("losses");
+    json.beginArray();
+    for (int i = 0; i < formats::kLossKinds; ++i) {
+        if (losses.counts[i] == 0) continue;
+        formats::Losses one;
+        one.counts[i] = losses.counts[i];
+        char lineBuffer[256];
+        Memory lineMemory;
+        output::Output line(lineBuffer, sizeof lineBuffer, &lineMemory);
+        d88conv::sayLosses(line, one);
+        line.flush();
+        std::string text(lineMemory.bytes().begin(), lineMemory.bytes().end());
+        if (!text.empty() && text.back() == '\n') text.pop_back();
+        json.beginObject();
+        json.plainMember("code", formats::lossCode(formats::Loss(i)));
+        json.member("count", losses.counts[i]);
+        json.stringMember("line", text.c_str());
+        json.endObject();
+    }
+    json.endArray();
+    json.endObject();
+    if (losses.losesSectorData()) {
+        output::reportProblemf("d88conv", output::Failure::kWouldLoseData, name,
+                               "disk %d not written as %s: it would lose sector data", k,
+                               formats::formatName(to));
+        return end(1);
+    }
+    written = converted.bytes();
+    writtenSize = converted.size();
+    return end(losses.any() ? 2 : 0);
 }
 
 // d88info's report of slot `slot`, as text or, with `json`, as JSON; d88info's exit status

@@ -80,6 +80,9 @@
       comparePair: (a, b) => `A is ${a}, B is ${b}:`, legendRepairs: 'the merge takes it from another dump',
       merge: 'Merge: download the merged image', openMerged: 'Open the merged image to cut its files',
       downloadDisk: 'Download this disk as .d88',
+      downloadAs: 'Download as', formatRaw: 'raw', convertNothingLost: 'nothing is lost',
+      convertRefused: 'not offered: it would lose sector data',
+      convertedFrom: (name, format) => `${name}, read as ${format} and converted to D88: offsets are the converted image's.`,
       filesHeading: 'Files on the disk',
       filesOfDisk: (k, system, variant, count, free) => `Disk ${k}: ${system} ${variant}, ${count} files, ${free} bytes free`,
       fileName: 'Name', fileType: 'Type', fileSize: 'Size', fileState: 'State', filesZip: 'Download all of them as a zip',
@@ -162,6 +165,9 @@
       comparePair: (a, b) => `A は ${a}、B は ${b}:`, legendRepairs: 'マージで別のダンプから取る',
       merge: 'マージ: マージしたイメージをダウンロード', openMerged: 'マージしたイメージを開いて切り出す',
       downloadDisk: 'このディスクを .d88 でダウンロード',
+      downloadAs: '形式を選んでダウンロード', formatRaw: 'ベタ', convertNothingLost: '失われるものはありません',
+      convertRefused: 'セクタのデータが失われるため変換できません',
+      convertedFrom: (name, format) => `${name} を ${format} として読み、D88 に変換しました。オフセットは変換後のイメージのものです。`,
       filesHeading: 'ディスク上のファイル',
       filesOfDisk: (k, system, variant, count, free) => `ディスク ${k}: ${system} ${variant}、${count} ファイル、空き ${free} バイト`,
       fileName: '名前', fileType: '種類', fileSize: 'サイズ', fileState: '状態', filesZip: 'すべてを zip でダウンロード',
@@ -221,6 +227,29 @@
       'no-address-mark': (v) => `セクタ ${v.r}: ステータス ${statusHex(v.status)}、アドレスマークなし`,
       'no-data-mark': (v) => `セクタ ${v.r}: ステータス ${statusHex(v.status)}、データマークなし`,
       'unknown-status': (v) => `セクタ ${v.r}: ステータス ${statusHex(v.status)}`,
+    },
+  };
+  // What a format cannot keep of a disk, by the module's codes of the losses, with their
+  // counts. English is the module's own (d88conv's lines).
+  const lossWords = {
+    ja: {
+      'disk-name': (n) => `保存されないもの: ディスク名 ${n}`,
+      'write-protect': (n) => `保存されないもの: 書き込み禁止の印 ${n}`,
+      'media-type': (n) => `保存されないもの: メディアの種類 ${n}`,
+      'single-density': (n) => `保存されないもの: 単密度 (FM) の印 ${n} 個`,
+      'deleted-mark': (n) => `保存されないもの: 削除データの印 ${n} 個`,
+      'data-crc-mark': (n) => `保存されないもの: データ CRC エラーの印 ${n} 個`,
+      'id-crc-mark': (n) => `保存されないもの: ID CRC エラーの印 ${n} 個`,
+      'no-address-mark': (n) => `保存されないもの: アドレスマークなしの印 ${n} 個`,
+      'no-data-mark': (n) => `保存されないもの: データマークなしの印 ${n} 個`,
+      'unknown-status': (n) => `保存されないもの: 不明なステータス ${n} 個`,
+      'id-not-its-place': (n) => `保存されないもの: 位置と異なるセクタ ID ${n} 個`,
+      'mixed-density': (n) => `保存されないもの: トラックの最初と密度が異なるセクタ ${n} 個 (その密度で書きます)`,
+      'other-disks': (n) => `保存されないもの: ファイルの他のディスク ${n} 枚 (除外)`,
+      'sector-missing': (n) => `保存されないもの: 欠けたセクタ ${n} 個 (0xE5 で埋めます)`,
+      'sector-dropped': (n) => `保存されないもの: レイアウトに位置のないセクタ ${n} 個 (除外)`,
+      'size-changed': (n) => `保存されないもの: サイズコードやレイアウトとデータサイズが異なるセクタ ${n} 個 (切り詰めまたは補充)`,
+      'no-data-mark-data': (n) => `保存されないもの: データマークなしのセクタのデータ ${n} 個 (除外)`,
     },
   };
   // What went wrong, by the module's failure codes: each made of the file's name, the module's
@@ -482,6 +511,18 @@
     if (mine !== opening) return;  // a later choice took over
     const name = storedName(fileName);
     placeImage(0, name, bytes);
+    if (has('varnopOpenImage')) {
+      const opened = call('varnopOpenImage', ['number'], [0]);
+      if (opened.status !== 0) {
+        showMessage(() => failureText(opened.failures, [fileName]));
+        return;
+      }
+      const { format } = JSON.parse(utf8.decode(opened.out));
+      if (format !== 'd88') {
+        showImage({ name, fileName, bytes, shift: 0, converted: format });
+        return;
+      }
+    }
     showImage({ name, fileName, bytes, shift: 0 });
   }
 
@@ -505,7 +546,7 @@
       showMessage(() => say('notD88', fileName));
       return;
     }
-    if (isAllZero(view.bytes)) {
+    if (!view.converted && isAllZero(view.bytes)) {
       showMessage(() => say('zerosOnly', fileName));
       return;
     }
@@ -520,6 +561,9 @@
     shown = { ...view, base, report, drawn: new Set(), records: new Map(), cutDisk: 0 };
     if (view.shift > 0) {
       speak($('file-info'), () => say('shiftedView', view.shift, fileName));
+    }
+    if (view.converted) {
+      speak($('file-info'), () => say('convertedFrom', fileName, view.converted.toUpperCase()));
     }
     showLegend();
     showProblems(report);
@@ -702,7 +746,63 @@
       dd.append(link);
       facts.append(el('dt'), dd);
     }
+    if (has('varnopWriteDisk')) {
+      const dd = el('dd');
+      dd.append(conversionControl(disk));
+      facts.append(el('dt', undefined, 'downloadAs'), dd);
+    }
     return facts;
+  }
+
+  // The disk written in another image format: a choice of format, what that format would not
+  // keep (d88conv's lines) said as soon as it is chosen, and the download, or why none is
+  // offered.
+  const kWriteFormats = [['d88', 'D88'], ['raw', null], ['fdi', 'FDI'], ['imd', 'IMD'], ['hfe', 'HFE']];
+  const kFormatExtensions = { d88: 'd88', raw: 'img', fdi: 'fdi', imd: 'imd', hfe: 'hfe' };
+  function lossLine(loss) {
+    const words = (lossWords[lang] || {})[loss.code];
+    return words ? words(loss.count) : loss.line;
+  }
+  function conversionControl(disk) {
+    const box = el('div');
+    box.className = 'convert';
+    const choice = el('select');
+    choice.className = 'convert-format';
+    choice.append(el('option', '…'));
+    for (const [code, title] of kWriteFormats) {
+      const option = title ? el('option', title) : el('option', undefined, 'formatRaw');
+      option.value = code;
+      choice.append(option);
+    }
+    const losses = el('ul');
+    losses.className = 'convert-losses';
+    const link = el('a');
+    link.className = 'convert-download';
+    link.hidden = true;
+    choice.addEventListener('change', () => {
+      const format = choice.value;
+      losses.replaceChildren();
+      link.hidden = true;
+      if (!kFormatExtensions[format]) return;
+      const run = call('varnopWriteDisk', ['number', 'number', 'string'], [0, disk.index, format]);
+      const said = run.status === 1 && run.out.length === 0 ? null : JSON.parse(utf8.decode(run.out));
+      const items = said ? said.losses : [];
+      for (const loss of items) losses.append(speak(el('li'), () => lossLine(loss)));
+      if (run.status === 1) {
+        const refused = items.length > 0 ? speak(el('li'), () => say('convertRefused'))
+          : speak(el('li'), () => failureText(run.failures, [shown.fileName]));
+        refused.className = 'convert-refused';
+        losses.append(refused);
+        return;
+      }
+      if (items.length === 0) losses.append(speak(el('li'), () => say('convertNothingLost')));
+      link.textContent = `${shown.base}.${disk.index}.${kFormatExtensions[format]}`;
+      link.download = link.textContent;
+      link.href = blobUrl(run.written, 'application/octet-stream');
+      link.hidden = false;
+    });
+    box.append(choice, losses, link);
+    return box;
   }
 
   // The disk alone as a D88 file of its own, written when the link is followed, as d88split

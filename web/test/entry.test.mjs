@@ -206,4 +206,6 @@ test("the page's Japanese words cover every code the module gives", async () => 
   assert.ok(codes.failures.includes('not-same-disk') && codes.problems.includes('data-crc-error'));
   assert.deepEqual(pageTableKeys('failureWords', 'ja').sort(), [...codes.failures].sort());
   assert.deepEqual(pageTableKeys('problemWords', 'ja').sort(), [...codes.problems].sort());
+  assert.ok(codes.losses.includes('deleted-mark'));
+  assert.deepEqual(pageTableKeys('lossWords', 'ja').sort(), [...codes.losses].sort());
 });

@@ -626,7 +626,7 @@ describe('the words', () => {
     // Every text node, title and accessible name but the bytes and what the image names:
     // words of two Latin letters or more are names, codes or abbreviations only.
     const allowed = new Set(['varnop', 'D88', 'DAMAGED', 'JSON', 'zip', 'ID', 'CRC', 'FM', 'Shift_JIS', 'ASCII',
-      'MiB', 'English', 'Enter', 'DRIVER', 'C', 'H', 'R', 'N']);
+      'MiB', 'English', 'Enter', 'DRIVER', 'C', 'H', 'R', 'N', 'FDI', 'IMD', 'HFE']);
     const english = await page.evaluate((allowedWords) => {
       const ok = new Set(allowedWords);
       const texts = [];
