@@ -245,27 +245,9 @@ void readEntries(VolumeBuilder& b, const unsigned char* bytes, int count,
         f.firstCluster = e[0x1A] | (e[0x1B] << 8);
         f.entryLsn = entryLsn;
         f.entryOffset = entryOffset;
-        if (directory && b.taken(f.firstCluster)) {
-            const int i = b.addFile(f);
-            if (i < 0) continue;
-            Problem p{ProblemCode::kDirectoryLoops};
-            p.file = i;
-            p.cluster = f.firstCluster;
-            b.addProblem(p);
-            // Not walked: its clusters are those of a directory already read.
-            b.volume().files[i].size = 0;
-            b.volume().files[i].state = FileState::kPartial;
-            continue;
-        }
-        const int i = b.addFile(f);
-        if (i < 0) continue;
-        b.walkChain(i, f.sizeField > 0 || directory);
-        b.finishFile(i, EndMarker::kFirst1A);
+        b.takeFile(f, EndMarker::kFirst1A, f.sizeField > 0 || directory);
     }
 }
-
-// Room for one subdirectory's entries as it is read.
-unsigned char subdirectory[kMaxClusters * 4];
 
 }  // namespace
 
@@ -320,20 +302,10 @@ void readFat12(const SectorIndex& index, const Candidate&, Volume& volume) {
         p.cluster = firstDisagreeing;
         b.addProblem(p);
     }
-    const int size = index.geometry().sectorSize;
     const int rootLsn = l.rootLsn;
-    readEntries(b, l.root, l.rootEntries, -1, [&](int s) { return rootLsn + s; });
-    // Subdirectories in the order they are found, each once: the list of files is the queue.
-    for (int i = 0; i < volume.fileCount; ++i) {
-        const FileEntry& dir = volume.files[i];
-        if (dir.type != FileType::kDirectory || dir.sectorCount == 0) continue;
-        int sectors = dir.sectorCount;
-        if (sectors * size > int(sizeof subdirectory)) sectors = int(sizeof subdirectory) / size;
-        const FileSector* chain = volume.sectors + dir.firstSector;
-        for (int s = 0; s < sectors; ++s) index.readLogical(chain[s].lsn, subdirectory + s * size);
-        readEntries(b, subdirectory, sectors * size / kEntrySize, i,
-                    [&](int s) { return chain[s].lsn; });
-    }
+    readEntries(b, l.root, l.rootEntries, -1, [rootLsn](int s) { return rootLsn + s; });
+    b.readSubdirectories(kEntrySize, [&b](const unsigned char* bytes, int count, int parent,
+                                          auto lsnOf) { readEntries(b, bytes, count, parent, lsnOf); });
     b.finish();
 }
 

@@ -50,6 +50,10 @@ struct Variant {
     int tableSectors;
     int directoryLsn;
     int clusters;
+    // The clusters up to the directory's end: the boot record's, the table's and the root's.
+    constexpr int systemClusters() const {
+        return (directoryLsn + 16 + kClusterSectors - 1) / kClusterSectors;
+    }
 };
 
 constexpr Variant k2D = {"2D", 16, 14, 1, 16, 80};
@@ -127,6 +131,50 @@ void setDate(FileEntry& f, const unsigned char* e) {
     }
 }
 
+// Takes in the entries of a directory from `bytes` (`count` of them, entry k in the sector of
+// LSN `lsnOf(k x 32 / 256)`), each the child of `parent`. A subdirectory is one cluster chain of
+// entries of the root's form; one that names the root's own clusters or a directory read already
+// is not read again.
+template <typename LsnOf>
+void readEntries(VolumeBuilder& b, const unsigned char* bytes, int count, int parent, LsnOf lsnOf) {
+    const int systemClusters = layout.variant->systemClusters();
+    for (int n = 0; n < count; ++n) {
+        const unsigned char* e = bytes + n * kEntrySize;
+        const int mode = e[0];
+        if (mode == kModeDeleted || mode == kModeUnused) continue;
+        const int entryLsn = lsnOf(n * kEntrySize / 256);
+        const int entryOffset = n * kEntrySize % 256;
+        if ((mode & (kModeBinary | kModeBasic | kModeAscii | kModeDirectory)) == 0) {
+            b.entryNotValid(entryLsn, entryOffset);
+            continue;
+        }
+        FileEntry f = newEntry();
+        setName(f, e + 1, 13, e + 0x0E, 3, Charset::kHalfWidthKana);
+        f.parent = parent;
+        f.storedAttributes = mode;
+        f.type = (mode & kModeDirectory) != 0 ? FileType::kDirectory
+                 : (mode & kModeBinary) != 0  ? FileType::kBinary
+                 : (mode & kModeBasic) != 0   ? FileType::kBasic
+                                              : FileType::kAscii;
+        if ((mode & kModeHidden) != 0) f.attributes |= attribute::kHidden;
+        if ((mode & kModeVerify) != 0) f.attributes |= attribute::kVerify;
+        if ((mode & kModeReadOnly) != 0) f.attributes |= attribute::kReadOnly;
+        f.sizeField = e[0x12] | (e[0x13] << 8);
+        f.size = f.sizeField;
+        f.lengthBy = f.type == FileType::kDirectory ? LengthBy::kWholeSectors
+                     : f.type == FileType::kAscii && f.sizeField == 0 ? LengthBy::kEndMarker
+                                                                      : LengthBy::kSizeField;
+        f.load = e[0x14] | (e[0x15] << 8);
+        f.exec = e[0x16] | (e[0x17] << 8);
+        setDate(f, e);
+        f.firstCluster = e[0x1E] | (e[0x1F] << 8);
+        f.entryLsn = entryLsn;
+        f.entryOffset = entryOffset;
+        b.takeFile(f, EndMarker::kFirst1A, true,
+                   f.type == FileType::kDirectory && f.firstCluster < systemClusters);
+    }
+}
+
 }  // namespace
 
 Candidate fitHuBasic(const SectorIndex& index) {
@@ -169,46 +217,17 @@ void readHuBasic(const SectorIndex& index, const Candidate&, Volume& volume) {
     b.begin(index, volume, System::kHuBasic, v.name, 0, v.clusters, kClusterSectors, 0);
     for (int c = 0; c < v.clusters; ++c) b.link(c) = linkOf(l, c);
     // The first clusters hold the boot record, the table and the directory.
-    const int systemClusters = (v.directoryLsn + 16 + kClusterSectors - 1) / kClusterSectors;
-    for (int c = 0; c < systemClusters; ++c) b.link(c) = Link{Link::kReserved, 0};
+    for (int c = 0; c < v.systemClusters(); ++c) b.link(c) = Link{Link::kReserved, 0};
     b.setRoles(0, 1, SectorRole::kBoot);
     b.setRoles(1, v.directoryLsn + 16 - 1, SectorRole::kSystem);
     b.setRoles(v.tableLsn, v.tableSectors, SectorRole::kTable);
     b.setRoles(v.directoryLsn, 16, SectorRole::kDirectory);
 
-    for (int n = 0; n < 16 * 256 / kEntrySize; ++n) {
-        const unsigned char* e = l.directory + n * kEntrySize;
-        const int mode = e[0];
-        if (mode == kModeDeleted || mode == kModeUnused) continue;
-        const int entryLsn = v.directoryLsn + n * kEntrySize / 256;
-        const int entryOffset = n * kEntrySize % 256;
-        if ((mode & (kModeBinary | kModeBasic | kModeAscii | kModeDirectory)) == 0) {
-            b.entryNotValid(entryLsn, entryOffset);
-            continue;
-        }
-        FileEntry f = newEntry();
-        setName(f, e + 1, 13, e + 0x0E, 3, Charset::kHalfWidthKana);
-        f.storedAttributes = mode;
-        f.type = (mode & kModeDirectory) != 0 ? FileType::kDirectory
-                 : (mode & kModeBinary) != 0  ? FileType::kBinary
-                 : (mode & kModeBasic) != 0   ? FileType::kBasic
-                                              : FileType::kAscii;
-        if ((mode & kModeHidden) != 0) f.attributes |= attribute::kHidden;
-        if ((mode & kModeVerify) != 0) f.attributes |= attribute::kVerify;
-        if ((mode & kModeReadOnly) != 0) f.attributes |= attribute::kReadOnly;
-        f.sizeField = e[0x12] | (e[0x13] << 8);
-        f.size = f.sizeField;
-        f.lengthBy = f.type == FileType::kDirectory ? LengthBy::kWholeSectors
-                     : f.type == FileType::kAscii && f.sizeField == 0 ? LengthBy::kEndMarker
-                                                                      : LengthBy::kSizeField;
-        f.load = e[0x14] | (e[0x15] << 8);
-        f.exec = e[0x16] | (e[0x17] << 8);
-        setDate(f, e);
-        f.firstCluster = e[0x1E] | (e[0x1F] << 8);
-        f.entryLsn = entryLsn;
-        f.entryOffset = entryOffset;
-        b.takeFile(f, EndMarker::kFirst1A);
-    }
+    const int directoryLsn = v.directoryLsn;
+    readEntries(b, l.directory, 16 * 256 / kEntrySize, -1,
+                [directoryLsn](int k) { return directoryLsn + k; });
+    b.readSubdirectories(kEntrySize, [&b](const unsigned char* bytes, int count, int parent,
+                                          auto lsnOf) { readEntries(b, bytes, count, parent, lsnOf); });
     b.finish();
 }
 

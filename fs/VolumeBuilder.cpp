@@ -283,10 +283,21 @@ void VolumeBuilder::finishFile(int i, EndMarker marker) {
                                                           : FileState::kWhole;
 }
 
-int VolumeBuilder::takeFile(const FileEntry& entry, EndMarker marker) {
+int VolumeBuilder::takeFile(const FileEntry& entry, EndMarker marker, bool hasChain,
+                            bool rootsOwn) {
     const int i = addFile(entry);
     if (i < 0) return -1;
-    walkChain(i);
+    if (entry.type == FileType::kDirectory && (rootsOwn || taken(entry.firstCluster))) {
+        Problem p{ProblemCode::kDirectoryLoops};
+        p.file = i;
+        p.cluster = entry.firstCluster;
+        addProblem(p);
+        FileEntry& file = volume_->files[i];
+        file.size = 0;
+        file.state = FileState::kPartial;
+        return i;
+    }
+    walkChain(i, hasChain);
     finishFile(i, marker);
     return i;
 }

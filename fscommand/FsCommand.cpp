@@ -209,7 +209,7 @@ void writeProblem(output::Output& out, const fs::Volume& volume, const fs::Probl
         case ProblemCode::kDirectoryLoops:
             out.literal("a directory whose cluster ");
             out.decimal(p.cluster);
-            out.literal(" was read as another directory already");
+            out.literal(" belongs to a directory read already");
             break;
     }
 }

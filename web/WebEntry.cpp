@@ -226,16 +226,40 @@ void accountCutOf(int k) {
 }
 
 // {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"filler":-1,
-//  "stop":"complete","stoppedAt":-1,
+//  "stop":"complete","stoppedAt":-1,"lines":[{"code":"cutting"}],
 //  "sectors":[{"track":4,"position":0,"c":2,"h":0,"r":1,"n":1,"status":0},...]}: the file's
 // bytes asked and held (after the skip), the sectors varnop would warn of, the one value of
 // every byte held (cut::fillerByte; -1 for none), why and on which track the run stopped
-// (-1 when complete), and every sector the run took bytes from.
+// (-1 when complete), the lines varnop says of the file (writeCutLine), and every sector the
+// run took bytes from.
+// One of the lines varnop says of a file, as its code and values: {"code":"cutting"},
+// {"code":"cannot-read","error":5}, {"code":"marked","track":4,"r":1,"status":176,
+// "mark":"data-crc-error"} or {"code":"short","held":4608,"asked":8192}.
+void writeCutLine(output::JsonWriter& json, const cut::RowLine& line) {
+    json.beginObject();
+    json.plainMember("code", cut::lineCode(line.kind));
+    switch (line.kind) {
+        case cut::LineKind::kCutting: break;
+        case cut::LineKind::kCannotRead: json.member("error", line.readError); break;
+        case cut::LineKind::kMarked:
+            json.member("track", line.sector->track);
+            json.member("r", line.sector->id.r);
+            json.member("status", line.sector->status);
+            json.plainMember("mark", line.mark->code);
+            break;
+        case cut::LineKind::kShort:
+            json.member("held", line.held);
+            json.member("asked", line.asked);
+            break;
+    }
+    json.endObject();
+}
+
 void writeFileAccount(output::JsonWriter& json, const cut::CutEntry& entry,
                       const d88::RunAccount& account, int filler) {
     int marked = 0;
     cut::forEachMarkedSector(entry, account,
-                             [&marked](const d88::RunSector&, const char*) { ++marked; });
+                             [&marked](const d88::RunSector&, const cut::Mark&) { ++marked; });
     json.beginObject();
     json.plainMember("name", entry.name);
     json.member("track", entry.track);
@@ -245,6 +269,11 @@ void writeFileAccount(output::JsonWriter& json, const cut::CutEntry& entry,
     json.member("filler", filler);
     json.plainMember("stop", d88::runStopName(account.stop));
     json.member("stoppedAt", account.stoppedAt.track);
+    json.key("lines");
+    json.beginArray();
+    cut::forEachRowLine(entry, account, cut::rowReadError(account),
+                        [&json](const cut::RowLine& line) { writeCutLine(json, line); });
+    json.endArray();
     json.key("sectors");
     json.beginArray();
     for (int i = 0; i < account.sectorsListed(); ++i) {
@@ -366,8 +395,9 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* varnopWritten() { return written; }
 EMSCRIPTEN_KEEPALIVE int varnopWrittenSize() { return int(writtenSize); }
 EMSCRIPTEN_KEEPALIVE const char* varnopFailures() { return failures.text(); }
 
-// Every failure's code, and every problem's code of the reports, as two JSON arrays in one
-// object: {"failures":[...],"problems":[...]}.
+// Every failure's code, every problem's code of the reports, every loss of a conversion, every
+// kind of line the cut says of a file and every mark it names, as JSON arrays in one object:
+// {"failures":[...],"problems":[...],"losses":[...],"cutLines":[...],"marks":[...]}.
 EMSCRIPTEN_KEEPALIVE int varnopCodes() {
     begin();
     output::JsonWriter json(result);
@@ -389,6 +419,14 @@ EMSCRIPTEN_KEEPALIVE int varnopCodes() {
     for (int loss = 0; loss < formats::kLossKinds; ++loss) {
         json.plainString(formats::lossCode(formats::Loss(loss)));
     }
+    json.endArray();
+    json.key("cutLines");
+    json.beginArray();
+    for (const cut::LineKind kind : cut::kEveryLineKind) json.plainString(cut::lineCode(kind));
+    json.endArray();
+    json.key("marks");
+    json.beginArray();
+    for (const cut::Mark& mark : cut::kMarks) json.plainString(mark.code);
     json.endArray();
     json.endObject();
     return end(0);

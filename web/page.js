@@ -301,6 +301,17 @@
     },
   };
 
+  // What the cut says of each file, by the module's codes of its lines: each made of the
+  // file's name and the line's values. English is varnop's own lines, as it prints them.
+  const cutLineWords = {
+    ja: {
+      'cutting': (name) => `${name} を切り出しています`,
+      'cannot-read': (name, v) => `${name}: イメージを読めません (エラー番号 ${v.error})`,
+      'marked': (name, v) => `${name}: トラック ${v.track} のセクタ ${v.r} はイメージで「${legendWords.ja[v.mark]}」の印が付いています`,
+      'short': (name, v) => `${name}: イメージには ${grouped(v.asked)} バイト中 ${grouped(v.held)} バイトしかありません`,
+    },
+  };
+
   const $ = (id) => document.getElementById(id);
   // The language chosen last time, else the browser's.
   const kLanguageKey = 'varnop-language';
@@ -1589,30 +1600,12 @@
     showImage({ name, fileName, bytes, shift: 0 });
   }
 
-  // varnop's lines in Japanese, each as the program prints it where it is none of these.
-  const markedJa = {
-    'an ID CRC error': 'ID CRC エラー', 'a data CRC error': 'データ CRC エラー',
-    'no address mark': 'アドレスマークなし', 'no data mark': 'データマークなし',
-  };
-  const logLinesJa = [
-    [/^cutting \.\.\. (.*)$/, (m) => `${m[1]} を切り出しています`],
-    [/^varnop: (.*): only (\d+) of (\d+) bytes found in the image$/,
-      (m) => `${m[1]}: イメージには ${grouped(Number(m[3]))} バイト中 ${grouped(Number(m[2]))} バイトしかありません`],
-    [/^varnop: (.*): track (\d+) sector (\d+) is marked in the image as (.*)$/,
-      (m) => (markedJa[m[4]] ? `${m[1]}: トラック ${m[2]} のセクタ ${m[3]} はイメージで「${markedJa[m[4]]}」の印が付いています` : null)],
-  ];
-  function logLineJa(line) {
-    for (const [pattern, make] of logLinesJa) {
-      const m = pattern.exec(line);
-      const said = m && make(m);
-      if (said) return said;
-    }
-    return line;
-  }
-  // The cut's log in the page's language, or as varnop prints it when asked.
-  function showLog(programLines) {
+  // The cut's log in the page's language, from the lines the cut's account gives each file
+  // (`files`); in English, or when asked, the lines as varnop prints them (`programLines`).
+  function showLog(programLines, files) {
+    const worded = () => files.flatMap((f) => f.lines.map((line) => cutLineWords[lang][line.code](f.name, line)));
     spoken = spoken.filter(([node]) => node !== $('cut-log'));
-    speak($('cut-log'), () => (lang === 'en' || $('log-exact').checked ? programLines : programLines.map(logLineJa)).join('\n'));
+    speak($('cut-log'), () => (lang === 'en' || $('log-exact').checked ? programLines : worded()).join('\n'));
     $('log-view').hidden = lang === 'en';
   }
 
@@ -1620,9 +1613,9 @@
     if (!shown) return;
     const k = shown.cutDisk;
     const run = call('varnopCutDisk', ['number', 'number'], [0, k]);
-    showLog(run.log.filter((line) => line !== ''));
     const cut = new Map(JSON.parse(utf8.decode(run.out)).map((f) => [f.name, run.written.subarray(f.offset, f.offset + f.length)]));
     const account = cutAccount(k);
+    showLog(run.log.filter((line) => line !== ''), account.files);
     const body = $('cut-files').tBodies[0];
     body.replaceChildren();
     const files = {};
