@@ -17,6 +17,13 @@
 //
 // Length: a file that is not random access ends at the last 1A of its last sector; one that
 // is, whole sectors.
+//
+// Machine code (type 02, not ASCII) keeps its addresses in its own bytes, big-endian:
+//   header   00, length (2), load address (2)
+//   the length's bytes of code
+//   trailer  FF, 00 00, exec address (2)
+// A header that does not begin with 00 or whose length runs past the file gives no address;
+// a trailer that is not FF 00 00 gives no exec address.
 #include "fs/Layouts.h"
 #include "fs/VolumeBuilder.h"
 
@@ -59,6 +66,26 @@ void readLayout(const SectorIndex& index, Layout& l) {
     index.readLogical(kTableLsn, l.table);
     for (int s = 0; s < kDirectorySectors; ++s) {
         index.readLogical(kDirectoryLsn + s, l.directory + 256 * s);
+    }
+}
+
+int be16(const unsigned char* at) { return (at[0] << 8) | at[1]; }
+
+constexpr int kHeaderBytes = 5;
+constexpr int kTrailerBytes = 5;
+
+// The load and exec addresses that machine code file i keeps in its header and trailer.
+void readAddresses(VolumeBuilder& b, int i) {
+    FileEntry& f = b.volume().files[i];
+    unsigned char header[kHeaderBytes];
+    if (b.fileBytes(i, 0, header, kHeaderBytes) < kHeaderBytes || header[0] != 0x00) return;
+    const int length = be16(header + 1);
+    if (kHeaderBytes + length > f.size) return;
+    f.load = be16(header + 3);
+    unsigned char trailer[kTrailerBytes];
+    if (b.fileBytes(i, kHeaderBytes + length, trailer, kTrailerBytes) == kTrailerBytes &&
+        trailer[0] == 0xFF && trailer[1] == 0x00 && trailer[2] == 0x00) {
+        f.exec = be16(trailer + 3);
     }
 }
 
@@ -142,7 +169,8 @@ void readFBasic(const SectorIndex& index, const Candidate&, Volume& volume) {
         f.firstCluster = e[14];
         f.entryLsn = entryLsn;
         f.entryOffset = entryOffset;
-        b.takeFile(f, EndMarker::kLast1A);
+        const int i = b.takeFile(f, EndMarker::kLast1A);
+        if (i >= 0 && f.type == FileType::kBinary && e[12] != 0xFF) readAddresses(b, i);
     }
     b.finish();
 }

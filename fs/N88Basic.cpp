@@ -212,12 +212,9 @@ void readN88Basic(const SectorIndex& index, const Candidate&, Volume& volume) {
         const int i = b.takeFile(f, EndMarker::kFirst1AOr00);
         if (i < 0) continue;
         FileEntry& added = volume.files[i];
-        if (added.type == FileType::kBinary && added.sectorCount > 0 &&
-            volume.sectors[added.firstSector].sector >= 0) {
-            unsigned char start[4] = {};
-            if (index.read(volume.sectors[added.firstSector].sector, start, 4) == 4) {
-                added.load = start[0] | (start[1] << 8);
-            }
+        unsigned char start[4];
+        if (added.type == FileType::kBinary && b.fileBytes(i, 0, start, 4) == 4) {
+            added.load = start[0] | (start[1] << 8);
         }
     }
     b.finish();
