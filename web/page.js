@@ -1665,6 +1665,7 @@
   Object.assign(words.en, {
     findHeading: 'Find in the sectors', findLabel: 'Text (ASCII or Japanese) or hex bytes',
     findButton: 'Find', findHex: 'hex bytes, as in 82 A0',
+    findEitherCase: 'ignore case: ASCII letters match in upper or lower case',
     findHint: "Text is searched for as its Shift_JIS bytes. A hit may run on into the next sector of its track in sector-number order, as a file's bytes do.",
     hits: 'hits', hit: 'hit', noHits: 'Not found.', firstListed: 'the first 1,000 listed',
     inSector: 'byte in the sector', sectorsSpanned: 'sectors',
@@ -1675,6 +1676,7 @@
   Object.assign(words.ja, {
     findHeading: 'セクタ内を検索', findLabel: 'テキスト (ASCII または日本語) または 16 進バイト列',
     findButton: '検索', findHex: '16 進バイト列 (例: 82 A0)',
+    findEitherCase: '大文字と小文字を区別しない (ASCII の英字)',
     findHint: 'テキストは Shift_JIS のバイト列として検索します。ファイルのバイトと同じく、トラック内でセクタ番号が次のセクタへまたがるものも見つかります。',
     hits: '件', hit: '件', noHits: '見つかりませんでした。', firstListed: '最初の 1,000 件を表示',
     inSector: 'セクタ内のバイト位置', sectorsSpanned: 'セクタ',
@@ -1745,6 +1747,8 @@
     found = [];
     $('find-hits').replaceChildren();
     let hex = $('find').value;
+    // Letters in either case for text only: hex bytes are the bytes asked for.
+    const eitherCase = !$('find-hex').checked && $('find-either-case').checked;
     if (!$('find-hex').checked) {
       const encoded = shiftJisHex(hex);
       if (encoded.missing !== undefined) {
@@ -1753,7 +1757,7 @@
       }
       hex = encoded.hex;
     }
-    const run = call('varnopFind', ['number', 'string', 'number'], [0, hex, kMaxListedHits]);
+    const run = call('varnopFind', ['number', 'string', 'number', 'number'], [0, hex, kMaxListedHits, eitherCase ? 1 : 0]);
     const answer = JSON.parse(utf8.decode(run.out));
     const refused = { empty: 'findEmpty', 'too-long': 'findTooLong', 'not-hex': 'findNotHex' }[answer.error];
     if (refused || answer.error === 'open') {
@@ -1812,6 +1816,10 @@
     showDump(cell, { dataOffset: hit.dataOffset, length: foundLength });
   }
 
+  // The case of letters is a rule of text: not offered for hex bytes.
+  const offerEitherCase = () => { $('find-either-case').disabled = $('find-hex').checked; };
+  $('find-hex').addEventListener('change', offerEitherCase);
+  offerEitherCase();
   $('find-form').addEventListener('submit', (event) => {
     event.preventDefault();
     guarded(runFind)();
