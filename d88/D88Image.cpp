@@ -41,7 +41,9 @@ D88Image::D88Image() {
     static_assert(sizeof(State) <= kStateRoom, "a D88Image's room is too small for its state");
     static_assert(alignof(State) <= alignof(std::max_align_t),
                   "a D88Image's room is not aligned for its state");
-    new (state_) State();
+    // Default-initialized: the window is filled before it is read, and zeroing it would cost a
+    // pass over 128 KB at every construction.
+    new (state_) State;
 }
 
 // The file source and the stream close themselves.
