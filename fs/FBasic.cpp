@@ -89,6 +89,10 @@ void readAddresses(VolumeBuilder& b, int i) {
     }
 }
 
+EntryUse useOf(const unsigned char* e) {
+    return e[0] == 0x00 || e[0] == 0xFF ? EntryUse::kPassOver : EntryUse::kUsed;
+}
+
 bool soundEntry(const Layout& l, const unsigned char* e) {
     for (int i = 0; i < 8; ++i) {
         if (e[i] < 0x20 || e[i] == 0x7F) return false;
@@ -121,18 +125,11 @@ Candidate fitFBasic(const SectorIndex& index) {
         fit.reason = "its table does not begin with 00 or E5, then FF FF FF FF";
         return fit;
     }
-    int tableSound = 0;
-    for (int c = 0; c < kClusters; ++c) {
-        const int code = l.table[kTableFirstEntry + c];
-        if (linkOf(code).kind != Link::kInvalid && code != c) ++tableSound;
-    }
+    const int tableSound =
+        soundLinks(0, kClusters, [&](int c) { return linkOf(l.table[kTableFirstEntry + c]); });
     int used = 0, sound = 0;
-    for (int i = 0; i < kDirectorySectors * 256 / kEntrySize; ++i) {
-        const unsigned char* e = l.directory + i * kEntrySize;
-        if (e[0] == 0x00 || e[0] == 0xFF) continue;
-        ++used;
-        if (soundEntry(l, e)) ++sound;
-    }
+    countEntries(l.directory, kDirectorySectors * 256 / kEntrySize, kEntrySize, useOf,
+                 [&](const unsigned char* e) { return soundEntry(l, e); }, used, sound);
     fit.score = fitScore(tableSound, kClusters, sound, used);
     return fit;
 }
@@ -151,7 +148,7 @@ void readFBasic(const SectorIndex& index, const Candidate&, Volume& volume) {
 
     for (int n = 0; n < kDirectorySectors * 256 / kEntrySize; ++n) {
         const unsigned char* e = l.directory + n * kEntrySize;
-        if (e[0] == 0x00 || e[0] == 0xFF) continue;
+        if (useOf(e) == EntryUse::kPassOver) continue;
         const int entryLsn = kDirectoryLsn + n * kEntrySize / 256;
         const int entryOffset = n * kEntrySize % 256;
         if (e[11] > 2) {

@@ -281,10 +281,7 @@ void writeFileAccount(output::JsonWriter& json, const cut::CutEntry& entry,
         json.beginObject();
         json.member("track", sector.track);
         json.member("position", sector.position);
-        json.member("c", sector.id.c);
-        json.member("h", sector.id.h);
-        json.member("r", sector.id.r);
-        json.member("n", sector.id.n);
+        output::writeIdMembers(json, sector.id);
         json.member("status", sector.status);
         json.endObject();
     }
@@ -303,10 +300,7 @@ public:
         json_.beginObject();
         json_.member("disk", hit.disk);
         json_.member("track", hit.track);
-        json_.member("c", hit.id.c);
-        json_.member("h", hit.id.h);
-        json_.member("r", hit.id.r);
-        json_.member("n", hit.id.n);
+        output::writeIdMembers(json_, hit.id);
         json_.member("record", hit.record);
         json_.member("offset", hit.fileOffset);
         json_.member("dataOffset", hit.sectorOffset);
