@@ -382,10 +382,34 @@
   let module = null;
   let readyModule = null;
   let said = [];
+  // The module compiled once; each start is a fresh instance of it, with a memory of its own.
+  let compiledModule = null;
+  // The size of an instance's memory as it starts.
+  let freshMemory = 0;
   async function startModule() {
-    const wasmBinary = Uint8Array.from(atob(varnopWasm), (c) => c.charCodeAt(0));
+    if (!compiledModule) compiledModule = WebAssembly.compile(Uint8Array.from(atob(varnopWasm), (c) => c.charCodeAt(0)));
+    const compiled = await compiledModule;
     const heard = (line) => { said.push(line); };
-    module = await createVarnop({ wasmBinary, print: heard, printErr: heard });
+    const instantiateWasm = (imports, take) => {
+      WebAssembly.instantiate(compiled, imports).then((instance) => take(instance, compiled));
+      return {};
+    };
+    module = await createVarnop({ instantiateWasm, print: heard, printErr: heard });
+    freshMemory = module.HEAPU8.length;
+  }
+  // A WebAssembly memory never shrinks: once a file has grown the module's, the next file gets
+  // a fresh instance, and the old one goes to the garbage collector with all the last file
+  // left in it. A module still at its first size is kept.
+  function releaseGrownModule() {
+    if (!module || module.HEAPU8.length <= freshMemory) return;
+    module = null;
+    beginModule();
+  }
+  // Starts an instance, which readyModule() then waits for.
+  function beginModule() {
+    const starting = startModule();
+    starting.catch((error) => showMessage(String(error)));
+    readyModule = () => starting;
   }
   // Hands `bytes` to the module as the image of `slot`, which its messages call `name`.
   function placeImage(slot, name, bytes) {
@@ -510,6 +534,7 @@
   async function openImage(file) {
     const mine = ++opening;
     clearAll();
+    releaseGrownModule();
     const fileName = file.name;
     fileInfo(fileName, file.size);
     if (file.size > kMaxImageBytes) {
@@ -1933,7 +1958,5 @@
   home.append($('cell-section'));
   applyLanguage();
   // Ready before the first image arrives.
-  const starting = startModule();
-  starting.catch((error) => showMessage(String(error)));
-  readyModule = () => starting;
+  beginModule();
 })();
