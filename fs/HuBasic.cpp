@@ -100,6 +100,10 @@ bool readLayout(const SectorIndex& index, Layout& l) {
     return true;
 }
 
+EntryUse useOf(const unsigned char* e) {
+    return e[0] == kModeDeleted || e[0] == kModeUnused ? EntryUse::kPassOver : EntryUse::kUsed;
+}
+
 bool soundEntry(const Layout& l, const unsigned char* e) {
     if ((e[0] & (kModeBinary | kModeBasic | kModeAscii | kModeDirectory)) == 0) return false;
     for (int i = 1; i <= 0x10; ++i) {
@@ -140,8 +144,8 @@ void readEntries(VolumeBuilder& b, const unsigned char* bytes, int count, int pa
     const int systemClusters = layout.variant->systemClusters();
     for (int n = 0; n < count; ++n) {
         const unsigned char* e = bytes + n * kEntrySize;
+        if (useOf(e) == EntryUse::kPassOver) continue;
         const int mode = e[0];
-        if (mode == kModeDeleted || mode == kModeUnused) continue;
         const int entryLsn = lsnOf(n * kEntrySize / 256);
         const int entryOffset = n * kEntrySize % 256;
         if ((mode & (kModeBinary | kModeBasic | kModeAscii | kModeDirectory)) == 0) {
@@ -191,20 +195,10 @@ Candidate fitHuBasic(const SectorIndex& index) {
         fit.reason = "its table does not begin with 01";
         return fit;
     }
-    int tableSound = 0;
-    for (int c = 0; c < l.variant->clusters; ++c) {
-        const Link link = linkOf(l, c);
-        if (link.kind == Link::kInvalid) continue;
-        if (link.kind == Link::kNext && (link.value >= l.variant->clusters || link.value == c)) continue;
-        ++tableSound;
-    }
+    const int tableSound = soundLinks(0, l.variant->clusters, [&](int c) { return linkOf(l, c); });
     int used = 0, sound = 0;
-    for (int i = 0; i < 16 * 256 / kEntrySize; ++i) {
-        const unsigned char* e = l.directory + i * kEntrySize;
-        if (e[0] == kModeDeleted || e[0] == kModeUnused) continue;
-        ++used;
-        if (soundEntry(l, e)) ++sound;
-    }
+    countEntries(l.directory, 16 * 256 / kEntrySize, kEntrySize, useOf,
+                 [&](const unsigned char* e) { return soundEntry(l, e); }, used, sound);
     fit.score = fitScore(tableSound, l.variant->clusters, sound, used);
     return fit;
 }

@@ -302,6 +302,23 @@ int VolumeBuilder::takeFile(const FileEntry& entry, EndMarker marker, bool hasCh
     return i;
 }
 
+int VolumeBuilder::fileBytes(int i, std::int64_t from, unsigned char* dest, int count) {
+    const FileEntry& file = volume_->files[i];
+    const int size = index_->geometry().sectorSize;
+    int got = 0;
+    while (got < count && from + got < file.size) {
+        const std::int64_t at = from + got;
+        const std::int64_t s = at / size;
+        if (s >= file.sectorCount) break;
+        const FileSector& sector = volume_->sectors[file.firstSector + s];
+        if (sector.sector < 0 || index_->read(sector.sector, sectorBytes_, size) < size) break;
+        for (int b = int(at % size); b < size && got < count && from + got < file.size; ++b) {
+            dest[got++] = sectorBytes_[b];
+        }
+    }
+    return got;
+}
+
 void VolumeBuilder::entryNotValid(int lsn, int offset) {
     Problem p{ProblemCode::kEntryNotValid};
     p.lsn = lsn;

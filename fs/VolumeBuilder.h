@@ -69,6 +69,10 @@ public:
     // chain (as far as kMaxDirectoryBytes hold), `lsnOf(k)` the LSN of its sector k.
     template <typename ReadEntries>
     void readSubdirectories(int entrySize, ReadEntries readEntries);
+    // Up to `count` bytes of file i (within its length) from byte `from` on, as its sectors
+    // hold them, into `dest`; the count read, short where the file ends or the disk holds no
+    // sector of it. For the addresses a file's own bytes keep.
+    int fileBytes(int i, std::int64_t from, unsigned char* dest, int count);
     // A directory entry at `lsn`, `offset` that no file can stand behind.
     void entryNotValid(int lsn, int offset);
     // The roles of the clusters no file holds, and the free space.

@@ -207,6 +207,51 @@ TEST(Lengths, EachRuleGivesTheExactLength) {
     }
 }
 
+// F-BASIC machine code keeps its load address in a header (00, length, load; big-endian) and
+// its exec address in a trailer after the code (FF 00 00 exec): the trailer here straddles the
+// first two sectors. A header or trailer of another shape gives no address.
+TEST(FBasic, MachineCodeAddressesFromItsHeaderAndTrailer) {
+    struct Case {
+        const char* name;
+        int first;         // the header's first byte
+        int lengthSaid;    // the header's length, against 250 bytes of code
+        int trailerFirst;  // the trailer's first byte
+        int load, exec;    // expected; -1 none
+    };
+    const Case cases[] = {
+        {"sound", 0x00, 250, 0xFF, 0x6000, 0x6E21},
+        {"no trailer", 0x00, 250, 0xFE, 0x6000, -1},
+        {"not a header", 0x01, 250, 0xFF, -1, -1},
+        {"length past the end", 0x00, 251 + 5 + 1, 0xFF, -1, -1},
+        {"length short of the trailer", 0x00, 249, 0xFF, 0x6000, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes code = {static_cast<unsigned char>(c.first),
+                      static_cast<unsigned char>(c.lengthSaid >> 8),
+                      static_cast<unsigned char>(c.lengthSaid), 0x60, 0x00};
+        const Bytes body = textBytes(250, 9);
+        code.insert(code.end(), body.begin(), body.end());
+        for (unsigned char b : {static_cast<unsigned char>(c.trailerFirst), (unsigned char)0x00,
+                                (unsigned char)0x00, (unsigned char)0x6E, (unsigned char)0x21}) {
+            code.push_back(b);
+        }
+        FsImage disk(FsKind::kFBasic, "2D");
+        disk.add(FsFile{"PROG", "", code});
+        FsFile text{"TEXT", "", code};
+        text.ascii = true;
+        disk.add(text);
+        const Read read(disk.image());
+        ASSERT_EQ(read.volume->fileCount, 2);
+        EXPECT_EQ(read.file(0).size, 260);
+        EXPECT_EQ(read.file(0).load, c.load);
+        EXPECT_EQ(read.file(0).exec, c.exec);
+        // Kept as text, the same bytes are no machine code.
+        EXPECT_EQ(read.file(1).load, -1);
+        EXPECT_EQ(read.file(1).exec, -1);
+    }
+}
+
 // One fault a case: the problems found, the state of file 0 and the bytes of it spoiled.
 struct FaultCase {
     const char* name;
@@ -430,7 +475,11 @@ TEST_P(Subdirectories, ReadIntoOnceWithTheirLoopsSaid) {
 INSTANTIATE_TEST_SUITE_P(Fs, Subdirectories,
                          ::testing::Values(SubdirectoryCase{FsKind::kFat12, "2HD", 0x1A, -1},
                                            SubdirectoryCase{FsKind::kHuBasic, "2D", 0x1E, 1},
-                                           SubdirectoryCase{FsKind::kHuBasic, "2HD", 0x1E, 2}));
+                                           SubdirectoryCase{FsKind::kHuBasic, "2HD", 0x1E, 2}),
+                         [](const ::testing::TestParamInfo<SubdirectoryCase>& info) {
+                             return std::string(info.param.kind == FsKind::kFat12 ? "fat12_" : "hu_") +
+                                    info.param.variant;
+                         });
 
 // A disk of none of them, and a boot-only Hu-BASIC disk: nothing recognised, every candidate
 // scored below the threshold; --fs forces a reading.

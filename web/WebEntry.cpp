@@ -281,10 +281,7 @@ void writeFileAccount(output::JsonWriter& json, const cut::CutEntry& entry,
         json.beginObject();
         json.member("track", sector.track);
         json.member("position", sector.position);
-        json.member("c", sector.id.c);
-        json.member("h", sector.id.h);
-        json.member("r", sector.id.r);
-        json.member("n", sector.id.n);
+        output::writeIdMembers(json, sector.id);
         json.member("status", sector.status);
         json.endObject();
     }
@@ -303,10 +300,7 @@ public:
         json_.beginObject();
         json_.member("disk", hit.disk);
         json_.member("track", hit.track);
-        json_.member("c", hit.id.c);
-        json_.member("h", hit.id.h);
-        json_.member("r", hit.id.r);
-        json_.member("n", hit.id.n);
+        output::writeIdMembers(json_, hit.id);
         json_.member("record", hit.record);
         json_.member("offset", hit.fileOffset);
         json_.member("dataOffset", hit.sectorOffset);
@@ -669,16 +663,18 @@ EMSCRIPTEN_KEEPALIVE int varnopCheckHeader(int slot) {
 }
 
 // Searches the sector data of every disk that d88info shows for the bytes that `hex` writes
-// in hexadecimal digits (as d88info --find-hex), and gives one JSON object:
+// in hexadecimal digits (as d88info --find-hex), their ASCII letters matched in either case
+// when `eitherCase` is not 0 (d88::LetterCase::kAsciiEither), and gives one JSON object:
 //   {"hits": [{"disk", "track", "c", "h", "r", "n", "record", "offset", "dataOffset",
 //              "sectors"}, ...], "total": N}
 // with the first `room` hits in d88info's order; "error": "read" added when a read failed
 // (the hits before it stay), or {"error": "empty" | "too-long" | "not-hex" | "open"} alone
 // when no search could be made. 0 when something was found, 3 when nothing was, 1 on an
 // error.
-EMSCRIPTEN_KEEPALIVE int varnopFind(int slot, const char* hex, int room) {
+EMSCRIPTEN_KEEPALIVE int varnopFind(int slot, const char* hex, int room, int eitherCase) {
     begin();
-    const d88::PatternError error = d88::patternFromHex(hex, pattern);
+    const d88::PatternError error = d88::patternFromHex(
+        hex, pattern, eitherCase != 0 ? d88::LetterCase::kAsciiEither : d88::LetterCase::kExact);
     const char* failure = patternErrorName(error);
     if (error == d88::PatternError::kNone &&
         (!validSlot(slot) || !image.open(slots[slot].source))) {
