@@ -1,6 +1,6 @@
-// The page: moves the chosen image into the module's in-memory file system, calls the
-// module's entry points (d88info's reports, the disk map, the cut's account, varnop's cut) and
-// builds the page from what they write. Text from the image only ever reaches the page as text.
+// The page: hands the chosen image to the module, calls the module's entry points (d88info's
+// reports, the disk map, the cut's account, varnop's cut) and builds the page from what they
+// write. Text from the image only ever reaches the page as text.
 (() => {
   'use strict';
 
@@ -364,10 +364,11 @@
     }
   }
 
-  // The module. It is handed each image as bytes in a slot of its memory (slot 0 the image
-  // shown, 1 on the dumps it is compared with) and gives each call's result, what it wrote
-  // and what went wrong from its memory; what varnop's cut says on standard output and
-  // standard error is caught line by line, in the order said.
+  // The module. It is handed each image as the page's own bytes in a slot (slot 0 the image
+  // shown, 1 on the dumps it is compared with), which it copies from as it reads them, and
+  // gives each call's result, what it wrote and what went wrong from its memory; what
+  // varnop's cut says on standard output and standard error is caught line by line, in the
+  // order said.
   let module = null;
   let readyModule = null;
   let said = [];
@@ -375,11 +376,13 @@
     const wasmBinary = Uint8Array.from(atob(varnopWasm), (c) => c.charCodeAt(0));
     const heard = (line) => { said.push(line); };
     module = await createVarnop({ wasmBinary, print: heard, printErr: heard });
+    module.pageImages = [];
   }
-  // Hands `bytes` to the module as the image of `slot`, which its messages call `name`.
+  // Hands `bytes` to the module as the image of `slot`, which its messages call `name`: the
+  // module reads them where they are, and they stay unchanged while the slot holds them.
   function placeImage(slot, name, bytes) {
-    const at = module.ccall('varnopImageRoom', 'number', ['number', 'string', 'number'], [slot, name, bytes.length]);
-    if (bytes.length > 0) module.HEAPU8.set(bytes, at);
+    module.pageImages[slot] = bytes;
+    module.ccall('varnopPageImage', 'number', ['number', 'string', 'number'], [slot, name, bytes.length]);
   }
   const kSlots = 16;
   function forgetImages() {
