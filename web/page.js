@@ -570,10 +570,10 @@
     }
     showLegend();
     showProblems(report);
-    // The files first: a disk of a file system draws its map with them.
-    showFiles(report);
+    shown.files = new Map();
+    shown.listed = new Set();
     report.disks.forEach(showDisk);
-    for (const k of shown.files.keys()) document.querySelector(`section.disk[data-disk="${k}"]`)?.classList.add('fs-disk');
+    showFiles(report);
     showCutDisks(report);
     $('cut-section').hidden = false;
     $('compare-section').hidden = !has('varnopDiff');
@@ -585,17 +585,31 @@
   // The files of each disk's own file system (varnopFiles), a table a disk: name, type, size
   // and state, each file a download under the name d88get gives it, all of a disk's as one
   // zip, both made when first followed; a file chosen outlines its sectors on the disk's map.
+  // A disk's files are listed before its map is drawn (a disk of a file system draws its map
+  // with them) and before its cut is judged; every other disk's once the first map is on the
+  // screen, so that the first map does not wait for them.
   function showFiles(report) {
-    shown.files = new Map();
+    const view = shown;
+    const listRest = () => {
+      if (shown !== view) return;
+      for (const disk of report.disks) listFiles(disk.index);
+    };
+    requestAnimationFrame(() => setTimeout(listRest, 0));
+  }
+
+  // Lists the files of disk k, once: its table in disk order, its section marked.
+  function listFiles(k) {
+    if (shown.listed.has(k)) return;
+    shown.listed.add(k);
     if (!has('varnopFiles')) return;
-    for (const disk of report.disks) {
-      const run = call('varnopFiles', ['number', 'number'], [0, disk.index]);
-      if (run.status !== 0) continue;
-      const listing = JSON.parse(utf8.decode(run.out));
-      shown.files.set(disk.index, listing);
-      $('files').append(filesOfDisk(disk.index, listing));
-    }
-    $('files-section').hidden = shown.files.size === 0;
+    const run = call('varnopFiles', ['number', 'number'], [0, k]);
+    if (run.status !== 0) return;
+    const listing = JSON.parse(utf8.decode(run.out));
+    shown.files.set(k, listing);
+    const later = Array.from($('files').children).find((block) => Number(block.dataset.disk) > k);
+    $('files').insertBefore(filesOfDisk(k, listing), later || null);
+    $('files-section').hidden = false;
+    document.querySelector(`section.disk[data-disk="${k}"]`)?.classList.add('fs-disk');
   }
 
   function fileBytes(k, i) {
@@ -883,7 +897,8 @@
     if (!shown || shown.drawn.has(k)) return;
     shown.drawn.add(k);
     const disk = shown.report.disks[k];
-    const entry = shown.files && shown.files.has(k) ? 'varnopFileMap' : 'varnopMap';
+    listFiles(k);
+    const entry = shown.files.has(k) ? 'varnopFileMap' : 'varnopMap';
     const drawing = parseSvg(call(entry, ['number', 'number'], [0, k]).out);
     drawing.dataset.disk = k;
     // A grid, named, whose instructions say how to move in it.
@@ -1309,6 +1324,7 @@
 
   function showVerdict() {
     const k = shown.cutDisk;
+    listFiles(k);
     const account = cutAccount(k);
     shown.account = account;
     const unreadable = unreadableReason(k, account.files);
