@@ -66,30 +66,92 @@ inline int heldBytes(const CutEntry& entry, const d88::RunAccount& account) {
     return account.held <= entry.skip ? 0 : account.held - entry.skip;
 }
 
-// How varnop names what the image marks a sector as; null for a sector it does not warn of.
-// Deleted data and single density are how the disk was written, not damage.
-inline const char* markedAs(int status) {
+// What the image marks a sector as, where varnop warns of it: the code the reports give a
+// sector of that status, and varnop's words for it.
+struct Mark {
+    const char* code;
+    const char* words;
+};
+inline constexpr Mark kMarks[] = {
+    {"id-crc-error", "an ID CRC error"},
+    {"data-crc-error", "a data CRC error"},
+    {"no-address-mark", "no address mark"},
+    {"no-data-mark", "no data mark"},
+};
+
+// The mark of a sector of `status`; null for one varnop does not warn of. Deleted data and
+// single density are how the disk was written, not damage.
+inline const Mark* markOf(int status) {
     switch (d88::statusKind(status)) {
-        case d88::SectorStatus::kIdCrcError: return "an ID CRC error";
-        case d88::SectorStatus::kDataCrcError: return "a data CRC error";
-        case d88::SectorStatus::kNoAddressMark: return "no address mark";
-        case d88::SectorStatus::kNoDataMark: return "no data mark";
+        case d88::SectorStatus::kIdCrcError: return &kMarks[0];
+        case d88::SectorStatus::kDataCrcError: return &kMarks[1];
+        case d88::SectorStatus::kNoAddressMark: return &kMarks[2];
+        case d88::SectorStatus::kNoDataMark: return &kMarks[3];
         default: return nullptr;
     }
 }
 
-// Calls warn(sector, words) for every sector that the file's bytes came from whose record
+// Calls warn(sector, mark) for every sector that the file's bytes came from whose record
 // carries an error status, in run order: the bytes are as the dumping tool read them, and
 // may well be wrong. None after a read error, which leaves the file unwritten.
 template <typename Warn>
 void forEachMarkedSector(const CutEntry& entry, const d88::RunAccount& account, Warn warn) {
     if (account.stop == d88::RunStop::kReadError) return;
     for (int i = 0; i < account.sectorsListed() && i * kCutSectorSize < account.held; ++i) {
-        const char* words = markedAs(account.sectors[i].status);
-        if ((i + 1) * kCutSectorSize > entry.skip && words != nullptr) {
-            warn(account.sectors[i], words);
-        }
+        const Mark* mark = markOf(account.sectors[i].status);
+        if ((i + 1) * kCutSectorSize > entry.skip && mark != nullptr) warn(account.sectors[i], *mark);
     }
+}
+
+// What varnop says of a row, a line each, in the order it says them: that it cuts the file;
+// then either that the image could not be read (and nothing more), or each sector marked
+// damaged and, when the image held less than the file's length, how much it held.
+enum class LineKind { kCutting, kCannotRead, kMarked, kShort };
+inline constexpr LineKind kEveryLineKind[] = {LineKind::kCutting, LineKind::kCannotRead,
+                                              LineKind::kMarked, LineKind::kShort};
+
+// The stable code of a kind of line, for those who word the lines themselves.
+inline const char* lineCode(LineKind kind) {
+    switch (kind) {
+        case LineKind::kCutting: return "cutting";
+        case LineKind::kCannotRead: return "cannot-read";
+        case LineKind::kMarked: return "marked";
+        case LineKind::kShort: return "short";
+    }
+    return "";
+}
+
+// One line of a row and the values it gives: the marked sector and its mark (kMarked), the
+// bytes held of those asked for (kShort), the read's errno value (kCannotRead).
+struct RowLine {
+    LineKind kind;
+    const d88::RunSector* sector;
+    const Mark* mark;
+    int held;
+    int asked;
+    int readError;
+};
+
+// The read error that fails a row: the one its run met, if any.
+inline int rowReadError(const d88::RunAccount& account) {
+    return account.stop == d88::RunStop::kReadError ? account.readError : 0;
+}
+
+// Calls say(line) for each line varnop says of the row of `entry`, its run as `account`
+// tells; `readError` is what fails the row (rowReadError, or a reason of the caller's).
+template <typename Say>
+void forEachRowLine(const CutEntry& entry, const d88::RunAccount& account, int readError,
+                    Say say) {
+    say(RowLine{LineKind::kCutting, nullptr, nullptr, 0, 0, 0});
+    if (readError != 0) {
+        say(RowLine{LineKind::kCannotRead, nullptr, nullptr, 0, 0, readError});
+        return;
+    }
+    forEachMarkedSector(entry, account, [&say](const d88::RunSector& sector, const Mark& mark) {
+        say(RowLine{LineKind::kMarked, &sector, &mark, 0, 0, 0});
+    });
+    const int held = heldBytes(entry, account);
+    if (held < entry.length) say(RowLine{LineKind::kShort, nullptr, nullptr, held, entry.length, 0});
 }
 
 // A file's bytes that are one value throughout hold nothing: a formatter fills every sector

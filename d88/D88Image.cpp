@@ -1,9 +1,92 @@
 #include "d88/D88Image.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 namespace d88 {
+
+// What a D88Image keeps between calls.
+struct D88Image::State {
+    // The file that open(path) reads through.
+    FileSource fileSource;
+    ImageStream stream;
+    int openError = 0;
+    int diskCount = 0;
+    std::uint64_t selectionCount = 0;
+    std::int32_t diskOffsets[kMaxDisks] = {};
+    std::int32_t diskSizes[kMaxDisks] = {};
+    std::int64_t fileSize = 0;
+    std::int32_t trackOffsets[kTrackCount] = {};
+    // The selected disk: set by a selection that succeeds, cleared by every other, and the one
+    // place its facts are kept.
+    struct Selection {
+        bool selected;
+        DiskFacts facts;
+        char name[kDiskNameSize + 1];  // the name's bytes before its first zero, then zeros
+    };
+    Selection selection = {};
+
+    // File offsets where the selected disk starts, and where it ends by its size field.
+    std::int64_t diskStart() const { return selection.facts.offset; }
+    std::int64_t diskEnd() const { return diskStart() + selection.facts.size; }
+    void forgetSelection() {
+        selection = Selection{};
+        ++selectionCount;
+    }
+};
+
+D88Image::D88Image() {
+    static_assert(sizeof(State) <= kStateRoom, "a D88Image's room is too small for its state");
+    static_assert(alignof(State) <= alignof(std::max_align_t),
+                  "a D88Image's room is not aligned for its state");
+    // Default-initialized: the window is filled before it is read, and zeroing it would cost a
+    // pass over 128 KB at every construction.
+    new (state_) State;
+}
+
+// The file source and the stream close themselves.
+D88Image::~D88Image() { state().~State(); }
+
+D88Image::State& D88Image::state() { return *std::launder(reinterpret_cast<State*>(state_)); }
+
+const D88Image::State& D88Image::state() const {
+    return *std::launder(reinterpret_cast<const State*>(state_));
+}
+
+int D88Image::openError() const { return state().openError; }
+int D88Image::readError() const { return state().stream.readError(); }
+void D88Image::clearReadError() { state().stream.clearReadError(); }
+int D88Image::fileIdentity(FileIdentity& identity) const {
+    return state().stream.identity(identity);
+}
+int D88Image::diskCount() const { return state().diskCount; }
+bool D88Image::diskSelected() const { return state().selection.selected; }
+int D88Image::mediaType() const {
+    const State& s = state();
+    return s.selection.selected ? s.selection.facts.mediaType : -1;
+}
+const char* D88Image::diskName() const { return state().selection.name; }
+std::int32_t D88Image::diskOffset(int k) const {
+    const State& s = state();
+    return k >= 0 && k < s.diskCount ? s.diskOffsets[k] : -1;
+}
+std::int32_t D88Image::diskSize() const { return state().selection.facts.size; }
+std::int64_t D88Image::fileSize() const { return state().fileSize; }
+std::int64_t D88Image::bytesRead() const { return state().stream.bytesRead(); }
+std::int64_t D88Image::readCalls() const { return state().stream.readCalls(); }
+std::int32_t D88Image::scannedDiskSize(int k) const {
+    const State& s = state();
+    return k >= 0 && k < s.diskCount ? s.diskSizes[k] : 0;
+}
+const DiskFacts& D88Image::diskFacts() const { return state().selection.facts; }
+std::int32_t D88Image::trackEntry(int track) const { return state().trackOffsets[track]; }
+std::uint64_t D88Image::selectionCount() const { return state().selectionCount; }
+WindowWalk D88Image::windowWalk() {
+    State& s = state();
+    return WindowWalk(s.stream, s.diskEnd());
+}
 
 namespace {
 
@@ -20,34 +103,36 @@ void describe(SectorDetails& details, const unsigned char* record, std::int64_t 
 }  // namespace
 
 bool D88Image::open(const char* path) {
+    State& s = state();
     if (path == nullptr) return close();
     close();
-    openError_ = fileSource_.open(path);
-    if (openError_ != 0) return false;
-    return open(fileSource_);
+    s.openError = s.fileSource.open(path);
+    if (s.openError != 0) return false;
+    return open(s.fileSource);
 }
 
 bool D88Image::open(ByteSource& source) {
-    if (&source != &fileSource_) close();
-    openError_ = 0;
-    if (!stream_.open(source)) {
-        openError_ = stream_.readError();
+    State& s = state();
+    if (&source != &s.fileSource) close();
+    s.openError = 0;
+    if (!s.stream.open(source)) {
+        s.openError = s.stream.readError();
         close();
         return false;
     }
-    fileSize_ = stream_.size();
+    s.fileSize = s.stream.size();
 
     // Each header's disk size leads to the next. A header is read alone: the scan hops from
     // disk to disk, and a window at each would read most of a file of many disks once more
     // before its disks are read.
     std::int64_t offset = 0;
-    while (diskCount_ < kMaxDisks) {
+    while (s.diskCount < kMaxDisks) {
         DiskHeader header;
-        stream_.seek(offset);
-        if (stream_.readAlone(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) break;
-        diskOffsets_[diskCount_] = std::int32_t(offset);
-        diskSizes_[diskCount_] = header.diskSize();
-        ++diskCount_;
+        s.stream.seek(offset);
+        if (s.stream.readAlone(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) break;
+        s.diskOffsets[s.diskCount] = std::int32_t(offset);
+        s.diskSizes[s.diskCount] = header.diskSize();
+        ++s.diskCount;
         // A disk whose size is below the header (the analysis's size-below-header) is the
         // last: added to the offset, its size would find the same disk again, or take bytes
         // inside it for more disks.
@@ -55,8 +140,8 @@ bool D88Image::open(ByteSource& source) {
         offset += header.diskSize();
         if (offset > kMaxDiskOffset) break;
     }
-    if (stream_.readError() != 0) {
-        openError_ = stream_.readError();
+    if (s.stream.readError() != 0) {
+        s.openError = s.stream.readError();
         close();
         return false;
     }
@@ -64,52 +149,50 @@ bool D88Image::open(ByteSource& source) {
 }
 
 bool D88Image::close() {
-    stream_.close();
-    fileSource_.close();
-    diskCount_ = 0;
-    fileSize_ = 0;
+    State& s = state();
+    s.stream.close();
+    s.fileSource.close();
+    s.diskCount = 0;
+    s.fileSize = 0;
     // A later open must not read its file through this file's track table.
-    forgetSelection();
+    s.forgetSelection();
     return true;
 }
 
-void D88Image::forgetSelection() {
-    selection_ = Selection{};
-    ++selectionCount_;
-}
-
 bool D88Image::selectDisk(int k) {
-    if (!stream_.isOpen()) return false;
-    forgetSelection();
-    if (k < 0 || k >= diskCount_) return false;
+    State& s = state();
+    if (!s.stream.isOpen()) return false;
+    s.forgetSelection();
+    if (k < 0 || k >= s.diskCount) return false;
 
     DiskHeader header;
-    stream_.seek(diskOffsets_[k]);
+    s.stream.seek(s.diskOffsets[k]);
     // The scan read this header whole; it can only come up short if the file changed since.
-    if (stream_.read(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) return false;
+    if (s.stream.read(header.bytes, kDiskHeaderSize) < kDiskHeaderSize) return false;
 
-    for (int t = 0; t < kTrackCount; ++t) trackOffsets_[t] = header.trackOffset(t);
-    DiskFacts& facts = selection_.facts;
-    facts.offset = diskOffsets_[k];
+    for (int t = 0; t < kTrackCount; ++t) s.trackOffsets[t] = header.trackOffset(t);
+    DiskFacts& facts = s.selection.facts;
+    facts.offset = s.diskOffsets[k];
     facts.size = header.diskSize();
     facts.mediaType = header.mediaType();
     facts.writeProtect = header.writeProtect();
     std::memcpy(facts.name, header.name(), kDiskNameSize);
     while (facts.nameLength < kDiskNameSize && facts.name[facts.nameLength] != 0) {
-        selection_.name[facts.nameLength] = char(facts.name[facts.nameLength]);
+        s.selection.name[facts.nameLength] = char(facts.name[facts.nameLength]);
         ++facts.nameLength;
     }
     facts.trackTableSize = header.trackTableSize();
-    selection_.selected = true;
+    s.selection.selected = true;
     return true;
 }
 
 TrackEntry D88Image::trackEntryKind(int track) const {
+    const State& s = state();
     // Nothing selected leaves the table size 0, so every track is absent then.
-    if (!stream_.isOpen()) return TrackEntry::kAbsent;
-    const DiskFacts& facts = selection_.facts;
+    if (!s.stream.isOpen()) return TrackEntry::kAbsent;
+    const DiskFacts& facts = s.selection.facts;
     if (track < 0 || track >= facts.trackTableSize) return TrackEntry::kAbsent;
-    const std::int32_t entry = trackOffsets_[track];
+    const std::int32_t entry = s.trackOffsets[track];
     // Some tools mark an unused entry with the disk's size rather than 0: no record can lie
     // there, and other readers skip it too.
     if (entry == 0 || entry == facts.size) return TrackEntry::kAbsent;
@@ -122,10 +205,11 @@ TrackEntry D88Image::trackEntryKind(int track) const {
 }
 
 WalkCursor D88Image::cursorOf(int track) const {
+    const State& s = state();
     if (trackEntryKind(track) != TrackEntry::kPresent) {
         return WalkCursor::endedAs(WalkEnd::kNoTrack);
     }
-    return WalkCursor::from(diskStart() + trackOffsets_[track]);
+    return WalkCursor::from(s.diskStart() + s.trackOffsets[track]);
 }
 
 int D88Image::listSectorIds(int track, unsigned char* out, int len) {
@@ -146,11 +230,11 @@ int D88Image::listSectorIds(int track, unsigned char* out, int len) {
     return written;
 }
 
-
 int D88Image::readFileBytes(std::int64_t offset, unsigned char* dest, int count) {
-    if (!stream_.isOpen() || count <= 0) return 0;
-    stream_.seek(offset);
-    return stream_.read(dest, count);
+    State& s = state();
+    if (!s.stream.isOpen() || count <= 0) return 0;
+    s.stream.seek(offset);
+    return s.stream.read(dest, count);
 }
 
 int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWalk& walk) {
@@ -161,6 +245,7 @@ int D88Image::walkTrackRecords(int track, SectorDetails* out, int room, TrackWal
 
 void D88Image::walkTracksRecords(const int* tracks, int count, SectorDetails* out, int room,
                                  TrackWalk* walks, int* firstRecords) {
+    const State& s = state();
     if (count > kTrackCount) count = kTrackCount;
     if (room < 0) room = 0;
     WalkCursor cursors[kTrackCount];
@@ -199,7 +284,7 @@ void D88Image::walkTracksRecords(const int* tracks, int count, SectorDetails* ou
         const WalkResult& result = cursor.result;
         walk = TrackWalk{};
         if (result.end == WalkEnd::kNoTrack && !result.stoppedByVisitor) continue;
-        walk.start = diskStart() + trackOffsets_[tracks[k]];
+        walk.start = s.diskStart() + s.trackOffsets[tracks[k]];
         walk.records = cursor.at.index;
         walk.end = result.stoppedByVisitor ? WalkEnd::kCountZero : result.end;
         walk.stop = result.stop;
@@ -210,8 +295,8 @@ void D88Image::walkTracksRecords(const int* tracks, int count, SectorDetails* ou
         const int written = walk.records < room ? walk.records : room;
         if (written > 0 && written == walk.records) {
             SectorDetails& lastRecord = out[firstRecords[k] + written - 1];
-            lastRecord.dataCutByDisk = walk.stop > diskEnd();
-            lastRecord.dataCutByFile = walk.stop > fileSize_;
+            lastRecord.dataCutByDisk = walk.stop > s.diskEnd();
+            lastRecord.dataCutByFile = walk.stop > s.fileSize;
         }
     }
 }

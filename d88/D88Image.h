@@ -13,6 +13,7 @@
 // aside) or lies beyond the disk size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -76,8 +77,8 @@ struct TrackWalk {
 // d88::allocate (d88/Allocate.h), never a local variable: a thread's stack is 1 MiB on Windows.
 class D88Image {
 public:
-    D88Image() = default;
-    ~D88Image() { close(); }
+    D88Image();
+    ~D88Image();
     D88Image(const D88Image&) = delete;
     D88Image& operator=(const D88Image&) = delete;
 
@@ -93,20 +94,20 @@ public:
     bool open(ByteSource& source);
     // Why the last open failed: an errno value, or kNotRegularFile (d88/FileFacts.h) for a
     // pipe, FIFO, socket, terminal or device; 0 after an open that succeeded.
-    int openError() const { return openError_; }
+    int openError() const;
 
     // The errno value of the first read of the image that failed since the last open or
     // clearReadError(); 0 while none has. A read error is not the end of the file: the read
     // that met it delivers nothing (selectDisk fails, a lookup finds no sector, a run stops,
     // a walk ends as at the file's end), and only this tells the two apart. After an open
     // that a read error made fail, it is that error.
-    int readError() const { return stream_.readError(); }
-    void clearReadError() { stream_.clearReadError(); }
+    int readError() const;
+    void clearReadError();
 
     // Sets `identity` to which file is open, as it was when it was opened, for a caller that
     // must not write over the image it reads (isSameFile tells a name of it). 0, or why that
     // cannot be told: an errno value, EBADF when none is open.
-    int fileIdentity(FileIdentity& identity) const { return stream_.identity(identity); }
+    int fileIdentity(FileIdentity& identity) const;
 
     // Closes the image stream and forgets the scan and the selection. Always true.
     bool close();
@@ -123,41 +124,37 @@ public:
     // next one where the one before ends by its size field; the scan ends at the file's end,
     // after kMaxDisks, past kMaxDiskOffset, or after a disk whose size is below the header,
     // which cannot hold even its own header, so that nothing after it is a disk.
-    int diskCount() const { return diskCount_; }
+    int diskCount() const;
     // Whether a disk is selected: the last selectDisk succeeded, and no close came since.
-    bool diskSelected() const { return selection_.selected; }
+    bool diskSelected() const;
     // Media-type byte of the selected disk (0 to 255), or -1 when none is selected.
-    int mediaType() const { return selection_.selected ? selection_.facts.mediaType : -1; }
+    int mediaType() const;
     // Name of the selected disk, zero-terminated, up to 16 characters; the object's own
     // storage, changed by the next selectDisk. Empty when nothing is selected or after close.
-    const char* diskName() const { return selection_.name; }
+    const char* diskName() const;
 
     // File offset of disk image k as found by the scan (0 <= k < diskCount()), else -1.
-    std::int32_t diskOffset(int k) const {
-        return k >= 0 && k < diskCount_ ? diskOffsets_[k] : -1;
-    }
+    std::int32_t diskOffset(int k) const;
     // Disk-size field of the selected disk; 0 when none is selected.
-    std::int32_t diskSize() const { return selection_.facts.size; }
+    std::int32_t diskSize() const;
 
     // Bytes in the file when it was opened; 0 when none is open.
-    std::int64_t fileSize() const { return fileSize_; }
+    std::int64_t fileSize() const;
     // Copies up to `count` bytes of the file from file offset `offset` on into `dest`, as
     // stored, whatever disk they belong to. Returns the bytes copied: fewer at the end of the
     // file or on a read error (readError() tells); 0 when none is open.
     int readFileBytes(std::int64_t offset, unsigned char* dest, int count);
     // Bytes taken from the file since it was opened: what the reads have cost.
-    std::int64_t bytesRead() const { return stream_.bytesRead(); }
+    std::int64_t bytesRead() const;
     // Read calls those reads made of the file.
-    std::int64_t readCalls() const { return stream_.readCalls(); }
+    std::int64_t readCalls() const;
     // Disk-size field of disk image k as the scan read it (0 <= k < diskCount()), else 0.
-    std::int32_t scannedDiskSize(int k) const {
-        return k >= 0 && k < diskCount_ ? diskSizes_[k] : 0;
-    }
+    std::int32_t scannedDiskSize(int k) const;
 
     // The header of the selected disk; meaningful only while one is selected.
-    const DiskFacts& diskFacts() const { return selection_.facts; }
+    const DiskFacts& diskFacts() const;
     // The selected disk's track-table entry for `track` as stored (0 <= track < kTrackCount).
-    std::int32_t trackEntry(int track) const { return trackOffsets_[track]; }
+    std::int32_t trackEntry(int track) const;
     // How that entry stands; kAbsent when nothing is selected or `track` is out of range.
     TrackEntry trackEntryKind(int track) const;
 
@@ -176,37 +173,22 @@ public:
 
     // Changes with every open, close and selectDisk, and only then: what a caller keeps of
     // the selected disk's records holds while it stays the same.
-    std::uint64_t selectionCount() const { return selectionCount_; }
+    std::uint64_t selectionCount() const;
     // The walk of the selected disk's records through the image's window (d88/WindowWalk.h).
-    WindowWalk windowWalk() { return WindowWalk(stream_, diskEnd()); }
+    WindowWalk windowWalk();
     // The walk of `track` of the selected disk from its first record; ended at once (kNoTrack)
     // when the track is not present.
     WalkCursor cursorOf(int track) const;
 
 private:
-    // File offsets where the selected disk starts, and where it ends by its size field.
-    std::int64_t diskStart() const { return selection_.facts.offset; }
-    std::int64_t diskEnd() const { return diskStart() + selection_.facts.size; }
-    void forgetSelection();
-
-    // The file that open(path) reads through.
-    FileSource fileSource_;
-    ImageStream stream_;
-    int openError_ = 0;
-    int diskCount_ = 0;
-    std::uint64_t selectionCount_ = 0;
-    std::int32_t diskOffsets_[kMaxDisks] = {};
-    std::int32_t diskSizes_[kMaxDisks] = {};
-    std::int64_t fileSize_ = 0;
-    std::int32_t trackOffsets_[kTrackCount] = {};
-    // The selected disk: set by a selection that succeeds, cleared by every other, and the one
-    // place its facts are kept.
-    struct Selection {
-        bool selected;
-        DiskFacts facts;
-        char name[kDiskNameSize + 1];  // the name's bytes before its first zero, then zeros
-    };
-    Selection selection_ = {};
+    // What the object keeps (the file it reads through, the stream and its window, the scan of
+    // the file's disks, the selected disk) is the library's own, made in room of its own here:
+    // no allocation, and nothing of it in this header.
+    struct State;
+    State& state();
+    const State& state() const;
+    static constexpr std::size_t kStateRoom = sizeof(ImageStream) + 2048;
+    alignas(std::max_align_t) unsigned char state_[kStateRoom];
 };
 
 }  // namespace d88

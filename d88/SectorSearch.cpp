@@ -23,13 +23,38 @@ int hexDigit(char c) {
     return -1;
 }
 
+bool isShiftJisLead(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The other byte each byte of `pattern` matches: an ASCII letter's other case where the
+// pattern's letters match in either case, else the byte itself. Whether any differs.
+bool otherCases(const SearchPattern& pattern, unsigned char* other) {
+    bool any = false;
+    for (int i = 0; i < pattern.size; ++i) {
+        const unsigned char b = pattern.bytes[i];
+        other[i] = b;
+        if (pattern.letters != LetterCase::kAsciiEither) continue;
+        if (isShiftJisLead(b) && i + 1 < pattern.size) {
+            // The lead byte and the byte after it are one character, each matched as it is.
+            other[i + 1] = pattern.bytes[i + 1];
+            ++i;
+        } else if (b >= 'A' && b <= 'Z') {
+            other[i] = static_cast<unsigned char>(b - 'A' + 'a');
+        } else if (b >= 'a' && b <= 'z') {
+            other[i] = static_cast<unsigned char>(b - 'a' + 'A');
+        }
+        any = any || other[i] != b;
+    }
+    return any;
+}
+
 // The most sectors a hit can lie in: sector numbers R to 255.
 constexpr int kMaxHitSectors = 256;
 
 }  // namespace
 
-PatternError patternFromText(const char* text, SearchPattern& pattern) {
+PatternError patternFromText(const char* text, SearchPattern& pattern, LetterCase letters) {
     pattern.size = 0;
+    pattern.letters = letters;
     const std::size_t length = std::strlen(text);
     if (length == 0) return PatternError::kEmpty;
     if (length > std::size_t(kMaxSearchPattern)) return PatternError::kTooLong;
@@ -38,8 +63,9 @@ PatternError patternFromText(const char* text, SearchPattern& pattern) {
     return PatternError::kNone;
 }
 
-PatternError patternFromHex(const char* text, SearchPattern& pattern) {
+PatternError patternFromHex(const char* text, SearchPattern& pattern, LetterCase letters) {
     pattern.size = 0;
+    pattern.letters = letters;
     int size = 0;
     for (const char* p = text; *p != '\0';) {
         if (*p == ' ' || *p == '\t') {
@@ -72,6 +98,7 @@ DiskSearch SectorSearch::searchDisk(D88Image& image, int k, const SearchPattern&
     fileSize_ = image.fileSize();
     searchedCount_ = 0;
     keptCount_ = 0;
+    exact_ = !otherCases(pattern, otherCase_);
     findOverlappingTracks(image, overlapping_, false);
     for (int t = 0; t < kTrackCount && result.readError == 0; ++t) {
         if (image.trackEntryKind(t) != TrackEntry::kPresent) continue;
@@ -114,6 +141,14 @@ std::int64_t SectorSearch::countedData(int i) const {
     length = std::min(length, diskEnd_ - record.dataOffset);
     length = std::min(length, fileSize_ - record.dataOffset);
     return std::max<std::int64_t>(length, 0);
+}
+
+bool SectorSearch::matchesAt(const unsigned char* data, const SearchPattern& pattern) const {
+    if (exact_) return std::memcmp(data, pattern.bytes, std::size_t(pattern.size)) == 0;
+    for (int i = 0; i < pattern.size; ++i) {
+        if (data[i] != pattern.bytes[i] && data[i] != otherCase_[i]) return false;
+    }
+    return true;
 }
 
 int SectorSearch::nextInTrack(int i) const {
@@ -179,11 +214,17 @@ void SectorSearch::searchTrack(D88Image& image, int disk, int track,
         // was read.
         const int starts = std::min(length, filled - patternSize + 1);
         const unsigned char first = pattern.bytes[0];
+        const unsigned char firstOther = otherCase_[0];
         for (int p = 0; p < starts; ++p) {
-            const void* candidate = std::memchr(data_ + p, first, std::size_t(starts - p));
-            if (candidate == nullptr) break;
-            p = int(static_cast<const unsigned char*>(candidate) - data_);
-            if (std::memcmp(data_ + p, pattern.bytes, std::size_t(patternSize)) != 0) continue;
+            if (first == firstOther) {
+                const void* candidate = std::memchr(data_ + p, first, std::size_t(starts - p));
+                if (candidate == nullptr) break;
+                p = int(static_cast<const unsigned char*>(candidate) - data_);
+            } else {
+                while (p < starts && data_[p] != first && data_[p] != firstOther) ++p;
+                if (p == starts) break;
+            }
+            if (!matchesAt(data_ + p, pattern)) continue;
             SearchHit hit;
             hit.disk = disk;
             hit.track = track;

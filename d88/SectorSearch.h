@@ -14,6 +14,10 @@
 //   runs on only from data that is whole (not cut by the disk's or the file's end), only to
 //   R + 1 (a missing sector, or one without data, ends the run), and never onto another
 //   track. It may run on through several sectors when the pattern is longer than a sector.
+// - A pattern's bytes match exactly, or, when the pattern asks for it, its ASCII letters match
+//   in either case: 'A' to 'Z' and 'a' to 'z' each match the other case's letter, and every
+//   other byte only itself. A letter's value that is the second byte of a Shift_JIS character
+//   (after a lead byte, 0x81 to 0x9F or 0xE0 to 0xFC) is no letter: it matches only itself.
 // - Every start is a hit, so hits may overlap ("AA" in "AAA" is found twice).
 // - Hits come in order of track, then of the record's stored position, then of offset. A
 //   track whose table entry repeats another's holds the same records, and shows them again.
@@ -32,9 +36,16 @@
 
 namespace d88 {
 
+// How the letters of a pattern match.
+enum class LetterCase {
+    kExact,        // every byte only itself
+    kAsciiEither,  // ASCII letters in either case, every other byte only itself
+};
+
 struct SearchPattern {
     unsigned char bytes[kMaxSearchPattern];
     int size;
+    LetterCase letters = LetterCase::kExact;
 };
 
 enum class PatternError {
@@ -44,11 +55,14 @@ enum class PatternError {
     kNotHex,    // not pairs of hexadecimal digits
 };
 
-// The bytes of a zero-terminated text as they are, whatever its encoding.
-PatternError patternFromText(const char* text, SearchPattern& pattern);
+// The bytes of a zero-terminated text as they are, whatever its encoding, matched as
+// `letters` says.
+PatternError patternFromText(const char* text, SearchPattern& pattern,
+                             LetterCase letters = LetterCase::kExact);
 // Bytes written as hexadecimal digits, two a byte, upper or lower case, as in "82A0" or
-// "82 a0": spaces and tabs may stand between bytes, not inside one.
-PatternError patternFromHex(const char* text, SearchPattern& pattern);
+// "82 a0": spaces and tabs may stand between bytes, not inside one. Matched as `letters` says.
+PatternError patternFromHex(const char* text, SearchPattern& pattern,
+                            LetterCase letters = LetterCase::kExact);
 
 struct SearchHit {
     int disk;
@@ -100,6 +114,8 @@ private:
     std::int64_t countedData(int i) const;
     // The record a run read takes after record i on this track, or -1.
     int nextInTrack(int i) const;
+    // Whether the pattern lies at `data`, each byte matching itself or its otherCase_.
+    bool matchesAt(const unsigned char* data, const SearchPattern& pattern) const;
 
     // Tracks whose table entries are the same are the same records walked from the same
     // place, so they hold the same hits. Each entry's track is searched once and its hits
@@ -130,6 +146,10 @@ private:
     // (ID << 32 | position) of every record a lookup can find, in ascending order: the first
     // of an ID's keys is the first stored record that carries it.
     std::uint64_t keys_[kMaxWalkRecords];
+    // For each byte of the pattern being searched for, the other byte it matches (its other
+    // case), or the byte itself; exact_ when every byte matches only itself.
+    unsigned char otherCase_[kMaxSearchPattern];
+    bool exact_ = true;
     // One record's data, and as much of the sectors after it as a hit starting in it can reach.
     unsigned char data_[kMaxDataSize + kMaxSearchPattern];
 };

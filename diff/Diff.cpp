@@ -145,7 +145,7 @@ void Differences::line(const Place& at, Code code, const char* detail, const Num
         if (at.id != nullptr) {
             json_.key("sector");
             json_.beginObject();
-            dumps::writeIdJson(json_, *at.id);
+            output::writeIdMembers(json_, *at.id);
             json_.member("occurrence", at.occurrence);
             json_.endObject();
         }

@@ -43,6 +43,29 @@ VARNOP_PRINTF_LIKE(1, 2) void printProblem(const char* format, ...) {
     va_end(arguments);
 }
 
+// Says one line of the row of the file `name`: progress on standard output, flushed at once
+// (a log of a run that is cut off still shows how far it came), problems on standard error.
+void sayLine(const char* name, const cut::RowLine& line) {
+    switch (line.kind) {
+        case cut::LineKind::kCutting:
+            std::printf("cutting ... %s\n", name);
+            std::fflush(stdout);
+            return;
+        case cut::LineKind::kCannotRead:
+            printProblem("varnop: %s: cannot read the image: %s\n", name,
+                         std::strerror(line.readError));
+            return;
+        case cut::LineKind::kMarked:
+            printProblem("varnop: %s: track %d sector %d is marked in the image as %s\n", name,
+                         line.sector->track, line.sector->id.r, line.mark->words);
+            return;
+        case cut::LineKind::kShort:
+            printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, line.held,
+                         line.asked);
+            return;
+    }
+}
+
 // Writes the file of `entry` from what its run delivered into cutBuffer, as `cutAccount`
 // tells, or hands it to `files` where they are given. False when the file was not written.
 bool writeRow(const d88::D88Image& image, const cut::CutEntry& entry,
@@ -52,32 +75,19 @@ bool writeRow(const d88::D88Image& image, const cut::CutEntry& entry,
     const int length = entry.length;
     const int wanted = skip + length;
     const int got = cutAccount.held;
-    int readError = cutAccount.stop == d88::RunStop::kReadError ? cutAccount.readError : 0;
+    int readError = cut::rowReadError(cutAccount);
     // Without knowing which file the image is, no output name can be told from it, and the
     // image could be replaced by its own cut.
     d88::FileIdentity imageFile;
     if (readError == 0 && files == nullptr) readError = image.fileIdentity(imageFile);
 
-    // Flushed at once: a log of a run that is cut off still shows how far it came.
-    std::printf("cutting ... %s\n", name);
-    std::fflush(stdout);
-    if (readError != 0) {
-        // What did arrive says nothing of the image: neither warnings nor a file from it.
-        printProblem("varnop: %s: cannot read the image: %s\n", name, std::strerror(readError));
-        return false;
-    }
+    cut::forEachRowLine(entry, cutAccount, readError, [name](const cut::RowLine& line) {
+        sayLine(name, line);
+    });
+    // What did arrive says nothing of the image: neither warnings nor a file from it.
+    if (readError != 0) return false;
     // What the run did not deliver is zeros, never bytes of an earlier file.
     if (got < wanted) std::memset(cutBuffer + got, 0, size_t(wanted - got));
-    cut::forEachMarkedSector(entry, cutAccount, [name](const d88::RunSector& sector,
-                                                       const char* words) {
-        printProblem("varnop: %s: track %d sector %d is marked in the image as %s\n", name,
-                     sector.track, sector.id.r, words);
-    });
-
-    const int held = cut::heldBytes(entry, cutAccount);
-    if (held < length) {
-        printProblem("varnop: %s: only %d of %d bytes found in the image\n", name, held, length);
-    }
     if (files != nullptr) {
         files->file(name, cutBuffer + skip, length);
         return true;

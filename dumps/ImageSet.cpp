@@ -123,11 +123,4 @@ void writeIdText(output::Output& out, const d88::SectorId& id) {
     out.byteDecimal(id.n);
 }
 
-void writeIdJson(output::JsonWriter& json, const d88::SectorId& id) {
-    json.member("c", id.c);
-    json.member("h", id.h);
-    json.member("r", id.r);
-    json.member("n", id.n);
-}
-
 }  // namespace dumps

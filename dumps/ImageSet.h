@@ -80,9 +80,8 @@ private:
     formats::AnyImage anyImages_[kMaxImages];
 };
 
-// A sector's ID as the programs' lines show it, "C,H,R,N" in decimal, and as the members
-// "c", "h", "r", "n" of the JSON object being written.
+// A sector's ID as the programs' lines show it, "C,H,R,N" in decimal (output::writeIdMembers
+// gives its JSON members).
 void writeIdText(output::Output& out, const d88::SectorId& id);
-void writeIdJson(output::JsonWriter& json, const d88::SectorId& id);
 
 }  // namespace dumps

@@ -17,6 +17,13 @@
 //
 // Length: a file that is not random access ends at the last 1A of its last sector; one that
 // is, whole sectors.
+//
+// Machine code (type 02, not ASCII) keeps its addresses in its own bytes, big-endian:
+//   header   00, length (2), load address (2)
+//   the length's bytes of code
+//   trailer  FF, 00 00, exec address (2)
+// A header that does not begin with 00 or whose length runs past the file gives no address;
+// a trailer that is not FF 00 00 gives no exec address.
 #include "fs/Layouts.h"
 #include "fs/VolumeBuilder.h"
 
@@ -62,6 +69,30 @@ void readLayout(const SectorIndex& index, Layout& l) {
     }
 }
 
+int be16(const unsigned char* at) { return (at[0] << 8) | at[1]; }
+
+constexpr int kHeaderBytes = 5;
+constexpr int kTrailerBytes = 5;
+
+// The load and exec addresses that machine code file i keeps in its header and trailer.
+void readAddresses(VolumeBuilder& b, int i) {
+    FileEntry& f = b.volume().files[i];
+    unsigned char header[kHeaderBytes];
+    if (b.fileBytes(i, 0, header, kHeaderBytes) < kHeaderBytes || header[0] != 0x00) return;
+    const int length = be16(header + 1);
+    if (kHeaderBytes + length > f.size) return;
+    f.load = be16(header + 3);
+    unsigned char trailer[kTrailerBytes];
+    if (b.fileBytes(i, kHeaderBytes + length, trailer, kTrailerBytes) == kTrailerBytes &&
+        trailer[0] == 0xFF && trailer[1] == 0x00 && trailer[2] == 0x00) {
+        f.exec = be16(trailer + 3);
+    }
+}
+
+EntryUse useOf(const unsigned char* e) {
+    return e[0] == 0x00 || e[0] == 0xFF ? EntryUse::kPassOver : EntryUse::kUsed;
+}
+
 bool soundEntry(const Layout& l, const unsigned char* e) {
     for (int i = 0; i < 8; ++i) {
         if (e[i] < 0x20 || e[i] == 0x7F) return false;
@@ -94,18 +125,11 @@ Candidate fitFBasic(const SectorIndex& index) {
         fit.reason = "its table does not begin with 00 or E5, then FF FF FF FF";
         return fit;
     }
-    int tableSound = 0;
-    for (int c = 0; c < kClusters; ++c) {
-        const int code = l.table[kTableFirstEntry + c];
-        if (linkOf(code).kind != Link::kInvalid && code != c) ++tableSound;
-    }
+    const int tableSound =
+        soundLinks(0, kClusters, [&](int c) { return linkOf(l.table[kTableFirstEntry + c]); });
     int used = 0, sound = 0;
-    for (int i = 0; i < kDirectorySectors * 256 / kEntrySize; ++i) {
-        const unsigned char* e = l.directory + i * kEntrySize;
-        if (e[0] == 0x00 || e[0] == 0xFF) continue;
-        ++used;
-        if (soundEntry(l, e)) ++sound;
-    }
+    countEntries(l.directory, kDirectorySectors * 256 / kEntrySize, kEntrySize, useOf,
+                 [&](const unsigned char* e) { return soundEntry(l, e); }, used, sound);
     fit.score = fitScore(tableSound, kClusters, sound, used);
     return fit;
 }
@@ -124,7 +148,7 @@ void readFBasic(const SectorIndex& index, const Candidate&, Volume& volume) {
 
     for (int n = 0; n < kDirectorySectors * 256 / kEntrySize; ++n) {
         const unsigned char* e = l.directory + n * kEntrySize;
-        if (e[0] == 0x00 || e[0] == 0xFF) continue;
+        if (useOf(e) == EntryUse::kPassOver) continue;
         const int entryLsn = kDirectoryLsn + n * kEntrySize / 256;
         const int entryOffset = n * kEntrySize % 256;
         if (e[11] > 2) {
@@ -142,7 +166,8 @@ void readFBasic(const SectorIndex& index, const Candidate&, Volume& volume) {
         f.firstCluster = e[14];
         f.entryLsn = entryLsn;
         f.entryOffset = entryOffset;
-        b.takeFile(f, EndMarker::kLast1A);
+        const int i = b.takeFile(f, EndMarker::kLast1A);
+        if (i >= 0 && f.type == FileType::kBinary && e[12] != 0xFF) readAddresses(b, i);
     }
     b.finish();
 }

@@ -185,6 +185,13 @@ Link linkOf(const Layout& l, int entry) {
 
 bool isNameByte(unsigned char b) { return b >= 0x20 && b != 0x7F; }
 
+EntryUse useOf(const unsigned char* e) {
+    if (e[0] == 0x00) return EntryUse::kEnd;
+    return e[0] == 0xE5 || e[0x0B] == kAttrLongName || (e[0x0B] & kAttrVolume) != 0
+               ? EntryUse::kPassOver
+               : EntryUse::kUsed;
+}
+
 bool soundEntry(const Layout& l, const unsigned char* e) {
     for (int i = 0; i < 11; ++i) {
         if (!isNameByte(e[i]) && !(i == 0 && e[0] == 0x05)) return false;
@@ -206,8 +213,8 @@ void readEntries(VolumeBuilder& b, const unsigned char* bytes, int count,
     const int size = b.index().geometry().sectorSize;
     for (int n = 0; n < count; ++n) {
         const unsigned char* e = bytes + n * kEntrySize;
-        if (e[0] == 0x00) return;
-        if (e[0] == 0xE5 || e[0x0B] == kAttrLongName || (e[0x0B] & kAttrVolume) != 0) continue;
+        if (useOf(e) == EntryUse::kEnd) return;
+        if (useOf(e) == EntryUse::kPassOver) continue;
         if (e[0] == '.') continue;
         const int entryLsn = lsnOf(n * kEntrySize / size);
         const int entryOffset = n * kEntrySize % size;
@@ -245,27 +252,9 @@ void readEntries(VolumeBuilder& b, const unsigned char* bytes, int count,
         f.firstCluster = e[0x1A] | (e[0x1B] << 8);
         f.entryLsn = entryLsn;
         f.entryOffset = entryOffset;
-        if (directory && b.taken(f.firstCluster)) {
-            const int i = b.addFile(f);
-            if (i < 0) continue;
-            Problem p{ProblemCode::kDirectoryLoops};
-            p.file = i;
-            p.cluster = f.firstCluster;
-            b.addProblem(p);
-            // Not walked: its clusters are those of a directory already read.
-            b.volume().files[i].size = 0;
-            b.volume().files[i].state = FileState::kPartial;
-            continue;
-        }
-        const int i = b.addFile(f);
-        if (i < 0) continue;
-        b.walkChain(i, f.sizeField > 0 || directory);
-        b.finishFile(i, EndMarker::kFirst1A);
+        b.takeFile(f, EndMarker::kFirst1A, f.sizeField > 0 || directory);
     }
 }
-
-// Room for one subdirectory's entries as it is read.
-unsigned char subdirectory[kMaxClusters * 4];
 
 }  // namespace
 
@@ -279,22 +268,13 @@ Candidate fitFat12(const SectorIndex& index) {
         return fit;
     }
     fit.variant = l.variant;
-    int tableSound = 0;
-    for (int n = 2; n < l.clusters + 2; ++n) {
+    const int tableSound = soundLinks(2, l.clusters, [&](int n) {
         bool agree = true;
-        const int entry = majorityEntry(l, n, agree);
-        const Link link = linkOf(l, entry);
-        if (link.kind == Link::kNext && (entry >= l.clusters + 2 || entry == n)) continue;
-        ++tableSound;
-    }
+        return linkOf(l, majorityEntry(l, n, agree));
+    });
     int used = 0, sound = 0;
-    for (int n = 0; n < l.rootEntries; ++n) {
-        const unsigned char* e = l.root + n * kEntrySize;
-        if (e[0] == 0x00) break;
-        if (e[0] == 0xE5 || e[0x0B] == kAttrLongName || (e[0x0B] & kAttrVolume) != 0) continue;
-        ++used;
-        if (soundEntry(l, e)) ++sound;
-    }
+    countEntries(l.root, l.rootEntries, kEntrySize, useOf,
+                 [&](const unsigned char* e) { return soundEntry(l, e); }, used, sound);
     fit.score = fitScore(tableSound, l.clusters, sound, used);
     return fit;
 }
@@ -320,20 +300,10 @@ void readFat12(const SectorIndex& index, const Candidate&, Volume& volume) {
         p.cluster = firstDisagreeing;
         b.addProblem(p);
     }
-    const int size = index.geometry().sectorSize;
     const int rootLsn = l.rootLsn;
-    readEntries(b, l.root, l.rootEntries, -1, [&](int s) { return rootLsn + s; });
-    // Subdirectories in the order they are found, each once: the list of files is the queue.
-    for (int i = 0; i < volume.fileCount; ++i) {
-        const FileEntry& dir = volume.files[i];
-        if (dir.type != FileType::kDirectory || dir.sectorCount == 0) continue;
-        int sectors = dir.sectorCount;
-        if (sectors * size > int(sizeof subdirectory)) sectors = int(sizeof subdirectory) / size;
-        const FileSector* chain = volume.sectors + dir.firstSector;
-        for (int s = 0; s < sectors; ++s) index.readLogical(chain[s].lsn, subdirectory + s * size);
-        readEntries(b, subdirectory, sectors * size / kEntrySize, i,
-                    [&](int s) { return chain[s].lsn; });
-    }
+    readEntries(b, l.root, l.rootEntries, -1, [rootLsn](int s) { return rootLsn + s; });
+    b.readSubdirectories(kEntrySize, [&b](const unsigned char* bytes, int count, int parent,
+                                          auto lsnOf) { readEntries(b, bytes, count, parent, lsnOf); });
     b.finish();
 }
 

@@ -50,6 +50,10 @@ struct Variant {
     int tableSectors;
     int directoryLsn;
     int clusters;
+    // The clusters up to the directory's end: the boot record's, the table's and the root's.
+    constexpr int systemClusters() const {
+        return (directoryLsn + 16 + kClusterSectors - 1) / kClusterSectors;
+    }
 };
 
 constexpr Variant k2D = {"2D", 16, 14, 1, 16, 80};
@@ -96,6 +100,10 @@ bool readLayout(const SectorIndex& index, Layout& l) {
     return true;
 }
 
+EntryUse useOf(const unsigned char* e) {
+    return e[0] == kModeDeleted || e[0] == kModeUnused ? EntryUse::kPassOver : EntryUse::kUsed;
+}
+
 bool soundEntry(const Layout& l, const unsigned char* e) {
     if ((e[0] & (kModeBinary | kModeBasic | kModeAscii | kModeDirectory)) == 0) return false;
     for (int i = 1; i <= 0x10; ++i) {
@@ -127,60 +135,18 @@ void setDate(FileEntry& f, const unsigned char* e) {
     }
 }
 
-}  // namespace
-
-Candidate fitHuBasic(const SectorIndex& index) {
-    Candidate fit;
-    fit.system = System::kHuBasic;
-    if (!readLayout(index, layout)) {
-        fit.reason = "the geometry is none of its variants";
-        return fit;
-    }
-    const Layout& l = layout;
-    fit.variant = l.variant->name;
-    if (codeOf(l, 0) != 0x01) {
-        fit.score = 10;
-        fit.reason = "its table does not begin with 01";
-        return fit;
-    }
-    int tableSound = 0;
-    for (int c = 0; c < l.variant->clusters; ++c) {
-        const Link link = linkOf(l, c);
-        if (link.kind == Link::kInvalid) continue;
-        if (link.kind == Link::kNext && (link.value >= l.variant->clusters || link.value == c)) continue;
-        ++tableSound;
-    }
-    int used = 0, sound = 0;
-    for (int i = 0; i < 16 * 256 / kEntrySize; ++i) {
-        const unsigned char* e = l.directory + i * kEntrySize;
-        if (e[0] == kModeDeleted || e[0] == kModeUnused) continue;
-        ++used;
-        if (soundEntry(l, e)) ++sound;
-    }
-    fit.score = fitScore(tableSound, l.variant->clusters, sound, used);
-    return fit;
-}
-
-void readHuBasic(const SectorIndex& index, const Candidate&, Volume& volume) {
-    Layout& l = layout;
-    if (!readLayout(index, l)) return;
-    const Variant& v = *l.variant;
-    VolumeBuilder& b = volumeBuilder();
-    b.begin(index, volume, System::kHuBasic, v.name, 0, v.clusters, kClusterSectors, 0);
-    for (int c = 0; c < v.clusters; ++c) b.link(c) = linkOf(l, c);
-    // The first clusters hold the boot record, the table and the directory.
-    const int systemClusters = (v.directoryLsn + 16 + kClusterSectors - 1) / kClusterSectors;
-    for (int c = 0; c < systemClusters; ++c) b.link(c) = Link{Link::kReserved, 0};
-    b.setRoles(0, 1, SectorRole::kBoot);
-    b.setRoles(1, v.directoryLsn + 16 - 1, SectorRole::kSystem);
-    b.setRoles(v.tableLsn, v.tableSectors, SectorRole::kTable);
-    b.setRoles(v.directoryLsn, 16, SectorRole::kDirectory);
-
-    for (int n = 0; n < 16 * 256 / kEntrySize; ++n) {
-        const unsigned char* e = l.directory + n * kEntrySize;
+// Takes in the entries of a directory from `bytes` (`count` of them, entry k in the sector of
+// LSN `lsnOf(k x 32 / 256)`), each the child of `parent`. A subdirectory is one cluster chain of
+// entries of the root's form; one that names the root's own clusters or a directory read already
+// is not read again.
+template <typename LsnOf>
+void readEntries(VolumeBuilder& b, const unsigned char* bytes, int count, int parent, LsnOf lsnOf) {
+    const int systemClusters = layout.variant->systemClusters();
+    for (int n = 0; n < count; ++n) {
+        const unsigned char* e = bytes + n * kEntrySize;
+        if (useOf(e) == EntryUse::kPassOver) continue;
         const int mode = e[0];
-        if (mode == kModeDeleted || mode == kModeUnused) continue;
-        const int entryLsn = v.directoryLsn + n * kEntrySize / 256;
+        const int entryLsn = lsnOf(n * kEntrySize / 256);
         const int entryOffset = n * kEntrySize % 256;
         if ((mode & (kModeBinary | kModeBasic | kModeAscii | kModeDirectory)) == 0) {
             b.entryNotValid(entryLsn, entryOffset);
@@ -188,6 +154,7 @@ void readHuBasic(const SectorIndex& index, const Candidate&, Volume& volume) {
         }
         FileEntry f = newEntry();
         setName(f, e + 1, 13, e + 0x0E, 3, Charset::kHalfWidthKana);
+        f.parent = parent;
         f.storedAttributes = mode;
         f.type = (mode & kModeDirectory) != 0 ? FileType::kDirectory
                  : (mode & kModeBinary) != 0  ? FileType::kBinary
@@ -207,8 +174,54 @@ void readHuBasic(const SectorIndex& index, const Candidate&, Volume& volume) {
         f.firstCluster = e[0x1E] | (e[0x1F] << 8);
         f.entryLsn = entryLsn;
         f.entryOffset = entryOffset;
-        b.takeFile(f, EndMarker::kFirst1A);
+        b.takeFile(f, EndMarker::kFirst1A, true,
+                   f.type == FileType::kDirectory && f.firstCluster < systemClusters);
     }
+}
+
+}  // namespace
+
+Candidate fitHuBasic(const SectorIndex& index) {
+    Candidate fit;
+    fit.system = System::kHuBasic;
+    if (!readLayout(index, layout)) {
+        fit.reason = "the geometry is none of its variants";
+        return fit;
+    }
+    const Layout& l = layout;
+    fit.variant = l.variant->name;
+    if (codeOf(l, 0) != 0x01) {
+        fit.score = 10;
+        fit.reason = "its table does not begin with 01";
+        return fit;
+    }
+    const int tableSound = soundLinks(0, l.variant->clusters, [&](int c) { return linkOf(l, c); });
+    int used = 0, sound = 0;
+    countEntries(l.directory, 16 * 256 / kEntrySize, kEntrySize, useOf,
+                 [&](const unsigned char* e) { return soundEntry(l, e); }, used, sound);
+    fit.score = fitScore(tableSound, l.variant->clusters, sound, used);
+    return fit;
+}
+
+void readHuBasic(const SectorIndex& index, const Candidate&, Volume& volume) {
+    Layout& l = layout;
+    if (!readLayout(index, l)) return;
+    const Variant& v = *l.variant;
+    VolumeBuilder& b = volumeBuilder();
+    b.begin(index, volume, System::kHuBasic, v.name, 0, v.clusters, kClusterSectors, 0);
+    for (int c = 0; c < v.clusters; ++c) b.link(c) = linkOf(l, c);
+    // The first clusters hold the boot record, the table and the directory.
+    for (int c = 0; c < v.systemClusters(); ++c) b.link(c) = Link{Link::kReserved, 0};
+    b.setRoles(0, 1, SectorRole::kBoot);
+    b.setRoles(1, v.directoryLsn + 16 - 1, SectorRole::kSystem);
+    b.setRoles(v.tableLsn, v.tableSectors, SectorRole::kTable);
+    b.setRoles(v.directoryLsn, 16, SectorRole::kDirectory);
+
+    const int directoryLsn = v.directoryLsn;
+    readEntries(b, l.directory, 16 * 256 / kEntrySize, -1,
+                [directoryLsn](int k) { return directoryLsn + k; });
+    b.readSubdirectories(kEntrySize, [&b](const unsigned char* bytes, int count, int parent,
+                                          auto lsnOf) { readEntries(b, bytes, count, parent, lsnOf); });
     b.finish();
 }
 

@@ -5,6 +5,7 @@
 
 #include "fs/SectorIndex.h"
 #include "fs/Volume.h"
+#include "fs/VolumeBuilder.h"
 
 namespace fs {
 
@@ -19,6 +20,46 @@ void readFBasic(const SectorIndex& index, const Candidate& fit, Volume& volume);
 
 Candidate fitFat12(const SectorIndex& index);
 void readFat12(const SectorIndex& index, const Candidate& fit, Volume& volume);
+
+// How many of the `count` clusters from `first` on have a link a sound table holds: of a kind
+// the table knows, naming as the next cluster one of the table's other than its own.
+template <typename LinkOf>
+int soundLinks(int first, int count, LinkOf linkOf) {
+    int sound = 0;
+    for (int c = first; c < first + count; ++c) {
+        const Link link = linkOf(c);
+        if (link.kind == Link::kInvalid) continue;
+        if (link.kind == Link::kNext &&
+            (link.value < first || link.value >= first + count || link.value == c)) {
+            continue;
+        }
+        ++sound;
+    }
+    return sound;
+}
+
+// What a directory entry is to a reader, by its first bytes.
+enum class EntryUse {
+    kUsed,      // a file's, or one that claims to be
+    kPassOver,  // deleted, never used, or of no file (FAT12's long names and volume label)
+    kEnd,       // the listing ends before it
+};
+
+// Of the `count` entries of `entrySize` bytes at `bytes`, those `useOf(e)` says are used, up to
+// the end of the listing, and how many of them `sound(e)` says can be a file's.
+template <typename UseOf, typename Sound>
+void countEntries(const unsigned char* bytes, int count, int entrySize, UseOf useOf, Sound sound,
+                  int& used, int& sounds) {
+    used = sounds = 0;
+    for (int n = 0; n < count; ++n) {
+        const unsigned char* e = bytes + n * entrySize;
+        const EntryUse use = useOf(e);
+        if (use == EntryUse::kEnd) return;
+        if (use == EntryUse::kPassOver) continue;
+        ++used;
+        if (sound(e)) ++sounds;
+    }
+}
 
 // The score of a layout whose own tests the disk passed: 40, and 30 each for the shares of
 // table entries and of directory entries that are sound (all of none counting as sound).

@@ -121,6 +121,12 @@ bool readLayout(const SectorIndex& index, Layout& l) {
     return true;
 }
 
+EntryUse useOf(const unsigned char* e) {
+    return e[0] == kEndOfListing ? EntryUse::kEnd
+           : e[0] == kDeleted    ? EntryUse::kPassOver
+                                 : EntryUse::kUsed;
+}
+
 bool isNameByte(unsigned char b) { return b >= 0x20 && b != 0x7F; }
 
 // A used entry (neither deleted nor past the end) that can be a file's.
@@ -151,19 +157,10 @@ Candidate fitN88Basic(const SectorIndex& index) {
             return fit;
         }
     }
-    int tableSound = 0;
-    for (int c = 0; c < l.clusters; ++c) {
-        if (linkOf(l, l.table[c]).kind != Link::kInvalid && l.table[c] != c) ++tableSound;
-    }
+    const int tableSound = soundLinks(0, l.clusters, [&](int c) { return linkOf(l, l.table[c]); });
     int used = 0, sound = 0;
-    const int entries = l.variant->directorySectors * 256 / kEntrySize;
-    for (int i = 0; i < entries; ++i) {
-        const unsigned char* e = l.directory + i * kEntrySize;
-        if (e[0] == kEndOfListing) break;
-        if (e[0] == kDeleted) continue;
-        ++used;
-        if (soundEntry(l, e)) ++sound;
-    }
+    countEntries(l.directory, l.variant->directorySectors * 256 / kEntrySize, kEntrySize, useOf,
+                 [&](const unsigned char* e) { return soundEntry(l, e); }, used, sound);
     fit.score = fitScore(tableSound, l.clusters, sound, used);
     return fit;
 }
@@ -188,8 +185,8 @@ void readN88Basic(const SectorIndex& index, const Candidate&, Volume& volume) {
     const int entries = v.directorySectors * 256 / kEntrySize;
     for (int n = 0; n < entries; ++n) {
         const unsigned char* e = l.directory + n * kEntrySize;
-        if (e[0] == kEndOfListing) break;
-        if (e[0] == kDeleted) continue;
+        if (useOf(e) == EntryUse::kEnd) break;
+        if (useOf(e) == EntryUse::kPassOver) continue;
         const int entryLsn = l.systemLsn + n * kEntrySize / 256;
         const int entryOffset = n * kEntrySize % 256;
         if ((e[9] & kAttrNotValid) != 0) {
@@ -212,12 +209,9 @@ void readN88Basic(const SectorIndex& index, const Candidate&, Volume& volume) {
         const int i = b.takeFile(f, EndMarker::kFirst1AOr00);
         if (i < 0) continue;
         FileEntry& added = volume.files[i];
-        if (added.type == FileType::kBinary && added.sectorCount > 0 &&
-            volume.sectors[added.firstSector].sector >= 0) {
-            unsigned char start[4] = {};
-            if (index.read(volume.sectors[added.firstSector].sector, start, 4) == 4) {
-                added.load = start[0] | (start[1] << 8);
-            }
+        unsigned char start[4];
+        if (added.type == FileType::kBinary && b.fileBytes(i, 0, start, 4) == 4) {
+            added.load = start[0] | (start[1] << 8);
         }
     }
     b.finish();

@@ -283,12 +283,40 @@ void VolumeBuilder::finishFile(int i, EndMarker marker) {
                                                           : FileState::kWhole;
 }
 
-int VolumeBuilder::takeFile(const FileEntry& entry, EndMarker marker) {
+int VolumeBuilder::takeFile(const FileEntry& entry, EndMarker marker, bool hasChain,
+                            bool rootsOwn) {
     const int i = addFile(entry);
     if (i < 0) return -1;
-    walkChain(i);
+    if (entry.type == FileType::kDirectory && (rootsOwn || taken(entry.firstCluster))) {
+        Problem p{ProblemCode::kDirectoryLoops};
+        p.file = i;
+        p.cluster = entry.firstCluster;
+        addProblem(p);
+        FileEntry& file = volume_->files[i];
+        file.size = 0;
+        file.state = FileState::kPartial;
+        return i;
+    }
+    walkChain(i, hasChain);
     finishFile(i, marker);
     return i;
+}
+
+int VolumeBuilder::fileBytes(int i, std::int64_t from, unsigned char* dest, int count) {
+    const FileEntry& file = volume_->files[i];
+    const int size = index_->geometry().sectorSize;
+    int got = 0;
+    while (got < count && from + got < file.size) {
+        const std::int64_t at = from + got;
+        const std::int64_t s = at / size;
+        if (s >= file.sectorCount) break;
+        const FileSector& sector = volume_->sectors[file.firstSector + s];
+        if (sector.sector < 0 || index_->read(sector.sector, sectorBytes_, size) < size) break;
+        for (int b = int(at % size); b < size && got < count && from + got < file.size; ++b) {
+            dest[got++] = sectorBytes_[b];
+        }
+    }
+    return got;
 }
 
 void VolumeBuilder::entryNotValid(int lsn, int offset) {

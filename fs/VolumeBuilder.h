@@ -57,8 +57,22 @@ public:
     // Finds file i's length as its lengthBy says (the end marker read as `marker` says), then
     // the bytes each of its sectors holds, what damage spoils, and its state.
     void finishFile(int i, EndMarker marker);
-    // addFile, walkChain and finishFile in one, for a file of a chain; its index or -1.
-    int takeFile(const FileEntry& entry, EndMarker marker);
+    // addFile, walkChain and finishFile in one, for a file of a chain; its index or -1. A
+    // directory whose first cluster a directory read already holds (or that `rootsOwn` says
+    // is one of the root directory's) is taken in but not walked: a directory-loops problem
+    // says so, and it is read into no further.
+    int takeFile(const FileEntry& entry, EndMarker marker, bool hasChain = true,
+                 bool rootsOwn = false);
+    // Reads every subdirectory among the volume's files, each once, in the order they are found:
+    // the list of files is the queue, so that no loop of directories reads without end. Calls
+    // `readEntries(bytes, entryCount, directory, lsnOf)` with the entries of the directory's
+    // chain (as far as kMaxDirectoryBytes hold), `lsnOf(k)` the LSN of its sector k.
+    template <typename ReadEntries>
+    void readSubdirectories(int entrySize, ReadEntries readEntries);
+    // Up to `count` bytes of file i (within its length) from byte `from` on, as its sectors
+    // hold them, into `dest`; the count read, short where the file ends or the disk holds no
+    // sector of it. For the addresses a file's own bytes keep.
+    int fileBytes(int i, std::int64_t from, unsigned char* dest, int count);
     // A directory entry at `lsn`, `offset` that no file can stand behind.
     void entryNotValid(int lsn, int offset);
     // The roles of the clusters no file holds, and the free space.
@@ -80,7 +94,25 @@ private:
     int lastWalker_[kMaxClusters];
     bool broken_[kMaxFiles];
     unsigned char sectorBytes_[16384];
+    static constexpr int kMaxDirectoryBytes = 16384;
+    unsigned char directoryBytes_[kMaxDirectoryBytes];
 };
+
+template <typename ReadEntries>
+void VolumeBuilder::readSubdirectories(int entrySize, ReadEntries readEntries) {
+    const Volume& v = *volume_;
+    const int size = index_->geometry().sectorSize;
+    for (int i = 0; i < v.fileCount; ++i) {
+        const FileEntry& directory = v.files[i];
+        if (directory.type != FileType::kDirectory || directory.sectorCount == 0) continue;
+        int sectors = directory.sectorCount;
+        if (sectors * size > kMaxDirectoryBytes) sectors = kMaxDirectoryBytes / size;
+        const FileSector* chain = v.sectors + directory.firstSector;
+        for (int s = 0; s < sectors; ++s) index_->readLogical(chain[s].lsn, directoryBytes_ + s * size);
+        readEntries(static_cast<const unsigned char*>(directoryBytes_), sectors * size / entrySize, i,
+                    [chain](int s) { return chain[s].lsn; });
+    }
+}
 
 // An entry of no name, no addresses and no date, in the root, of no chain yet.
 FileEntry newEntry();

@@ -1,6 +1,7 @@
 #include "fscommand/FsCommand.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -94,6 +95,32 @@ int readDisk(const char* program, const char* path, int disk, fs::System forced,
         return kError;
     }
     return kAllWhole;
+}
+
+int commandLineWrong(const char* program, const char* usage, const char* unknown) {
+    if (unknown != nullptr) {
+        output::reportProblem(program, output::Failure::kUnknownOption, unknown, "unknown option");
+    }
+    std::fputs(usage, stderr);
+    return -1;
+}
+
+bool chooseFiles(const char* program, const fs::Volume& volume, char** names, int nameCount,
+                 bool* chosen) {
+    for (int i = 0; i < volume.fileCount; ++i) chosen[i] = nameCount == 0;
+    bool allFound = true;
+    for (int k = 0; k < nameCount; ++k) {
+        bool found = false;
+        for (int i = 0; i < volume.fileCount; ++i) {
+            if (fscommand::names(volume, i, names[k])) chosen[i] = found = true;
+        }
+        if (!found) {
+            output::reportProblem(program, output::Failure::kNoSuchFile, names[k],
+                                  "no such file on the disk");
+            allFound = false;
+        }
+    }
+    return allFound;
 }
 
 bool names(const fs::Volume& volume, int i, const char* name) {
@@ -209,7 +236,7 @@ void writeProblem(output::Output& out, const fs::Volume& volume, const fs::Probl
         case ProblemCode::kDirectoryLoops:
             out.literal("a directory whose cluster ");
             out.decimal(p.cluster);
-            out.literal(" was read as another directory already");
+            out.literal(" belongs to a directory read already");
             break;
     }
 }

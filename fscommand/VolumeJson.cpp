@@ -85,10 +85,7 @@ void writeFileJson(output::JsonWriter& json, const fs::Volume& volume, int i) {
         json.beginObject();
         json.member("lsn", sector.lsn);
         json.member("track", sector.track);
-        json.member("c", sector.id.c);
-        json.member("h", sector.id.h);
-        json.member("r", sector.id.r);
-        json.member("n", sector.id.n);
+        output::writeIdMembers(json, sector.id);
         json.member("from", sector.from);
         json.member("length", sector.length);
         json.plainMember("state", fs::sectorStateName(sector.state));

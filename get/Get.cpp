@@ -172,19 +172,9 @@ int get(const char* imagePath, int disk, fs::System forced, const Request& reque
                                disk);
         return read;
     }
-    int status = fscommand::kAllWhole;
-    for (int i = 0; i < volume.fileCount; ++i) chosen[i] = nameCount == 0;
-    for (int k = 0; k < nameCount; ++k) {
-        bool found = false;
-        for (int i = 0; i < volume.fileCount; ++i) {
-            if (fscommand::names(volume, i, names[k])) chosen[i] = found = true;
-        }
-        if (!found) {
-            output::reportProblem(kProgram, output::Failure::kNoSuchFile, names[k],
-                                  "no such file on the disk");
-            status = fscommand::kError;
-        }
-    }
+    int status = fscommand::chooseFiles(kProgram, volume, names, nameCount, chosen)
+                     ? fscommand::kAllWhole
+                     : fscommand::kError;
     d88::FileIdentity identity;
     if (const int error = image.fileIdentity(identity)) {
         output::reportReadError(kProgram, imagePath, error);
@@ -211,45 +201,28 @@ int get(const char* imagePath, int disk, fs::System forced, const Request& reque
 }  // namespace
 
 int run(int argc, char** argv, output::Output& out) {
-    int at = 1;
     int disk = 0;
     fs::System forced = fs::System::kNone;
     Request request;
-    while (at < argc && argv[at][0] == '-' && argv[at][1] != '\0') {
-        if (std::strcmp(argv[at], "--") == 0) {
-            ++at;
-            break;
-        }
-        if (std::strcmp(argv[at], "--sectors") == 0) {
+    // The program's own options.
+    auto takeOwn = [&](int& next) {
+        if (std::strcmp(argv[next], "--sectors") == 0) {
             request.wholeSectors = true;
-            ++at;
-            continue;
+            ++next;
+            return 1;
         }
-        if (std::strcmp(argv[at], "-C") == 0) {
-            if (at + 1 >= argc) {
-                output::reportProblem(kProgram, output::Failure::kBadOptionValue, "-C",
-                                      "a value must follow");
-                std::fputs(kUsage, stderr);
-                return fscommand::kError;
-            }
-            request.folder = argv[at + 1];
-            at += 2;
-            continue;
+        if (std::strcmp(argv[next], "-C") != 0) return 0;
+        if (next + 1 >= argc) {
+            output::reportProblem(kProgram, output::Failure::kBadOptionValue, "-C",
+                                  "a value must follow");
+            return -1;
         }
-        const int taken = fscommand::takeCommonOption(kProgram, argc, argv, at, disk, forced);
-        if (taken == 0) {
-            output::reportProblem(kProgram, output::Failure::kUnknownOption, argv[at],
-                                  "unknown option");
-        }
-        if (taken <= 0) {
-            std::fputs(kUsage, stderr);
-            return fscommand::kError;
-        }
-    }
-    if (at >= argc) {
-        std::fputs(kUsage, stderr);
-        return fscommand::kError;
-    }
+        request.folder = argv[next + 1];
+        next += 2;
+        return 1;
+    };
+    const int at = fscommand::takeOptions(kProgram, kUsage, argc, argv, disk, forced, takeOwn);
+    if (at < 0) return fscommand::kError;
     const int status = get(argv[at], disk, forced, request, argv + at + 1, argc - at - 1, out);
     image.close();
     if (!output::finishStandardOutput(kProgram, out)) return fscommand::kError;

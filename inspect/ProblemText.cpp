@@ -299,12 +299,7 @@ struct Fields {
     void operator()(const char*, Form form) {
         json.plainMember("form", formName(form));
     }
-    void id(const d88::SectorId& id) {
-        json.member("c", id.c);
-        json.member("h", id.h);
-        json.member("r", id.r);
-        json.member("n", id.n);
-    }
+    void id(const d88::SectorId& id) { output::writeIdMembers(json, id); }
 };
 
 }  // namespace

@@ -89,19 +89,9 @@ int list(const char* path, int disk, fs::System forced, bool json, char** names,
         }
         return read;
     }
-    int status = fscommand::kAllWhole;
-    for (int i = 0; i < volume.fileCount; ++i) shown[i] = nameCount == 0;
-    for (int k = 0; k < nameCount; ++k) {
-        bool found = false;
-        for (int i = 0; i < volume.fileCount; ++i) {
-            if (fscommand::names(volume, i, names[k])) shown[i] = found = true;
-        }
-        if (!found) {
-            output::reportProblem(kProgram, output::Failure::kNoSuchFile, names[k],
-                                  "no such file on the disk");
-            status = fscommand::kError;
-        }
-    }
+    int status = fscommand::chooseFiles(kProgram, volume, names, nameCount, shown)
+                     ? fscommand::kAllWhole
+                     : fscommand::kError;
     if (json) {
         fscommand::writeVolumeJson(out, path, disk, volume, shown, true);
     } else {
@@ -114,34 +104,18 @@ int list(const char* path, int disk, fs::System forced, bool json, char** names,
 }  // namespace
 
 int run(int argc, char** argv, output::Output& out) {
-    int at = 1;
     int disk = 0;
     fs::System forced = fs::System::kNone;
     bool json = false;
-    while (at < argc && argv[at][0] == '-' && argv[at][1] != '\0') {
-        if (std::strcmp(argv[at], "--") == 0) {
-            ++at;
-            break;
-        }
-        if (std::strcmp(argv[at], "--json") == 0) {
-            json = true;
-            ++at;
-            continue;
-        }
-        const int taken = fscommand::takeCommonOption(kProgram, argc, argv, at, disk, forced);
-        if (taken == 0) {
-            output::reportProblem(kProgram, output::Failure::kUnknownOption, argv[at],
-                                  "unknown option");
-        }
-        if (taken <= 0) {
-            std::fputs(kUsage, stderr);
-            return fscommand::kError;
-        }
-    }
-    if (at >= argc) {
-        std::fputs(kUsage, stderr);
-        return fscommand::kError;
-    }
+    // The program's own options.
+    auto takeOwn = [&](int& next) {
+        if (std::strcmp(argv[next], "--json") != 0) return 0;
+        json = true;
+        ++next;
+        return 1;
+    };
+    const int at = fscommand::takeOptions(kProgram, kUsage, argc, argv, disk, forced, takeOwn);
+    if (at < 0) return fscommand::kError;
     const int status = list(argv[at], disk, forced, json, argv + at + 1, argc - at - 1, out);
     image.close();
     if (!output::finishStandardOutput(kProgram, out)) return fscommand::kError;

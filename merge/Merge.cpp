@@ -176,7 +176,7 @@ void writeSaid(const SectorPlace& at, const Said& said) {
         json->stringMember("sector", place);
         json->member("disk", at.disk);
         json->member("track", at.track);
-        dumps::writeIdJson(*json, at.id);
+        output::writeIdMembers(*json, at.id);
         json->member("occurrence", at.occurrence);
         json->plainMember("code", noteCode(said.note));
         json->member("input", said.input + 1);

@@ -77,4 +77,11 @@ void JsonWriter::plainString(const char* text) {
     out_.put('"');
 }
 
+void writeIdMembers(JsonWriter& json, const d88::SectorId& id) {
+    json.member("c", id.c);
+    json.member("h", id.h);
+    json.member("r", id.r);
+    json.member("n", id.n);
+}
+
 }  // namespace output

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "d88/Layout.h"
 #include "output/Output.h"
 
 namespace output {
@@ -147,5 +148,8 @@ private:
     std::uint64_t first_ = 1;
     bool afterKey_ = false;
 };
+
+// A sector's ID as the members "c", "h", "r", "n" of the JSON object being written.
+void writeIdMembers(JsonWriter& json, const d88::SectorId& id);
 
 }  // namespace output

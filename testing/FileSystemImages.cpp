@@ -228,7 +228,9 @@ int FsImage::add(const FsFile& file, const std::vector<int>& clusters) {
                         (file.ascii && kind_ != FsKind::kFat12);
     if (marked) data.push_back(0x1A);
     if (file.directory) {
-        data.assign(std::size_t(clusterSectors_ * sectorSize_), 0);
+        // No entry yet: FAT12 ends its listing at the first entry of 00, Hu-BASIC marks every
+        // entry unused with FF.
+        data.assign(std::size_t(clusterSectors_ * sectorSize_), kind_ == FsKind::kHuBasic ? 0xFF : 0x00);
     }
     const int sectorsUsed = int((data.size() + std::size_t(sectorSize_) - 1) / std::size_t(sectorSize_));
     laid.lastSectors = clusters.empty() ? 0
@@ -285,6 +287,7 @@ void FsImage::writeEntry(const FsFile& file, Laid& laid) {
             break;
         case FsKind::kHuBasic:
             e[0] = static_cast<unsigned char>(file.attribute >= 0 ? file.attribute
+                                              : file.directory    ? 0x80
                                               : file.ascii        ? 0x04
                                                                   : 0x01);
             putPadded(e + 1, file.name, 13);

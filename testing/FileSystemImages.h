@@ -32,8 +32,11 @@ struct FsFile {
     int load = 0;
     int exec = 0;
     int sizeField = -1;  // Hu-BASIC and FAT12: -1 for data.size()
-    int parent = -1;     // FAT12: the subdirectory (an earlier file) that holds it
-    bool directory = false;  // FAT12: a subdirectory, its entries those files whose parent it is
+    // FAT12 and Hu-BASIC: the subdirectory (an earlier file) that holds it.
+    int parent = -1;
+    // FAT12 and Hu-BASIC: a subdirectory of one cluster, its entries those files whose parent
+    // it is.
+    bool directory = false;
 };
 
 class FsImage {

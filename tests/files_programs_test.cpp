@@ -144,7 +144,7 @@ TEST(D88get, WritesEveryFileAsTheFileSystemHoldsIt) {
             disk.add(f);
             expected.emplace_back(f.name + (c.kind == FsKind::kFBasic ? "" : ".DAT"), f.data);
         }
-        if (c.kind == FsKind::kFat12) {
+        if (c.kind == FsKind::kFat12 || c.kind == FsKind::kHuBasic) {
             FsFile sub{"SUB", "", {}};
             sub.directory = true;
             const int at = disk.add(sub);
@@ -152,6 +152,13 @@ TEST(D88get, WritesEveryFileAsTheFileSystemHoldsIt) {
             inside.parent = at;
             disk.add(inside);
             expected.emplace_back("SUB/IN.TXT", inside.data);
+            FsFile nested{"DEEP", "", {}};
+            nested.directory = true;
+            nested.parent = at;
+            FsFile deepest{"LAST", "BIN", textBytes(4097, 8)};
+            deepest.parent = disk.add(nested);
+            disk.add(deepest);
+            expected.emplace_back("SUB/DEEP/LAST.BIN", deepest.data);
         }
         disk.shuffle(99);
         ScratchDir dir;
@@ -163,6 +170,66 @@ TEST(D88get, WritesEveryFileAsTheFileSystemHoldsIt) {
             EXPECT_TRUE(readFile(dir.file("out/" + name)) == asText(bytes)) << name;
         }
     }
+}
+
+// A Hu-BASIC disk's subdirectories: listed by their paths in text and JSON, a directory named
+// on the command line brings what it holds, d88get writes them as folders; a directory that
+// holds one above it is said, and exits 2.
+TEST(D88ls, HuBasicSubdirectoriesByTheirPaths) {
+    FsImage disk(FsKind::kHuBasic, "2D");
+    disk.add(FsFile{"TOP", "BIN", textBytes(40, 1)});
+    FsFile games{"GAMES", "", {}};
+    games.directory = true;
+    const int gamesAt = disk.add(games);
+    FsFile save{"SAVE", "", {}};
+    save.directory = true;
+    save.parent = gamesAt;
+    const int saveAt = disk.add(save);
+    FsFile slot{"SLOT1", "DAT", textBytes(700, 2)};
+    slot.parent = saveAt;
+    disk.add(slot);
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("hu.d88"), disk.image()));
+    FsFile back{"BACK", "", {}};
+    back.directory = true;
+    back.parent = saveAt;
+    unsigned char* e = disk.entry(disk.add(back));
+    e[0x1E] = static_cast<unsigned char>(disk.clustersOf(gamesAt)[0]);
+    ASSERT_TRUE(d88test::writeFile(dir.file("loop.d88"), disk.image()));
+
+    const RunResult listed = runIn(D88LS_PROGRAM, dir, {"hu.d88"});
+    EXPECT_EQ(listed.exitStatus, 0) << listed.err;
+    EXPECT_EQ(listed.out.substr(listed.out.find('\n') + 1),
+              "binary           40  whole    TOP.BIN\n"
+              "directory      4096  whole    GAMES\n"
+              "directory      4096  whole    GAMES/SAVE\n"
+              "binary          700  whole    GAMES/SAVE/SLOT1.DAT\n");
+    const RunResult named = runIn(D88LS_PROGRAM, dir, {"hu.d88", "games/save"});
+    EXPECT_EQ(named.exitStatus, 0) << named.err;
+    EXPECT_EQ(named.out.substr(named.out.find('\n') + 1),
+              "directory      4096  whole    GAMES/SAVE\n"
+              "binary          700  whole    GAMES/SAVE/SLOT1.DAT\n");
+    const RunResult json = runIn(D88LS_PROGRAM, dir, {"--json", "hu.d88"});
+    EXPECT_NE(json.out.find("\"path\":\"GAMES/SAVE/SLOT1.DAT\",\"name\":\"SLOT1.DAT\","
+                            "\"hostPath\":\"GAMES/SAVE/SLOT1.DAT\""),
+              std::string::npos)
+        << json.out;
+
+    ASSERT_TRUE(std::filesystem::create_directory(dir.file("out")));
+    const RunResult got = runIn(D88GET_PROGRAM, dir, {"-C", "out", "hu.d88", "GAMES/SAVE"});
+    EXPECT_EQ(got.exitStatus, 0) << got.err;
+    EXPECT_EQ(got.out, "GAMES/SAVE\t53415645\nGAMES/SAVE/SLOT1.DAT\t534C4F5431.444154\n");
+    EXPECT_TRUE(readFile(dir.file("out/GAMES/SAVE/SLOT1.DAT")) == asText(slot.data));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/TOP.BIN")));
+
+    const RunResult loop = runIn(D88LS_PROGRAM, dir, {"loop.d88"});
+    EXPECT_EQ(loop.exitStatus, 2) << loop.err;
+    EXPECT_NE(loop.out.find("directory         0  partial  GAMES/SAVE/BACK  (0 bytes found)\n"
+                            "problem directory-loops: GAMES/SAVE/BACK: a directory whose cluster " +
+                            std::to_string(disk.clustersOf(gamesAt)[0]) +
+                            " belongs to a directory read already\n"),
+              std::string::npos)
+        << loop.out;
 }
 
 // Names a host refuses as %XX, two that fold together as NAME (2), the manifest naming both

@@ -207,6 +207,51 @@ TEST(Lengths, EachRuleGivesTheExactLength) {
     }
 }
 
+// F-BASIC machine code keeps its load address in a header (00, length, load; big-endian) and
+// its exec address in a trailer after the code (FF 00 00 exec): the trailer here straddles the
+// first two sectors. A header or trailer of another shape gives no address.
+TEST(FBasic, MachineCodeAddressesFromItsHeaderAndTrailer) {
+    struct Case {
+        const char* name;
+        int first;         // the header's first byte
+        int lengthSaid;    // the header's length, against 250 bytes of code
+        int trailerFirst;  // the trailer's first byte
+        int load, exec;    // expected; -1 none
+    };
+    const Case cases[] = {
+        {"sound", 0x00, 250, 0xFF, 0x6000, 0x6E21},
+        {"no trailer", 0x00, 250, 0xFE, 0x6000, -1},
+        {"not a header", 0x01, 250, 0xFF, -1, -1},
+        {"length past the end", 0x00, 251 + 5 + 1, 0xFF, -1, -1},
+        {"length short of the trailer", 0x00, 249, 0xFF, 0x6000, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes code = {static_cast<unsigned char>(c.first),
+                      static_cast<unsigned char>(c.lengthSaid >> 8),
+                      static_cast<unsigned char>(c.lengthSaid), 0x60, 0x00};
+        const Bytes body = textBytes(250, 9);
+        code.insert(code.end(), body.begin(), body.end());
+        for (unsigned char b : {static_cast<unsigned char>(c.trailerFirst), (unsigned char)0x00,
+                                (unsigned char)0x00, (unsigned char)0x6E, (unsigned char)0x21}) {
+            code.push_back(b);
+        }
+        FsImage disk(FsKind::kFBasic, "2D");
+        disk.add(FsFile{"PROG", "", code});
+        FsFile text{"TEXT", "", code};
+        text.ascii = true;
+        disk.add(text);
+        const Read read(disk.image());
+        ASSERT_EQ(read.volume->fileCount, 2);
+        EXPECT_EQ(read.file(0).size, 260);
+        EXPECT_EQ(read.file(0).load, c.load);
+        EXPECT_EQ(read.file(0).exec, c.exec);
+        // Kept as text, the same bytes are no machine code.
+        EXPECT_EQ(read.file(1).load, -1);
+        EXPECT_EQ(read.file(1).exec, -1);
+    }
+}
+
 // One fault a case: the problems found, the state of file 0 and the bytes of it spoiled.
 struct FaultCase {
     const char* name;
@@ -360,10 +405,22 @@ TEST(Entries, EndMarkerDeletedAndInvalidEntries) {
     EXPECT_EQ(read.volume->problems[0].from, disk.entryOffset(2));
 }
 
-// FAT12 subdirectories two deep, each file with its path; a subdirectory that names its own
-// parent's cluster is not read again.
-TEST(Fat12, SubdirectoriesAndALoopBack) {
-    FsImage disk(FsKind::kFat12, "2HD");
+// Subdirectories two deep, each file with its path, size, sectors and bytes; a subdirectory that
+// names its own cluster, one that names a directory above it and (Hu-BASIC) one that names the
+// root's own clusters are each a directory-loops problem, listed and not read again.
+struct SubdirectoryCase {
+    FsKind kind;
+    const char* variant;
+    int firstClusterAt;  // in a directory entry, LE16
+    int rootCluster;     // a cluster of the root directory's own, -1 where it has none
+};
+
+class Subdirectories : public ::testing::TestWithParam<SubdirectoryCase> {};
+
+TEST_P(Subdirectories, ReadIntoOnceWithTheirLoopsSaid) {
+    const SubdirectoryCase& c = GetParam();
+    FsImage disk(c.kind, c.variant);
+    disk.add(FsFile{"TOP", "BIN", textBytes(100, 2)});
     FsFile dir{"GAMES", "", {}};
     dir.directory = true;
     const int games = disk.add(dir);
@@ -371,25 +428,58 @@ TEST(Fat12, SubdirectoriesAndALoopBack) {
     inner.directory = true;
     inner.parent = games;
     const int save = disk.add(inner);
-    FsFile deep{"SLOT1", "DAT", textBytes(2000, 1)};
+    FsFile deep{"SLOT1", "DAT", textBytes(5000, 1)};
     deep.parent = save;
-    disk.add(deep);
-    FsFile back{"BACK", "", {}};
-    back.directory = true;
-    back.parent = save;
-    const int loop = disk.add(back);
-    disk.entry(loop)[0x1A] = static_cast<unsigned char>(disk.clustersOf(games)[0]);
+    const int slot = disk.add(deep);
+    FsFile beside{"README", "", textBytes(17, 3)};
+    beside.parent = games;
+    disk.add(beside);
+    std::vector<int> loopTo = {disk.clustersOf(games)[0], disk.clustersOf(save)[0]};
+    if (c.rootCluster >= 0) loopTo.push_back(c.rootCluster);
+    for (std::size_t k = 0; k < loopTo.size(); ++k) {
+        FsFile back{"BACK" + std::to_string(k), "", {}};
+        back.directory = true;
+        back.parent = save;
+        unsigned char* e = disk.entry(disk.add(back));
+        e[c.firstClusterAt] = static_cast<unsigned char>(loopTo[k]);
+        e[c.firstClusterAt + 1] = static_cast<unsigned char>(loopTo[k] >> 8);
+    }
+    disk.shuffle(7);
     const Read read(disk.image());
     ASSERT_EQ(read.result, fs::ReadResult::kRead);
-    ASSERT_EQ(read.volume->fileCount, 4);
-    char path[256];
-    fs::filePath(*read.volume, 2, '/', path, int(sizeof path));
-    EXPECT_STREQ(path, "GAMES/SAVE/SLOT1.DAT");
-    EXPECT_EQ(read.bytesOf(2), deep.data);
-    EXPECT_EQ(read.problems(), std::vector<std::string>{"directory-loops"});
+    ASSERT_EQ(read.volume->fileCount, 5 + int(loopTo.size()));
+    std::vector<std::string> paths;
+    for (int i = 0; i < read.volume->fileCount; ++i) {
+        char path[256];
+        fs::filePath(*read.volume, i, '/', path, int(sizeof path));
+        paths.push_back(path);
+    }
+    std::vector<std::string> expected = {"TOP.BIN", "GAMES", "GAMES/SAVE", "GAMES/README",
+                                         "GAMES/SAVE/SLOT1.DAT"};
+    for (std::size_t k = 0; k < loopTo.size(); ++k) expected.push_back("GAMES/SAVE/BACK" + std::to_string(k));
+    EXPECT_EQ(paths, expected);
+    EXPECT_EQ(read.file(4).size, 5000);
+    EXPECT_EQ(read.file(4).state, fs::FileState::kWhole);
+    EXPECT_EQ(read.lsnsOf(4), disk.lsnsOf(slot));
+    EXPECT_EQ(read.bytesOf(4), deep.data);
+    EXPECT_EQ(read.bytesOf(3), beside.data);
+    EXPECT_EQ(read.problems(), std::vector<std::string>(loopTo.size(), "directory-loops"));
+    for (int i = 5; i < read.volume->fileCount; ++i) {
+        EXPECT_EQ(read.file(i).state, fs::FileState::kPartial);
+        EXPECT_EQ(read.file(i).sectorCount, 0);
+    }
     EXPECT_EQ(read.volume->roles[disk.clusterLsn(disk.clustersOf(save)[0])],
               fs::SectorRole::kDirectory);
 }
+
+INSTANTIATE_TEST_SUITE_P(Fs, Subdirectories,
+                         ::testing::Values(SubdirectoryCase{FsKind::kFat12, "2HD", 0x1A, -1},
+                                           SubdirectoryCase{FsKind::kHuBasic, "2D", 0x1E, 1},
+                                           SubdirectoryCase{FsKind::kHuBasic, "2HD", 0x1E, 2}),
+                         [](const ::testing::TestParamInfo<SubdirectoryCase>& info) {
+                             return std::string(info.param.kind == FsKind::kFat12 ? "fat12_" : "hu_") +
+                                    info.param.variant;
+                         });
 
 // A disk of none of them, and a boot-only Hu-BASIC disk: nothing recognised, every candidate
 // scored below the threshold; --fs forces a reading.

@@ -78,6 +78,26 @@ TEST(HostileDumps, AMergeNeverTakesATrackWhoseBytesItsInputSharesWithAnother) {
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.d88", "b.d88", "clean.d88", "crossed.d88", "out.d88"}));
 }
 
+TEST(HostileDumps, AMergeSaysSharedTracksOnlyOfTheDisksAnInputHolds) {
+    // The crossed dump holds only the first disk: its tracks are not said again for the
+    // second disk, which only the first input holds.
+    const Disk clean = d88test::standardDisk(8, 16, 1, 0);
+    Disk crossed = clean;
+    crossed.trackEntryOverrides[5] = entryOf(d88test::buildImage(clean), 4) + 16 + 256;
+    const Disk second = d88test::standardDisk(2, 16, 1, 0, 1);
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("two.d88"), d88test::buildImage({clean, second})));
+    ASSERT_TRUE(d88test::writeFile(dir.file("crossed.d88"), d88test::buildImage(crossed)));
+    const RunResult result =
+        testsupport::runIn(D88MERGE_PROGRAM, dir, {"-o", "out.d88", "two.d88", "crossed.d88"});
+    EXPECT_EQ(result.exitStatus, 2) << result.err;
+    EXPECT_EQ(result.out,
+              "disk 0 tracks-overlap: input 2: 2 tracks share bytes with another of its tracks, "
+              "the first track 4; not taken\n"
+              "merged 160 sectors: 0 repaired, 0 filled, 0 conflicts, 0 still bad, 0 left out\n");
+    EXPECT_TRUE(readFile(dir.file("out.d88")) == readFile(dir.file("two.d88")));
+}
+
 TEST(HostileDumps, AMergeOfAFileOfMoreThan64DisksSaysSo) {
     const Bytes one = d88test::buildImage(d88test::standardDisk(2, 4, 1, 0));
     Bytes many;

@@ -42,7 +42,19 @@ foreach(header ${installed_headers})
     message(FATAL_ERROR "${header} shows the library's own file plumbing")
   endif()
 endforeach()
-file(GLOB_RECURSE pkgconfig_file ${prefix}/*/pkgconfig/d88.pc)
+# The container's state (its file, window and tables) is the library's own too: the installed
+# class shows it as room alone.
+file(READ ${prefix}/include/d88/D88Image.h image_header)
+string(REGEX MATCH "\nclass D88Image {.*\n};" image_class "${image_header}")
+string(REGEX REPLACE "^.*\nprivate:" "" image_private "${image_class}")
+string(REGEX MATCHALL "[A-Za-z0-9]+_ *[[=;]" image_fields "${image_private}")
+if(NOT image_class OR NOT image_fields STREQUAL "state_[")
+  message(FATAL_ERROR "the installed D88Image shows its state: ${image_fields}")
+endif()
+# A glob's wildcard stands for one folder where more follow it: the library's folder may be two
+# deep (lib/x86_64-linux-gnu in a Debian build).
+file(GLOB_RECURSE pkgconfig_file ${prefix}/*/d88.pc)
+list(FILTER pkgconfig_file INCLUDE REGEX "/pkgconfig/d88\\.pc$")
 if(NOT pkgconfig_file)
   message(FATAL_ERROR "not installed: the pkg-config file d88.pc")
 endif()

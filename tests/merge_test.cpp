@@ -529,21 +529,51 @@ TEST(Merge, DisksArePairedByContentAndThoseOnlyLaterInputsHoldAdded) {
     damage(first[0], 1, 2);
     damage(first[1], 2, 3);
     damage(first[2], 3, 4);
-    ScratchDir dir;
-    ASSERT_TRUE(d88test::writeFile(dir.file("one.d88"), d88test::buildImage(first)));
-    // The same set in another order, with a disk the first lacks.
-    ASSERT_TRUE(d88test::writeFile(dir.file("two.d88"),
-                                   d88test::buildImage({clean[2], clean[0], clean[3], clean[1]})));
-    const RunResult result = merge(dir, {"-o", "merged.d88", "one.d88", "two.d88"});
-    EXPECT_EQ(result.exitStatus, 0) << result.err;
-    EXPECT_EQ(result.out, "0:1:0,1,2,1 repaired: from input 2\n"
-                          "1:2:1,0,3,1 repaired: from input 2\n"
-                          "2:3:1,1,4,1 repaired: from input 2\n"
-                          "disk 3 added-disk: input 2's disk 2, which input 1 does not hold\n"
-                          "merged 256 sectors: 3 repaired, 0 filled, 0 conflicts, 0 still bad, 0 "
-                          "left out\n");
-    const Bytes expected = d88test::buildImage(clean);
-    EXPECT_EQ(readFile(dir.file("merged.d88")), std::string(expected.begin(), expected.end()));
+    Disk secondDump = clean[0];
+    damage(secondDump, 3, 7);
+    struct Case {
+        const char* what;
+        std::vector<Disk> one;
+        std::vector<Disk> two;
+        int exitStatus;
+        std::string out;
+        std::vector<Disk> merged;
+    };
+    const Case cases[] = {
+        {"the same set in another order, with a disk the first lacks",
+         first,
+         {clean[2], clean[0], clean[3], clean[1]},
+         0,
+         "0:1:0,1,2,1 repaired: from input 2\n"
+         "1:2:1,0,3,1 repaired: from input 2\n"
+         "2:3:1,1,4,1 repaired: from input 2\n"
+         "disk 3 added-disk: input 2's disk 2, which input 1 does not hold\n"
+         "merged 256 sectors: 3 repaired, 0 filled, 0 conflicts, 0 still bad, 0 left out\n",
+         clean},
+        // The first dump found away from its place is paired; the second is a disk of its own.
+        {"two dumps of the disk, neither at its place",
+         {first[0]},
+         {clean[1], clean[0], secondDump},
+         2,
+         "0:1:0,1,2,1 repaired: from input 2\n"
+         "disk 1 added-disk: input 2's disk 0, which input 1 does not hold\n"
+         "disk 2 added-disk: input 2's disk 2, which input 1 does not hold\n"
+         "2:3:1,1,7,1 still-bad: no sound copy; input 2's copy, which 1 of 1 agree on, status "
+         "0xB0\n"
+         "merged 192 sectors: 1 repaired, 0 filled, 0 conflicts, 1 still bad, 0 left out\n",
+         {clean[0], clean[1], secondDump}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        ASSERT_TRUE(d88test::writeFile(dir.file("one.d88"), d88test::buildImage(c.one)));
+        ASSERT_TRUE(d88test::writeFile(dir.file("two.d88"), d88test::buildImage(c.two)));
+        const RunResult result = merge(dir, {"-o", "merged.d88", "one.d88", "two.d88"});
+        EXPECT_EQ(result.exitStatus, c.exitStatus) << result.err;
+        EXPECT_EQ(result.out, c.out);
+        const Bytes expected = d88test::buildImage(c.merged);
+        EXPECT_EQ(readFile(dir.file("merged.d88")), std::string(expected.begin(), expected.end()));
+    }
 }
 
 TEST(Merge, ABlankDiskOfASetIsTheSetsWhereTheOtherDisksMatch) {

@@ -86,10 +86,12 @@ d88::SectorSearch& sharedSearch() {
     return *search;
 }
 
-std::vector<Hit> searchAll(const Bytes& bytes, const Bytes& pattern) {
+std::vector<Hit> searchAll(const Bytes& bytes, const Bytes& pattern,
+                           d88::LetterCase letters = d88::LetterCase::kExact) {
     testsupport::OpenedImage opened(bytes);
     SearchPattern wanted;
     wanted.size = int(pattern.size());
+    wanted.letters = letters;
     std::copy(pattern.begin(), pattern.end(), wanted.bytes);
     Collected collected;
     std::int64_t counted = 0;
@@ -417,6 +419,69 @@ TEST(SectorSearch, ReadsPatternsFromTextAndHex) {
         EXPECT_EQ(error, c.error);
         EXPECT_EQ(Bytes(pattern.bytes, pattern.bytes + pattern.size), c.bytes);
     }
+}
+
+// Letters in either case: each ASCII letter matches its other case and nothing else; the
+// bytes beside the letters' ranges, those from 0x80 on and the second byte of a Shift_JIS
+// character match only themselves.
+TEST(SectorSearch, MatchesAsciiLettersInEitherCaseWhenAsked) {
+    using d88::LetterCase;
+    struct CaseRule {
+        const char* name;
+        const char* data;  // at the start of sector 1
+        const char* pattern;
+        LetterCase letters;
+        std::vector<int> offsets;  // of the hits in the sector
+    };
+    const char* const bounds = "aA@`zZ[{";
+    const CaseRule rules[] = {
+        {"A finds a", bounds, "A", LetterCase::kAsciiEither, {0, 1}},
+        {"a finds A", bounds, "a", LetterCase::kAsciiEither, {0, 1}},
+        {"Z finds z", bounds, "Z", LetterCase::kAsciiEither, {4, 5}},
+        {"z finds Z", bounds, "z", LetterCase::kAsciiEither, {4, 5}},
+        {"@ below A", bounds, "@", LetterCase::kAsciiEither, {2}},
+        {"` below a", bounds, "`", LetterCase::kAsciiEither, {3}},
+        {"[ above Z", bounds, "[", LetterCase::kAsciiEither, {6}},
+        {"{ above z", bounds, "{", LetterCase::kAsciiEither, {7}},
+        {"exact unless asked", bounds, "A", LetterCase::kExact, {1}},
+        {"0xC1", "\xC1\xE1\xDA\xFA", "\xC1", LetterCase::kAsciiEither, {0}},
+        {"0xE1", "\xC1\xE1\xDA\xFA", "\xE1", LetterCase::kAsciiEither, {1}},
+        {"0xDA", "\xC1\xE1\xDA\xFA", "\xDA", LetterCase::kAsciiEither, {2}},
+        {"0xFA", "\xC1\xE1\xDA\xFA", "\xFA", LetterCase::kAsciiEither, {3}},
+        {"a word", "Hello HELLO hello hELLo help", "hello", LetterCase::kAsciiEither,
+         {0, 6, 12, 18}},
+        {"second byte of a character", "\x83\x41\x83\x61", "\x83\x41", LetterCase::kAsciiEither,
+         {0}},
+        {"lead byte 0xFC", "\xFC\x41\xFC\x61", "\xFC\x61", LetterCase::kAsciiEither, {2}},
+        {"after half-width kana", "\xB1\x41\xB1\x61", "\xB1\x41", LetterCase::kAsciiEither,
+         {0, 2}},
+        {"after a character", "\x83\x41\x41.\x83\x41\x61", "\x83\x41\x61",
+         LetterCase::kAsciiEither, {0, 4}},
+    };
+    for (const CaseRule& rule : rules) {
+        SCOPED_TRACE(rule.name);
+        const std::vector<Hit> hits =
+            searchAll(d88test::buildImage(diskOf({{0, {sectorWith({0, 0, 1, 0}, rule.data)}}})),
+                      bytesOf(rule.pattern), rule.letters);
+        std::vector<int> offsets;
+        for (const Hit& hit : hits) offsets.push_back(hit.sectorOffset);
+        EXPECT_EQ(offsets, rule.offsets);
+    }
+    // A hit that runs on into the next sector matches there as it does in its first.
+    const std::vector<Hit> across = searchAll(
+        d88test::buildImage(diskOf({{0, {sectorWith({0, 0, 1, 0}, "He", -2),
+                                         sectorWith({0, 0, 2, 0}, "LlO")}}})),
+        bytesOf("hello"), LetterCase::kAsciiEither);
+    ASSERT_EQ(across.size(), 1u);
+    EXPECT_EQ(across[0].sectors, 2);
+}
+
+TEST(SectorSearch, PatternsCarryTheirLetterRule) {
+    SearchPattern pattern;
+    ASSERT_EQ(d88::patternFromHex("41", pattern, d88::LetterCase::kAsciiEither), PatternError::kNone);
+    EXPECT_EQ(pattern.letters, d88::LetterCase::kAsciiEither);
+    ASSERT_EQ(d88::patternFromText("A", pattern), PatternError::kNone);
+    EXPECT_EQ(pattern.letters, d88::LetterCase::kExact);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "split/Split.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Dumps.h"
 #include "tests/support/Run.h"
@@ -198,6 +199,33 @@ TEST(Split, NamesAndRefusals) {
     const RunResult refused = runIn(D88SPLIT_PROGRAM, dir, {"linked.d88"});
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(refused.err, "d88split: linked.0.d88: is an image being read; not replaced\n");
+}
+
+TEST(Split, ADiskFileNameIsGivenOnlyWhereItFitsWhole) {
+    // A name one byte longer than the room, its terminating zero counted, is refused rather
+    // than cut short into another file's name.
+    struct Case {
+        const char* imagePath;
+        int k;
+        int room;
+        const char* name;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"in/game.d88", 3, 11, "game.3.d88"},
+        {"in/game.d88", 3, 10, nullptr},
+        {"in/game.d88", 12, 12, "game.12.d88"},
+        {"in/game.d88", 12, 11, nullptr},
+        {"in/game.d88", 0, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.k) + " in " + std::to_string(c.room));
+        char out[32];
+        const bool given = split::diskFileName(c.imagePath, c.k, out, c.room);
+        EXPECT_EQ(given, c.name != nullptr);
+        if (given && c.name != nullptr) {
+            EXPECT_STREQ(out, c.name);
+        }
+    }
 }
 
 TEST(DumpPrograms, HelpAndVersionStandAlone) {

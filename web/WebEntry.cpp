@@ -268,16 +268,40 @@ void accountCutOf(int k) {
 }
 
 // {"name":"DRIVER","track":4,"asked":8192,"held":8192,"marked":0,"filler":-1,
-//  "stop":"complete","stoppedAt":-1,
+//  "stop":"complete","stoppedAt":-1,"lines":[{"code":"cutting"}],
 //  "sectors":[{"track":4,"position":0,"c":2,"h":0,"r":1,"n":1,"status":0},...]}: the file's
 // bytes asked and held (after the skip), the sectors varnop would warn of, the one value of
 // every byte held (cut::fillerByte; -1 for none), why and on which track the run stopped
-// (-1 when complete), and every sector the run took bytes from.
+// (-1 when complete), the lines varnop says of the file (writeCutLine), and every sector the
+// run took bytes from.
+// One of the lines varnop says of a file, as its code and values: {"code":"cutting"},
+// {"code":"cannot-read","error":5}, {"code":"marked","track":4,"r":1,"status":176,
+// "mark":"data-crc-error"} or {"code":"short","held":4608,"asked":8192}.
+void writeCutLine(output::JsonWriter& json, const cut::RowLine& line) {
+    json.beginObject();
+    json.plainMember("code", cut::lineCode(line.kind));
+    switch (line.kind) {
+        case cut::LineKind::kCutting: break;
+        case cut::LineKind::kCannotRead: json.member("error", line.readError); break;
+        case cut::LineKind::kMarked:
+            json.member("track", line.sector->track);
+            json.member("r", line.sector->id.r);
+            json.member("status", line.sector->status);
+            json.plainMember("mark", line.mark->code);
+            break;
+        case cut::LineKind::kShort:
+            json.member("held", line.held);
+            json.member("asked", line.asked);
+            break;
+    }
+    json.endObject();
+}
+
 void writeFileAccount(output::JsonWriter& json, const cut::CutEntry& entry,
                       const d88::RunAccount& account, int filler) {
     int marked = 0;
     cut::forEachMarkedSector(entry, account,
-                             [&marked](const d88::RunSector&, const char*) { ++marked; });
+                             [&marked](const d88::RunSector&, const cut::Mark&) { ++marked; });
     json.beginObject();
     json.plainMember("name", entry.name);
     json.member("track", entry.track);
@@ -287,6 +311,11 @@ void writeFileAccount(output::JsonWriter& json, const cut::CutEntry& entry,
     json.member("filler", filler);
     json.plainMember("stop", d88::runStopName(account.stop));
     json.member("stoppedAt", account.stoppedAt.track);
+    json.key("lines");
+    json.beginArray();
+    cut::forEachRowLine(entry, account, cut::rowReadError(account),
+                        [&json](const cut::RowLine& line) { writeCutLine(json, line); });
+    json.endArray();
     json.key("sectors");
     json.beginArray();
     for (int i = 0; i < account.sectorsListed(); ++i) {
@@ -294,10 +323,7 @@ void writeFileAccount(output::JsonWriter& json, const cut::CutEntry& entry,
         json.beginObject();
         json.member("track", sector.track);
         json.member("position", sector.position);
-        json.member("c", sector.id.c);
-        json.member("h", sector.id.h);
-        json.member("r", sector.id.r);
-        json.member("n", sector.id.n);
+        output::writeIdMembers(json, sector.id);
         json.member("status", sector.status);
         json.endObject();
     }
@@ -316,10 +342,7 @@ public:
         json_.beginObject();
         json_.member("disk", hit.disk);
         json_.member("track", hit.track);
-        json_.member("c", hit.id.c);
-        json_.member("h", hit.id.h);
-        json_.member("r", hit.id.r);
-        json_.member("n", hit.id.n);
+        output::writeIdMembers(json_, hit.id);
         json_.member("record", hit.record);
         json_.member("offset", hit.fileOffset);
         json_.member("dataOffset", hit.sectorOffset);
@@ -424,8 +447,9 @@ EMSCRIPTEN_KEEPALIVE const unsigned char* varnopWritten() { return written; }
 EMSCRIPTEN_KEEPALIVE int varnopWrittenSize() { return int(writtenSize); }
 EMSCRIPTEN_KEEPALIVE const char* varnopFailures() { return failures.text(); }
 
-// Every failure's code, and every problem's code of the reports, as two JSON arrays in one
-// object: {"failures":[...],"problems":[...]}.
+// Every failure's code, every problem's code of the reports, every loss of a conversion, every
+// kind of line the cut says of a file and every mark it names, as JSON arrays in one object:
+// {"failures":[...],"problems":[...],"losses":[...],"cutLines":[...],"marks":[...]}.
 EMSCRIPTEN_KEEPALIVE int varnopCodes() {
     begin();
     output::JsonWriter json(result);
@@ -447,6 +471,14 @@ EMSCRIPTEN_KEEPALIVE int varnopCodes() {
     for (int loss = 0; loss < formats::kLossKinds; ++loss) {
         json.plainString(formats::lossCode(formats::Loss(loss)));
     }
+    json.endArray();
+    json.key("cutLines");
+    json.beginArray();
+    for (const cut::LineKind kind : cut::kEveryLineKind) json.plainString(cut::lineCode(kind));
+    json.endArray();
+    json.key("marks");
+    json.beginArray();
+    for (const cut::Mark& mark : cut::kMarks) json.plainString(mark.code);
     json.endArray();
     json.endObject();
     return end(0);
@@ -690,16 +722,18 @@ EMSCRIPTEN_KEEPALIVE int varnopCheckHeader(int slot) {
 }
 
 // Searches the sector data of every disk that d88info shows for the bytes that `hex` writes
-// in hexadecimal digits (as d88info --find-hex), and gives one JSON object:
+// in hexadecimal digits (as d88info --find-hex), their ASCII letters matched in either case
+// when `eitherCase` is not 0 (d88::LetterCase::kAsciiEither), and gives one JSON object:
 //   {"hits": [{"disk", "track", "c", "h", "r", "n", "record", "offset", "dataOffset",
 //              "sectors"}, ...], "total": N}
 // with the first `room` hits in d88info's order; "error": "read" added when a read failed
 // (the hits before it stay), or {"error": "empty" | "too-long" | "not-hex" | "open"} alone
 // when no search could be made. 0 when something was found, 3 when nothing was, 1 on an
 // error.
-EMSCRIPTEN_KEEPALIVE int varnopFind(int slot, const char* hex, int room) {
+EMSCRIPTEN_KEEPALIVE int varnopFind(int slot, const char* hex, int room, int eitherCase) {
     begin();
-    const d88::PatternError error = d88::patternFromHex(hex, pattern);
+    const d88::PatternError error = d88::patternFromHex(
+        hex, pattern, eitherCase != 0 ? d88::LetterCase::kAsciiEither : d88::LetterCase::kExact);
     const char* failure = patternErrorName(error);
     if (error == d88::PatternError::kNone &&
         (!validSlot(slot) || !image.open(slots[slot].source()))) {

@@ -85,7 +85,7 @@ Bytes entriesInHeader(int count) {
     return d88test::buildImage(disk);
 }
 
-// Text to find: "HELLO" on both disks, and the Shift_JIS "\x82\xA0\x82\xA2\x82\xA4" (あいう)
+// Text to find: "HELLO" on both disks, "Hello" on disk 0, and the Shift_JIS "\x82\xA0\x82\xA2\x82\xA4" (あいう)
 // running from the end of sector 5 into sector 6 of track 1, stored in scrambled order, after
 // a lead byte that would pair with its first byte.
 Bytes findable() {
@@ -101,6 +101,7 @@ Bytes findable() {
         }
     };
     write(first, 0, 3, 10, "HELLO");
+    write(first, 2, 1, 20, "Hello");
     write(first, 1, 5, -1, "\x81\x82\xA0\x82\xA2");  // a lead byte, 0x81, just before it
     write(first, 1, 6, 0, "\x82\xA4");
     write(second, 1, 2, 100, "HELLO");

@@ -301,6 +301,17 @@
     },
   };
 
+  // What the cut says of each file, by the module's codes of its lines: each made of the
+  // file's name and the line's values. English is varnop's own lines, as it prints them.
+  const cutLineWords = {
+    ja: {
+      'cutting': (name) => `${name} を切り出しています`,
+      'cannot-read': (name, v) => `${name}: イメージを読めません (エラー番号 ${v.error})`,
+      'marked': (name, v) => `${name}: トラック ${v.track} のセクタ ${v.r} はイメージで「${legendWords.ja[v.mark]}」の印が付いています`,
+      'short': (name, v) => `${name}: イメージには ${grouped(v.asked)} バイト中 ${grouped(v.held)} バイトしかありません`,
+    },
+  };
+
   const $ = (id) => document.getElementById(id);
   // The language chosen last time, else the browser's.
   const kLanguageKey = 'varnop-language';
@@ -1608,30 +1619,12 @@
     showImage({ name, fileName, bytes, shift: 0 });
   }
 
-  // varnop's lines in Japanese, each as the program prints it where it is none of these.
-  const markedJa = {
-    'an ID CRC error': 'ID CRC エラー', 'a data CRC error': 'データ CRC エラー',
-    'no address mark': 'アドレスマークなし', 'no data mark': 'データマークなし',
-  };
-  const logLinesJa = [
-    [/^cutting \.\.\. (.*)$/, (m) => `${m[1]} を切り出しています`],
-    [/^varnop: (.*): only (\d+) of (\d+) bytes found in the image$/,
-      (m) => `${m[1]}: イメージには ${grouped(Number(m[3]))} バイト中 ${grouped(Number(m[2]))} バイトしかありません`],
-    [/^varnop: (.*): track (\d+) sector (\d+) is marked in the image as (.*)$/,
-      (m) => (markedJa[m[4]] ? `${m[1]}: トラック ${m[2]} のセクタ ${m[3]} はイメージで「${markedJa[m[4]]}」の印が付いています` : null)],
-  ];
-  function logLineJa(line) {
-    for (const [pattern, make] of logLinesJa) {
-      const m = pattern.exec(line);
-      const said = m && make(m);
-      if (said) return said;
-    }
-    return line;
-  }
-  // The cut's log in the page's language, or as varnop prints it when asked.
-  function showLog(programLines) {
+  // The cut's log in the page's language, from the lines the cut's account gives each file
+  // (`files`); in English, or when asked, the lines as varnop prints them (`programLines`).
+  function showLog(programLines, files) {
+    const worded = () => files.flatMap((f) => f.lines.map((line) => cutLineWords[lang][line.code](f.name, line)));
     spoken = spoken.filter(([node]) => node !== $('cut-log'));
-    speak($('cut-log'), () => (lang === 'en' || $('log-exact').checked ? programLines : programLines.map(logLineJa)).join('\n'));
+    speak($('cut-log'), () => (lang === 'en' || $('log-exact').checked ? programLines : worded()).join('\n'));
     $('log-view').hidden = lang === 'en';
   }
 
@@ -1639,9 +1632,9 @@
     if (!shown) return;
     const k = shown.cutDisk;
     const run = call('varnopCutDisk', ['number', 'number'], [0, k]);
-    showLog(run.log.filter((line) => line !== ''));
     const cut = new Map(JSON.parse(utf8.decode(run.out)).map((f) => [f.name, run.written.subarray(f.offset, f.offset + f.length)]));
     const account = cutAccount(k);
+    showLog(run.log.filter((line) => line !== ''), account.files);
     const body = $('cut-files').tBodies[0];
     body.replaceChildren();
     const files = {};
@@ -1691,6 +1684,7 @@
   Object.assign(words.en, {
     findHeading: 'Find in the sectors', findLabel: 'Text (ASCII or Japanese) or hex bytes',
     findButton: 'Find', findHex: 'hex bytes, as in 82 A0',
+    findEitherCase: 'ignore case: ASCII letters match in upper or lower case',
     findHint: "Text is searched for as its Shift_JIS bytes. A hit may run on into the next sector of its track in sector-number order, as a file's bytes do.",
     hits: 'hits', hit: 'hit', noHits: 'Not found.', firstListed: 'the first 1,000 listed',
     inSector: 'byte in the sector', sectorsSpanned: 'sectors',
@@ -1701,6 +1695,7 @@
   Object.assign(words.ja, {
     findHeading: 'セクタ内を検索', findLabel: 'テキスト (ASCII または日本語) または 16 進バイト列',
     findButton: '検索', findHex: '16 進バイト列 (例: 82 A0)',
+    findEitherCase: '大文字と小文字を区別しない (ASCII の英字)',
     findHint: 'テキストは Shift_JIS のバイト列として検索します。ファイルのバイトと同じく、トラック内でセクタ番号が次のセクタへまたがるものも見つかります。',
     hits: '件', hit: '件', noHits: '見つかりませんでした。', firstListed: '最初の 1,000 件を表示',
     inSector: 'セクタ内のバイト位置', sectorsSpanned: 'セクタ',
@@ -1771,6 +1766,8 @@
     found = [];
     $('find-hits').replaceChildren();
     let hex = $('find').value;
+    // Letters in either case for text only: hex bytes are the bytes asked for.
+    const eitherCase = !$('find-hex').checked && $('find-either-case').checked;
     if (!$('find-hex').checked) {
       const encoded = shiftJisHex(hex);
       if (encoded.missing !== undefined) {
@@ -1779,7 +1776,7 @@
       }
       hex = encoded.hex;
     }
-    const run = call('varnopFind', ['number', 'string', 'number'], [0, hex, kMaxListedHits]);
+    const run = call('varnopFind', ['number', 'string', 'number', 'number'], [0, hex, kMaxListedHits, eitherCase ? 1 : 0]);
     const answer = JSON.parse(utf8.decode(run.out));
     const refused = { empty: 'findEmpty', 'too-long': 'findTooLong', 'not-hex': 'findNotHex' }[answer.error];
     if (refused || answer.error === 'open') {
@@ -1838,6 +1835,10 @@
     showDump(cell, { dataOffset: hit.dataOffset, length: foundLength });
   }
 
+  // The case of letters is a rule of text: not offered for hex bytes.
+  const offerEitherCase = () => { $('find-either-case').disabled = $('find-hex').checked; };
+  $('find-hex').addEventListener('change', offerEitherCase);
+  offerEitherCase();
   $('find-form').addEventListener('submit', (event) => {
     event.preventDefault();
     guarded(runFind)();

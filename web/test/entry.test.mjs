@@ -194,11 +194,14 @@ test('varnopSplitDisk writes one disk as a file of its own', async () => {
 
 // The keys of the page's table `table`, language `lang`: the quoted names that open its lines.
 function pageTableKeys(table, lang) {
+  return Array.from(pageTableBody(table, lang).matchAll(/^ {6}'([a-z0-9-]+)':/gm), (m) => m[1]);
+}
+// The source of the page's table `table`, language `lang`.
+function pageTableBody(table, lang) {
   const source = readFileSync(new URL('../page.js', import.meta.url), 'utf8');
   const start = source.indexOf(`const ${table} = {`);
   const body = source.slice(source.indexOf(`${lang}: {`, start));
-  const end = body.indexOf('\n    },');
-  return Array.from(body.slice(0, end).matchAll(/^ {6}'([a-z0-9-]+)':/gm), (m) => m[1]);
+  return body.slice(0, body.indexOf('\n    },'));
 }
 
 test("the page's Japanese words cover every code the module gives", async () => {
@@ -208,4 +211,9 @@ test("the page's Japanese words cover every code the module gives", async () => 
   assert.deepEqual(pageTableKeys('problemWords', 'ja').sort(), [...codes.problems].sort());
   assert.ok(codes.losses.includes('deleted-mark'));
   assert.deepEqual(pageTableKeys('lossWords', 'ja').sort(), [...codes.losses].sort());
+  // The cut's lines, and the marks they name, which the legend's words say.
+  assert.ok(codes.cutLines.includes('marked') && codes.marks.includes('no-data-mark'));
+  assert.deepEqual(pageTableKeys('cutLineWords', 'ja').sort(), [...codes.cutLines].sort());
+  const legend = pageTableBody('legendWords', 'ja');
+  assert.deepEqual(codes.marks.filter((mark) => !legend.includes(`'${mark}':`)), []);
 });

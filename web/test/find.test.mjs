@@ -63,6 +63,24 @@ test('finds text and hex bytes as d88info does, lists the hits and marks them', 
   await page.waitForSelector('section.disk[data-disk="1"] rect.sector');
   assert.deepEqual(await marked(1), [[1, 2]]);
 
+  // Letters in either case when asked: d88info's hits of HELLO and of Hello, in its order,
+  // each hit's own bytes marked in the dump.
+  await page.setChecked('input#find-either-case', true);
+  const either = await search('hello', false);
+  const byPlace = (a, b) => a[0] - b[0] || a[3] - b[3];
+  assert.deepEqual(either.hits, [...nativeHits('48454C4C4F'), ...nativeHits('48656C6C6F')].sort(byPlace));
+  assert.equal(either.hits.length, 3);
+  await page.click('#find-hits li[data-track="2"] button');
+  assert.deepEqual(await page.$$eval('#dump mark.hit', (ms) => ms.map((m) => m.textContent)), ['48', '65', '6C', '6C', '6F']);
+  // Not for hex bytes, which are the bytes asked for; and off again, the case counts.
+  await page.setChecked('input#find-hex', true);
+  assert.equal(await page.isDisabled('input#find-either-case'), true);
+  assert.deepEqual((await search('68656C6C6F', true)).hits, nativeHits('68656C6C6F'));
+  await page.setChecked('input#find-hex', false);
+  await page.setChecked('input#find-either-case', false);
+  assert.deepEqual((await search('Hello', false)).hits, nativeHits('48656C6C6F'));
+  assert.equal((await search('hello', false)).status, 'Not found.');
+
   // Japanese typed as text is searched for as its Shift_JIS bytes; this one runs on from
   // sector 5 into sector 6, stored apart.
   const kana = await search('あいう', false);

@@ -1,14 +1,16 @@
 // The page in Debian's firefox-esr, headless, driven through WebDriver BiDi (puppeteer-core),
 // opened from file://: the damaged fixture's map has exactly d88info's records, the verdict
 // says which files it holds and which hold filler bytes alone, the cut's result takes the
-// focus, and a screenshot is kept.
+// focus, a screenshot is kept, and the Japanese page words the cut's log in Japanese.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import { cellFacts } from './support.mjs';
+import { cellFacts, englishWords, japaneseCutLog, kJapaneseAllowed, varnopLines } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
@@ -16,6 +18,7 @@ const puppeteer = require('puppeteer-core');
 test('firefox draws the map of a damaged image', async () => {
   const image = join(process.env.FIXTURES, 'damaged.d88');
   const report = JSON.parse(spawnSync(process.env.D88INFO, ['--json', image]).stdout.toString());
+  const scratch = mkdtempSync(join(tmpdir(), 'varnop-firefox-'));
   const browser = await puppeteer.launch({ browser: 'firefox', executablePath: process.env.FIREFOX, headless: true });
   try {
     const page = await browser.newPage();
@@ -43,8 +46,22 @@ test('firefox draws the map of a damaged image', async () => {
     await page.waitForFunction(() => document.querySelector('#verdict-summary').dataset.state === 'filler');
     const blank = await page.$$eval('#verdict [data-file]', (items) => items.map((i) => `${i.dataset.state}:${i.dataset.filler}`));
     assert.deepEqual(new Set(blank), new Set(['filler:E5', 'filler:FF']));
+    // In Japanese, the log of the damaged image is Japanese line for line; English only in
+    // the program's own lines, when asked for.
+    await page.select('select#lang', 'ja');
+    await (await page.$('input#image')).uploadFile(image);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    await page.click('button#cut');
+    await page.waitForSelector('a#download-zip:not([hidden])');
+    const lines = varnopLines(image, scratch);
+    assert.deepEqual((await page.$eval('#cut-log', (e) => e.textContent)).split('\n'), japaneseCutLog(lines));
+    const names = ['damaged.d88', 'damaged-files.zip'];
+    assert.deepEqual(await page.evaluate(englishWords, { allowed: kJapaneseAllowed, names, exact: [] }), []);
+    await page.click('#log-exact');
+    assert.deepEqual((await page.$eval('#cut-log', (e) => e.textContent)).split('\n'), lines);
     assert.deepEqual(trouble, []);
   } finally {
     await browser.close();
+    rmSync(scratch, { recursive: true, force: true });
   }
 });

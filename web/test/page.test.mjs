@@ -9,7 +9,9 @@ import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, truncateSy
 import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
-import { cellFacts, env, openPage as openPageIn } from './support.mjs';
+import {
+  cellFacts, englishWords, env, japaneseCutLog, kJapaneseAllowed, openPage as openPageIn, varnopLines as varnopLinesIn,
+} from './support.mjs';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
@@ -23,12 +25,7 @@ function d88infoJson(image) {
   const run = spawnSync(env('D88INFO'), ['--json', image], { maxBuffer: 1 << 30 });
   return JSON.parse(run.stdout.toString());
 }
-// varnop's lines as a terminal shows them, both streams in the order printed.
-function varnopLines(image) {
-  const dir = mkdtempSync(join(scratch, 'cut-'));
-  const run = spawnSync('/bin/sh', ['-c', '"$0" "$1" 2>&1', env('VARNOP'), image], { cwd: dir });
-  return run.stdout.toString().split('\n').filter((l) => l !== '');
-}
+const varnopLines = (image) => varnopLinesIn(image, scratch);
 
 let browser;
 const problemsSeen = [];
@@ -625,28 +622,18 @@ describe('the words', () => {
     await page.keyboard.press('Enter');
     // Every text node, title and accessible name but the bytes and what the image names:
     // words of two Latin letters or more are names, codes or abbreviations only.
-    const allowed = new Set(['varnop', 'D88', 'DAMAGED', 'JSON', 'zip', 'ID', 'CRC', 'FM', 'Shift_JIS', 'ASCII',
-      'MiB', 'English', 'Enter', 'DRIVER', 'C', 'H', 'R', 'N', 'FDI', 'IMD', 'HFE']);
-    const english = await page.evaluate((allowedWords) => {
-      const ok = new Set(allowedWords);
-      const texts = [];
-      const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
-      for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-        if (node.parentElement.closest('script, style, #dump, select#lang, .disk-name, a.file-link')) continue;
-        texts.push(node.textContent);
-      }
-      for (const e of document.querySelectorAll('[aria-label], [title]')) texts.push(e.getAttribute('aria-label') || e.getAttribute('title'));
-      const words = texts.join(' ').replace(/damaged(\.d88|-files\.zip)/g, '').replace(/0x[0-9A-F]+|\\x[0-9A-F]{2}/g, '').match(/[A-Za-z][A-Za-z0-9_]*(-[A-Za-z0-9]+)*/g) || [];
-      return [...new Set(words.filter((w) => /[A-Za-z].*[A-Za-z]/.test(w) && !ok.has(w) && !/^(MUS|PCM)0\d$/.test(w) &&
-        !/^[a-z]+(-[a-z]+)+$/.test(w)))];
-    }, [...allowed]);
-    assert.deepEqual(english, []);
-    // The log in Japanese, and as varnop prints it when asked.
-    const log = (await page.textContent('#cut-log')).split('\n');
-    assert.equal(log[0], 'DRIVER を切り出しています');
-    assert.ok(log.includes('DRIVER: イメージには 8,192 バイト中 4,608 バイトしかありません'), log.join('\n'));
+    const names = ['damaged.d88', 'damaged-files.zip'];
+    assert.deepEqual(await page.evaluate(englishWords, { allowed: kJapaneseAllowed, names, exact: [] }), []);
+    // The log in Japanese, line for line what varnop says, every kind of line among them; and
+    // as varnop prints it when asked, which alone may be English.
+    const lines = varnopLines(fixture('damaged.d88'));
+    for (const kind of ['cutting ...', ' bytes found in the image', 'an ID CRC error', 'a data CRC error', 'no address mark', 'no data mark']) {
+      assert.ok(lines.some((line) => line.includes(kind)), kind);
+    }
+    assert.deepEqual((await page.textContent('#cut-log')).split('\n'), japaneseCutLog(lines));
     await page.check('#log-exact');
-    assert.deepEqual((await page.textContent('#cut-log')).split('\n'), varnopLines(fixture('damaged.d88')));
+    assert.deepEqual((await page.textContent('#cut-log')).split('\n'), lines);
+    assert.deepEqual(await page.evaluate(englishWords, { allowed: kJapaneseAllowed, names, exact: ['#cut-log'] }), []);
     // The map's row titles and accessible names follow the switch.
     await page.selectOption('select#lang', 'en');
     assert.equal(await page.getAttribute('section.disk[data-disk="0"] svg.disk-map', 'aria-label'), 'Map of disk 0');

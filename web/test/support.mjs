@@ -1,6 +1,9 @@
 // What the page's tests share: their settings from the environment, and the page opened fresh
 // with whatever goes wrong in it noted.
 import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync } from 'node:fs';
+import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 
 // The setting `name`, which the test's runner (web/CMakeLists.txt) gives.
@@ -39,3 +42,58 @@ export function cellFacts(rects) {
     return { track, index: Number(rect.dataset.index), c, h, r, n, status: parseInt(m[6], 16), size: Number(m[7]), offset: Number(m[8]) };
   });
 }
+
+// varnop's lines on `image` as a terminal shows them, both streams in the order printed, run
+// in a folder of its own under `scratch`.
+export function varnopLines(image, scratch) {
+  const dir = mkdtempSync(join(scratch, 'cut-'));
+  const run = spawnSync('/bin/sh', ['-c', '"$0" "$1" 2>&1', env('VARNOP'), image], { cwd: dir });
+  return run.stdout.toString().split('\n').filter((l) => l !== '');
+}
+
+// How the Japanese page words each of varnop's `lines`, read from what varnop says: the
+// test's own reading, kept apart from the page's, which words them from the cut's account.
+export function japaneseCutLog(lines) {
+  const marks = {
+    'an ID CRC error': 'ID CRC エラー', 'a data CRC error': 'データ CRC エラー',
+    'no address mark': 'アドレスマークなし', 'no data mark': 'データマークなし',
+  };
+  const grouped = (n) => Number(n).toLocaleString('en');
+  return lines.map((line) => {
+    let m = /^cutting \.\.\. (.*)$/.exec(line);
+    if (m) return `${m[1]} を切り出しています`;
+    m = /^varnop: (.*): only (\d+) of (\d+) bytes found in the image$/.exec(line);
+    if (m) return `${m[1]}: イメージには ${grouped(m[3])} バイト中 ${grouped(m[2])} バイトしかありません`;
+    m = /^varnop: (.*): track (\d+) sector (\d+) is marked in the image as (.*)$/.exec(line);
+    if (m && marks[m[4]]) return `${m[1]}: トラック ${m[2]} のセクタ ${m[3]} はイメージで「${marks[m[4]]}」の印が付いています`;
+    throw new Error(`a line of varnop's the test cannot read: ${line}`);
+  });
+}
+
+// The words of two Latin letters or more in the page's text, titles and accessible names, but
+// those of `allowed` and the lower-case codes: English that a Japanese page shows. Left out
+// are the bytes, the language's own name, what the image names (disk and file names), the
+// file names of `names` and what lies under a selector of `exact` (the program's own lines,
+// where the user asked for them). Runs in the page: pass it to evaluate.
+export function englishWords({ allowed, names, exact }) {
+  const ok = new Set(allowed);
+  const texts = [];
+  const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  const skipped = ['script', 'style', '#dump', 'select#lang', '.disk-name', 'a.file-link', ...exact].join(', ');
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.parentElement.closest(skipped)) continue;
+    texts.push(node.textContent);
+  }
+  for (const e of document.querySelectorAll('[aria-label], [title]')) {
+    if (!e.closest(skipped)) texts.push(e.getAttribute('aria-label') || e.getAttribute('title'));
+  }
+  let all = texts.join(' ');
+  for (const name of names) all = all.split(name).join(' ');
+  const words = all.replace(/0x[0-9A-F]+|\\x[0-9A-F]{2}/g, '').match(/[A-Za-z][A-Za-z0-9_]*(-[A-Za-z0-9]+)*/g) || [];
+  return [...new Set(words.filter((w) => /[A-Za-z].*[A-Za-z]/.test(w) && !ok.has(w) && !/^(MUS|PCM)0\d$/.test(w) &&
+    !/^[a-z]+(-[a-z]+)+$/.test(w)))];
+}
+
+// The words of a Japanese page that are not English: names, codes and abbreviations.
+export const kJapaneseAllowed = ['varnop', 'D88', 'DAMAGED', 'JSON', 'zip', 'ID', 'CRC', 'FM', 'Shift_JIS', 'ASCII',
+  'MiB', 'English', 'Enter', 'DRIVER', 'C', 'H', 'R', 'N', 'FDI', 'IMD', 'HFE'];
