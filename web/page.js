@@ -84,11 +84,14 @@
       convertRefused: 'not offered: it would lose sector data',
       convertedFrom: (name, format) => `${name}, read as ${format} and converted to D88: offsets are the converted image's.`,
       filesHeading: 'Files on the disk',
-      filesOfDisk: (k, system, variant, count, free) => `Disk ${k}: ${system} ${variant}, ${count} files, ${free} bytes free`,
+      filesOfDisk: (k, system, variant, count, free) => `Disk ${k}: ${system} ${variant}, ${count === 1 ? '1 file' : `${count} files`}, ${free} bytes free`,
       fileName: 'Name', fileType: 'Type', fileSize: 'Size', fileState: 'State', filesZip: 'Download all of them as a zip',
-      stateWhole: 'whole', stateDamaged: (n) => `damaged: ${n} bytes spoiled`, statePartial: (n) => `partial: ${n} bytes found`,
-      cellInFile: (path, from, to) => `${path}, bytes ${from}–${to}`, cellRole: (role) => `the file system's ${role}`,
-      holdsFiles: 'This disk holds none of the fifteen files; it holds a file system of its own: see its files.',
+      stateWhole: 'whole', stateDamaged: (ranges, n) => `damaged: bytes ${ranges} spoiled (${n === 1 ? '1 byte' : `${n} bytes`})`,
+      statePartial: (n) => `partial: ${n} bytes found`, byteRange: (from, to) => (from === to ? from : `${from}–${to}`),
+      cellInFile: (path, from, to) => `${path}, bytes ${from}–${to}`, cellRole: (role) => `file system: ${role}`,
+      cellSpoiled: 'these bytes are spoiled', cellOfDamaged: (ranges) => `a damaged file: bytes ${ranges} spoiled`,
+      damageKey: 'Hatched cells on the map hold a damaged file; the darker ones hold its spoiled bytes. Choose the file to see them stand out.',
+      holdsFiles: (system, variant, count) => `This disk holds none of the fifteen files: it holds a file system of its own, ${system} ${variant}, with ${count === 1 ? '1 file' : `${count} files`} (see “Files on the disk”).`,
       compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
         : `${other}: ${differing} of ${compared} sectors compared differ.`),
       mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
@@ -171,9 +174,12 @@
       filesHeading: 'ディスク上のファイル',
       filesOfDisk: (k, system, variant, count, free) => `ディスク ${k}: ${system} ${variant}、${count} ファイル、空き ${free} バイト`,
       fileName: '名前', fileType: '種類', fileSize: 'サイズ', fileState: '状態', filesZip: 'すべてを zip でダウンロード',
-      stateWhole: '完全', stateDamaged: (n) => `損傷: ${n} バイトが不正`, statePartial: (n) => `不完全: ${n} バイトのみ`,
-      cellInFile: (path, from, to) => `${path} の ${from}–${to} バイト`, cellRole: (role) => `ファイルシステムの ${role}`,
-      holdsFiles: 'このディスクには 15 個のファイルはなく、独自のファイルシステムがあります。そのファイルを見てください。',
+      stateWhole: '完全', stateDamaged: (ranges, n) => `損傷: ${ranges} バイト目が不正 (${n} バイト)`,
+      statePartial: (n) => `不完全: ${n} バイトのみ`, byteRange: (from, to) => (from === to ? from : `${from}–${to}`),
+      cellInFile: (path, from, to) => `${path} の ${from}–${to} バイト目`, cellRole: (role) => `ファイルシステムの${role}`,
+      cellSpoiled: 'この部分は不正', cellOfDamaged: (ranges) => `損傷したファイル: ${ranges} バイト目が不正`,
+      damageKey: 'マップの斜線のセルは損傷したファイルのもので、濃い斜線のセルに不正なバイトがあります。ファイルを選ぶと目立ちます。',
+      holdsFiles: (system, variant, count) => `このディスクには 15 個のファイルはありません。独自のファイルシステム (${system} ${variant}) があり、ファイルは ${count} 個です (「ディスク上のファイル」を参照)。`,
       compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
         : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
       mergeSummary: (merged, repaired, filled, conflicts, stillBad, leftOut) =>
@@ -635,12 +641,49 @@
     return call('varnopFileBytes', ['number', 'number', 'number'], [0, k, i]).out;
   }
 
+  // The words of a listing's codes: the file systems by the names their machines give them,
+  // the files' types and the sectors' roles in the page's language (English: the codes
+  // themselves where they read as words).
+  const fsWords = {
+    system: { 'n88-basic': 'N88-BASIC', 'hu-basic': 'Hu-BASIC', 'f-basic': 'F-BASIC', fat12: 'FAT12' },
+    en: {
+      type: {},
+      role: { boot: 'boot sector', id: 'ID sector', table: 'allocation table', system: 'system area',
+        leak: 'in use by no file (a leak)', 'cross-linked': 'in use by two files (cross-linked)' },
+    },
+    ja: {
+      variant: { 'parameter block': 'BIOS パラメータブロック' },
+      type: { basic: 'BASIC', ascii: 'ASCII テキスト', binary: 'バイナリ', data: 'データ', file: 'ファイル', directory: 'ディレクトリ' },
+      role: { boot: 'ブートセクタ', id: 'ID セクタ', table: 'アロケーションテーブル', directory: 'ディレクトリ',
+        system: 'システム領域', reserved: '予約領域', free: '空き領域', file: 'ファイル領域',
+        leak: '使用中だがどのファイルも使っていない領域 (リーク)', 'cross-linked': '二つのファイルが使っている領域 (クロスリンク)' },
+    },
+  };
+  const systemWord = (name) => fsWords.system[name] || name;
+  const variantWord = (variant) => fsWords[lang].variant?.[variant] || variant;
+  const typeWord = (type) => fsWords[lang].type[type] || type;
+  const roleWord = (role) => fsWords[lang].role[role] || role;
+
+  // The bytes of file f that no sound sector holds, as ranges of neighbouring sectors joined.
+  function spoiledRanges(f) {
+    const ranges = [];
+    for (const s of f.sectors) {
+      if (s.state === 'fine' || s.length === 0) continue;
+      const last = ranges[ranges.length - 1];
+      if (last && last[1] + 1 === s.from) last[1] = s.from + s.length - 1;
+      else ranges.push([s.from, s.from + s.length - 1]);
+    }
+    return ranges;
+  }
+  const rangesText = (ranges) => ranges.map(([from, to]) => say('byteRange', grouped(from), grouped(to)))
+    .join(lang === 'ja' ? '、' : ', ');
+
   function filesOfDisk(k, listing) {
     const block = el('div');
     block.className = 'files-disk';
     block.dataset.disk = k;
     const system = listing.fileSystem;
-    block.append(speak(el('h3'), () => say('filesOfDisk', k, system.name, system.variant, listing.files.length,
+    block.append(speak(el('h3'), () => say('filesOfDisk', k, systemWord(system.name), variantWord(system.variant), listing.files.length,
       grouped(system.freeBytes))));
     const table = el('table');
     table.className = 'files-table';
@@ -666,9 +709,10 @@
         });
         nameCell.append(link);
       }
-      const state = speak(el('td'), () => (f.state === 'whole' ? say('stateWhole')
-        : f.state === 'damaged' ? say('stateDamaged', grouped(f.spoiledBytes)) : say('statePartial', grouped(f.heldBytes))));
-      row.append(nameCell, el('td', f.type), el('td', grouped(f.size)), state);
+      const spoiled = spoiledRanges(f);
+      const state = speak(el('td'), () => (f.state === 'damaged' ? say('stateDamaged', rangesText(spoiled), grouped(f.spoiledBytes))
+        : f.state === 'partial' ? say('statePartial', grouped(f.heldBytes)) : say('stateWhole')));
+      row.append(nameCell, speak(el('td'), () => typeWord(f.type)), el('td', grouped(f.size)), state);
       row.addEventListener('click', () => chooseFile(k, f.path));
       body.append(row);
     });
@@ -684,11 +728,62 @@
     });
     const zipLine = el('p');
     zipLine.append(zipLink);
-    block.append(table, zipLine);
+    block.append(table);
+    // What the map's marks of a damaged file look like, beside a sample of them.
+    if (listing.files.some((f) => f.state !== 'whole')) {
+      const key = el('p');
+      key.className = 'damage-key';
+      const sample = document.createElementNS(kSvg, 'svg');
+      sample.setAttribute('width', '28');
+      sample.setAttribute('height', '14');
+      sample.setAttribute('aria-hidden', 'true');
+      for (const [x, spoiledMark] of [[0, false], [15, true]]) sample.append(damageMark({ x, y: 0, width: 13, height: 14 }, spoiledMark));
+      key.append(sample, ' ', speak(el('span'), () => say('damageKey')));
+      block.append(key);
+    }
+    block.append(zipLine);
     return block;
   }
 
-  // The file's row and outline marked chosen, the others not.
+  // A hatched mark over a map's cell of a damaged file, darker where its bytes are spoiled.
+  function damageMark(box, spoiledBytes) {
+    const mark = document.createElementNS(kSvg, 'rect');
+    for (const name of ['x', 'y', 'width', 'height']) mark.setAttribute(name, String(box[name]));
+    mark.setAttribute('class', spoiledBytes ? 'damage-mark spoiled' : 'damage-mark');
+    mark.setAttribute('fill', 'url(#damage-hatch)');
+    return mark;
+  }
+
+  // The cells of each damaged file of disk k's file system marked on its map: a layer of
+  // hatched marks over their kind's colours, a group a file, which its choice makes darker;
+  // the cells themselves carry the classes, and their words say it (heldBy).
+  function markDamagedFiles(drawing, k) {
+    const listing = shown.files && shown.files.get(k);
+    if (!listing) return;
+    const layer = document.createElementNS(kSvg, 'g');
+    layer.setAttribute('class', 'damage-marks');
+    layer.setAttribute('aria-hidden', 'true');
+    for (const f of listing.files) {
+      if (f.state === 'whole') continue;
+      const group = document.createElementNS(kSvg, 'g');
+      group.setAttribute('class', 'damaged-file');
+      group.dataset.file = f.path;
+      for (const s of f.sectors) {
+        if (s.state === 'missing' || s.length === 0) continue;
+        const cell = sectorCell(drawing, k, s.track, s);
+        if (!cell) continue;
+        cell.classList.add('in-damaged-file');
+        if (s.state !== 'fine') cell.classList.add('spoils-file');
+        const box = {};
+        for (const name of ['x', 'y', 'width', 'height']) box[name] = cell.getAttribute(name);
+        group.append(damageMark(box, s.state !== 'fine'));
+      }
+      if (group.firstChild) layer.append(group);
+    }
+    if (layer.firstChild) drawing.append(layer);
+  }
+
+  // The file's row, outline and marks chosen, the others not.
   function chooseFile(k, path) {
     const section = document.querySelector(`section.disk[data-disk="${k}"]`);
     for (const row of document.querySelectorAll(`div.files-disk[data-disk="${k}"] tr[data-file]`)) {
@@ -699,25 +794,27 @@
     drawMap(k);
     const map = mapOf(k);
     if (!map) return;
-    for (const group of map.querySelectorAll('g.file')) group.classList.toggle('chosen', group.dataset.file === path);
+    for (const group of map.querySelectorAll('g.file, g.damaged-file')) group.classList.toggle('chosen', group.dataset.file === path);
   }
 
-  // Which file of disk k holds the record of `d` in `track`, and which of its bytes; or the
-  // file system's role of its sector.
+  // Which file of disk k holds the record of `d` in `track`, and which of its bytes, and
+  // whether they or the file are spoiled; or the file system's role of its sector.
   function heldBy(k, track, d) {
     const listing = shown.files && shown.files.get(k);
     if (!listing) return '';
     for (const f of listing.files) {
       for (const s of f.sectors) {
         if (s.track === track && s.c === d.c && s.h === d.h && s.r === d.r && s.length > 0) {
-          return say('cellInFile', f.path, s.from, s.from + s.length - 1);
+          const held = say('cellInFile', f.path, grouped(s.from), grouped(s.from + s.length - 1));
+          if (s.state !== 'fine') return `${held} · ${say('cellSpoiled')}`;
+          return f.state === 'damaged' ? `${held} · ${say('cellOfDamaged', rangesText(spoiledRanges(f)))}` : held;
         }
       }
     }
     const g = listing.geometry;
     const lsn = (d.c * g.sides + (g.sides === 2 ? d.h : 0)) * g.sectorsPerTrack + d.r - 1;
     const run = listing.roles.find((r) => lsn >= r.lsn && lsn < r.lsn + r.count);
-    return run && run.role !== 'outside' ? say('cellRole', run.role) : '';
+    return run && run.role !== 'outside' ? say('cellRole', roleWord(run.role)) : '';
   }
 
   function showLegend() {
@@ -932,6 +1029,7 @@
     trimUnlisted(drawing, disk);
     titleRows(drawing, disk);
     markCells(drawing, k);
+    markDamagedFiles(drawing, k);
     drawing.addEventListener('mouseover', onCell);
     drawing.addEventListener('focusin', onCell);
     drawing.addEventListener('click', onChoose);
@@ -1075,7 +1173,13 @@
     cell.setAttribute('tabindex', '0');
     cell.setAttribute('role', 'gridcell');
     cell.closest('g.track')?.setAttribute('role', 'row');
-    speakAttribute(cell, 'aria-label', () => `${say('track')} ${d.track} ${say('sector')} ${d.r}: ${kindWord(d.kind)}`);
+    // On a disk of a file system, also the file and bytes it holds, or its role.
+    const k = Number(cell.closest('svg.disk-map')?.dataset.disk);
+    const held = () => (shown && shown.files && shown.files.has(k) ? heldBy(k, Number(d.track), recordOf(k, Number(d.track), Number(d.index))) : '');
+    speakAttribute(cell, 'aria-label', () => {
+      const more = held();
+      return `${say('track')} ${d.track} ${say('sector')} ${d.r}: ${kindWord(d.kind)}${more ? ` · ${more}` : ''}`;
+    });
   }
 
   // The text column of a dump in Shift_JIS: a character is shown in the row its first byte
@@ -1387,7 +1491,10 @@
     speak(summary, () => {
       switch (verdict) {
         case 'no-disk': return say('verdictNoDisk', k);
-        case 'file-system': return say('holdsFiles');
+        case 'file-system': {
+          const listing = shown.files.get(k);
+          return say('holdsFiles', systemWord(listing.fileSystem.name), variantWord(listing.fileSystem.variant), listing.files.length);
+        }
         case 'unreadable': return say('verdictUnreadable', unreadable());
         case 'whole': return say('verdictAllWhole');
         case 'absent': return say('verdictNone');

@@ -1,14 +1,16 @@
 // The page's files of a disk's own file system, in chromium and firefox-esr: a builder disk of
 // each kind lists every file as d88ls does, a file's download holds d88get's bytes under
-// d88get's name, the verdict says the disk holds a file system, and a file chosen is outlined
-// on the map.
+// d88get's name, the verdict says which file system the disk holds, a damaged file's row says
+// the bytes d88get warns of and its cells are marked on the map, and the Japanese page says
+// all of it in Japanese.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, test } from 'node:test';
+import { setTimeout as sleep } from 'node:timers/promises';
 import { pathToFileURL } from 'node:url';
 import { env } from './support.mjs';
 
@@ -16,17 +18,31 @@ const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 const puppeteer = require('puppeteer-core');
 
-const images = ['files-n88.d88', 'files-hu.d88', 'files-fbasic.d88', 'files-fat12.d88'];
+// Each builder disk, and the file system the page says it holds.
+const disks = [
+  ['files-n88.d88', 'N88-BASIC 2D'],
+  ['files-hu.d88', 'Hu-BASIC 2D'],
+  ['files-fbasic.d88', 'F-BASIC 2D'],
+  ['files-fat12.d88', 'FAT12 parameter block'],
+];
 const scratch = mkdtempSync(join(tmpdir(), 'varnop-files-page-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
-// What d88ls lists of `name` and the files d88get writes of it, by their host paths.
+const number = (n) => n.toLocaleString('en-US');
+
+// What d88ls lists of `name`, the files d88get writes of it by their host paths, and the
+// spoiled byte ranges d88get warns of, by host path.
 function native(name) {
   const image = join(env('FIXTURES'), name);
   const listing = JSON.parse(spawnSync(env('D88LS'), ['--json', image]).stdout.toString());
   const out = mkdtempSync(join(scratch, `${name}-`));
-  spawnSync(env('D88GET'), ['-C', out, image]);
-  return { listing, bytesOf: (hostPath) => readFileSync(join(out, hostPath)) };
+  const get = spawnSync(env('D88GET'), ['-C', out, image]);
+  const warned = new Map();
+  for (const line of get.stderr.toString().split('\n')) {
+    const m = /^d88get: (.+): warning: bytes (\d+)-(\d+) /.exec(line);
+    if (m) warned.set(m[1], [...(warned.get(m[1]) || []), [Number(m[2]), Number(m[3])]]);
+  }
+  return { listing, warned, bytesOf: (hostPath) => readFileSync(join(out, hostPath)) };
 }
 
 // In the page: the rows of the files' table.
@@ -34,33 +50,61 @@ const rowsOf = () => Array.from(document.querySelectorAll('#files tr[data-file]'
   path: row.dataset.file, state: row.dataset.state, type: row.cells[1].textContent,
   size: Number(row.cells[2].textContent.replace(/,/g, '')),
 }));
-// The file's link, once followed: the name it downloads under and whether it has an address.
-function linkOf(path) {
-  const link = Array.from(document.querySelectorAll('#files a.fs-file')).find((a) => a.textContent === path);
-  link.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: false }));
-  return { name: link.download, blob: link.href.startsWith('blob:') };
-}
 
 function checkRows(rows, listing) {
   assert.deepEqual(rows, listing.files.map((f) => ({ path: f.path, state: f.state, type: f.type, size: f.size })));
 }
 
-test('chromium lists each disk\'s files and downloads them as d88get writes them', async () => {
+// A sector of the listing as `track:R`, the cells' own names on the map.
+const cellName = (s) => `${s.track}:${s.r}`;
+
+// The map's marks of damaged files: the cells of each mark and of each class, as `track:R`.
+const marksOf = (k) => {
+  const map = document.querySelector(`section.disk[data-disk="${k}"] svg.disk-map`);
+  const cells = Array.from(map.querySelectorAll('rect.sector'));
+  const name = (c) => `${c.dataset.track}:${c.dataset.r}`;
+  const under = (mark) => cells.find((c) => c.getAttribute('x') === mark.getAttribute('x') && c.getAttribute('y') === mark.getAttribute('y'));
+  const marks = (selector) => Array.from(map.querySelectorAll(selector), (m) => (under(m) ? name(under(m)) : 'no cell')).sort();
+  return {
+    inFile: cells.filter((c) => c.classList.contains('in-damaged-file')).map(name).sort(),
+    spoiling: cells.filter((c) => c.classList.contains('spoils-file')).map(name).sort(),
+    marks: marks('g.damaged-file .damage-mark'),
+    spoiledMarks: marks('g.damaged-file .damage-mark.spoiled'),
+    chosen: Array.from(map.querySelectorAll('g.damaged-file.chosen'), (g) => g.dataset.file),
+    fills: [...new Set(Array.from(map.querySelectorAll('.damage-mark'), (m) => m.getAttribute('fill')))],
+  };
+};
+
+// What the page says of the cell `track:R` of disk k, pointed at: the words after its record's
+// fields (the file and bytes it holds, or its role), and the same in its accessible name.
+async function cellWords(page, k, cell) {
+  const [track, r] = cell.split(':');
+  const rect = page.locator(`section.disk[data-disk="${k}"] svg.disk-map rect.sector[data-track="${track}"][data-r="${r}"]`);
+  await rect.hover();
+  const info = (await page.textContent('#cell-info')).split(' · ').slice(6).join(' · ');
+  return info;
+}
+
+test('chromium lists each disk\'s files, downloads them as d88get writes them, and marks the damaged', async () => {
   const browser = await chromium.launch({ executablePath: env('CHROMIUM'), headless: true });
   try {
-    const context = await browser.newContext({ acceptDownloads: true });
+    const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1280, height: 900 } });
     const trouble = [];
-    for (const name of images) {
+    let damagedSeen = 0;
+    for (const [name, system] of disks) {
       // A page of its own for each disk: chromium holds back a tab's downloads after its tenth
       // in a row, and each disk downloads three.
       const page = await context.newPage();
       page.on('pageerror', (e) => trouble.push(e.message));
       await page.goto(pathToFileURL(env('PAGE')).href);
-      const { listing, bytesOf } = native(name);
+      const { listing, warned, bytesOf } = native(name);
       await page.setInputFiles('input#image', join(env('FIXTURES'), name));
       await page.waitForSelector('#files-section:not([hidden]) #files tr[data-file]');
       checkRows(await page.evaluate(rowsOf), listing);
+      // Not "no file found": what the disk holds instead.
       assert.equal(await page.getAttribute('#verdict-summary', 'data-state'), 'file-system');
+      assert.equal(await page.textContent('#verdict-summary'), 'This disk holds none of the fifteen files: it holds a file ' +
+        `system of its own, ${system}, with ${listing.files.length} files (see “Files on the disk”).`);
       for (const f of listing.files) {
         if (f.type === 'directory') continue;
         const link = page.locator('#files a.fs-file', { hasText: f.path }).first();
@@ -70,10 +114,113 @@ test('chromium lists each disk\'s files and downloads them as d88get writes them
         assert.equal(download.suggestedFilename(), f.hostPath.split('/').pop());
         assert.ok(readFileSync(saved).equals(bytesOf(f.hostPath)), `${name}: ${f.path}`);
       }
-      // A file chosen: its row, and its outline on the disk's map, which opens.
-      const chosen = listing.files.find((f) => f.sectors.length > 0);
+      // A damaged file's row says the bytes d88get warns of; a whole file's says whole.
+      for (const f of listing.files) {
+        const state = await page.textContent(`#files tr[data-file="${f.path}"] td:last-child`);
+        const ranges = warned.get(f.hostPath) || [];
+        if (f.state === 'whole') {
+          assert.equal(state, 'whole');
+          assert.deepEqual(ranges, [], f.path);
+          continue;
+        }
+        assert.ok(ranges.length > 0, f.path);
+        assert.equal(state, `damaged: bytes ${ranges.map(([from, to]) => `${number(from)}–${number(to)}`).join(', ')} spoiled (${number(f.spoiledBytes)} bytes)`);
+      }
+      // A file chosen: its row, and its outline on the disk's map, which opens; the cells of a
+      // damaged file hatched, those of its spoiled bytes darker, whole files' cells not at all.
+      const damaged = listing.files.filter((f) => f.state !== 'whole');
+      const chosen = damaged[0] || listing.files.find((f) => f.sectors.length > 0);
       await page.click(`#files tr[data-file="${chosen.path}"] td:nth-child(2)`);
       await page.waitForSelector(`section.disk[data-disk="0"] svg.disk-map g.file.chosen[data-file="${chosen.path}"]`);
+      const held = damaged.flatMap((f) => f.sectors.filter((s) => s.state !== 'missing' && s.length > 0)).map(cellName).sort();
+      const spoiling = damaged.flatMap((f) => f.sectors.filter((s) => s.state === 'marked')).map(cellName).sort();
+      assert.deepEqual(await page.evaluate(marksOf, 0), {
+        inFile: held, spoiling, marks: held, spoiledMarks: spoiling, chosen: damaged.length ? [chosen.path] : [],
+        fills: damaged.length ? ['url(#damage-hatch)'] : [],
+      });
+      // Pointing at a cell says which file's bytes it holds and whether they are spoiled; its
+      // accessible name says the same.
+      const whole = listing.files.find((f) => f.state === 'whole' && f.sectors.length > 0);
+      const s = whole.sectors[0];
+      assert.equal(await cellWords(page, 0, cellName(s)), `${whole.path}, bytes ${number(s.from)}–${number(s.from + s.length - 1)}`);
+      for (const f of damaged) {
+        damagedSeen += 1;
+        const said = warned.get(f.hostPath).map(([from, to]) => `${number(from)}–${number(to)}`).join(', ');
+        for (const d of f.sectors.filter((x) => x.state !== 'missing' && x.length > 0)) {
+          const bytes = `${f.path}, bytes ${number(d.from)}–${number(d.from + d.length - 1)}`;
+          assert.equal(await cellWords(page, 0, cellName(d)),
+            d.state === 'fine' ? `${bytes} · a damaged file: bytes ${said} spoiled` : `${bytes} · these bytes are spoiled`);
+        }
+        await page.locator('#files .damage-key').scrollIntoViewIfNeeded();
+        await page.screenshot({ path: join(env('SHOTS'), 'page-files-damaged.png') });
+      }
+      // The map's one stop, moved along track 0 to a cell of a file or a role: its
+      // accessible name says what pointing at it says.
+      const stop = 'section.disk[data-disk="0"] svg.disk-map rect.sector[tabindex="0"]';
+      await page.focus(stop);
+      let firstWords = '';
+      for (let moves = 0; moves < 16; moves += 1) {
+        const cell = `${await page.getAttribute(stop, 'data-track')}:${await page.getAttribute(stop, 'data-r')}`;
+        firstWords = await cellWords(page, 0, cell);
+        if (firstWords) break;
+        await page.keyboard.press('ArrowRight');
+      }
+      assert.notEqual(firstWords, '');
+      assert.ok((await page.getAttribute(stop, 'aria-label')).endsWith(` · ${firstWords}`), firstWords);
+      if (name === 'files-fat12.d88') assert.equal(await cellWords(page, 0, '0:1'), 'file system: boot sector');
+      await page.close();
+    }
+    assert.ok(damagedSeen > 0, 'a builder disk holds a damaged file');
+    assert.deepEqual(trouble, []);
+  } finally {
+    await browser.close();
+  }
+});
+
+test('firefox lists each disk\'s files and downloads one as d88get writes it', async () => {
+  const downloads = mkdtempSync(join(scratch, 'firefox-'));
+  const browser = await puppeteer.launch({
+    browser: 'firefox', executablePath: env('FIREFOX'), headless: true,
+    // Downloads saved to that folder, unasked.
+    extraPrefsFirefox: {
+      'browser.download.folderList': 2, 'browser.download.dir': downloads, 'browser.download.useDownloadDir': true,
+      'browser.download.always_ask_before_handling_new_types': false,
+      'browser.helperApps.neverAsk.saveToDisk': 'application/octet-stream', 'browser.download.start_downloads_in_tmp_dir': false,
+    },
+  });
+  try {
+    const trouble = [];
+    for (const [name] of disks) {
+      const { listing, bytesOf } = native(name);
+      const page = await browser.newPage();
+      page.on('pageerror', (e) => trouble.push(e.message));
+      await page.goto(pathToFileURL(env('PAGE')).href);
+      await (await page.$('input#image')).uploadFile(join(env('FIXTURES'), name));
+      await page.waitForSelector('#files-section:not([hidden]) #files tr[data-file]');
+      checkRows(await page.evaluate(rowsOf), listing);
+      // The largest file (the one in a subdirectory on FAT12), saved as firefox saves it.
+      const files = listing.files.filter((f) => f.type !== 'directory');
+      const file = files.find((f) => f.path.includes('/')) || files.reduce((a, b) => (b.size > a.size ? b : a));
+      const expected = bytesOf(file.hostPath);
+      // The link names the file as d88get does; firefox may change a character of it as it
+      // saves (A%3AB as A_3AB), so the file is whichever it saved.
+      const download = await page.evaluate((path) => {
+        const link = Array.from(document.querySelectorAll('#files a.fs-file')).find((a) => a.textContent === path);
+        link.click();
+        return link.download;
+      }, file.path);
+      assert.equal(download, file.hostPath.split('/').pop());
+      const savedFiles = () => readdirSync(downloads).filter((n) => !n.endsWith('.part'));
+      for (let waited = 0; waited < 100; waited += 1) {
+        const done = savedFiles().length === 1 && !readdirSync(downloads).some((n) => n.endsWith('.part')) &&
+          readFileSync(join(downloads, savedFiles()[0])).length >= expected.length;
+        if (done) break;
+        await sleep(100);
+      }
+      assert.equal(savedFiles().length, 1, `${name}: ${file.path} saved`);
+      const saved = join(downloads, savedFiles()[0]);
+      assert.ok(readFileSync(saved).equals(expected), `${name}: ${file.path}`);
+      rmSync(saved);
       await page.close();
     }
     assert.deepEqual(trouble, []);
@@ -82,23 +229,53 @@ test('chromium lists each disk\'s files and downloads them as d88get writes them
   }
 });
 
-test('firefox lists the files of a FAT12 disk and downloads one as d88get writes it', async () => {
-  const name = 'files-fat12.d88';
-  const { listing, bytesOf } = native(name);
-  const browser = await puppeteer.launch({ browser: 'firefox', executablePath: env('FIREFOX'), headless: true });
+test('the Japanese page says its files section in Japanese but for the stored names', async () => {
+  const browser = await chromium.launch({ executablePath: env('CHROMIUM'), headless: true });
   try {
-    const page = await browser.newPage();
+    const context = await browser.newContext({ locale: 'ja-JP', viewport: { width: 1280, height: 900 } });
     const trouble = [];
-    page.on('pageerror', (e) => trouble.push(e.message));
-    await page.goto(pathToFileURL(env('PAGE')).href);
-    await (await page.$('input#image')).uploadFile(join(env('FIXTURES'), name));
-    await page.waitForSelector('#files-section:not([hidden]) #files tr[data-file]');
-    checkRows(await page.evaluate(rowsOf), listing);
-    // Its link gets the bytes' address as it is followed, under d88get's name (chromium's test
-    // compares the bytes themselves).
-    const file = listing.files.find((f) => f.type !== 'directory' && f.path.includes('/'));
-    assert.ok(bytesOf(file.hostPath).length > 0);
-    assert.deepEqual(await page.evaluate(linkOf, file.path), { name: file.hostPath.split('/').pop(), blob: true });
+    for (const [name] of [disks[0], disks[3]]) {
+      const { listing } = native(name);
+      const page = await context.newPage();
+      page.on('pageerror', (e) => trouble.push(e.message));
+      await page.goto(pathToFileURL(env('PAGE')).href);
+      await page.setInputFiles('input#image', join(env('FIXTURES'), name));
+      await page.waitForSelector('#files-section:not([hidden]) #files tr[data-file]');
+      const chosen = listing.files.find((f) => f.state !== 'whole') || listing.files.find((f) => f.sectors.length > 0);
+      await page.click(`#files tr[data-file="${chosen.path}"] td:nth-child(2)`);
+      await page.waitForSelector('section.disk[data-disk="0"] svg.disk-map g.file.chosen');
+      // What the cells say: each file's first sectors, a spoiled one, and the first cell (a
+      // role on FAT12).
+      const cells = new Set(['0:1']);
+      for (const f of listing.files) for (const s of f.sectors.filter((x) => x.length > 0).slice(0, 2)) cells.add(cellName(s));
+      for (const f of listing.files) for (const s of f.sectors.filter((x) => x.state === 'marked')) cells.add(cellName(s));
+      const said = [];
+      for (const cell of cells) said.push(await cellWords(page, 0, cell));
+      if (name === 'files-fat12.d88') assert.equal(said[0], 'ファイルシステムのブートセクタ');
+      // Every text node, title and accessible name of the section, the verdict and what the
+      // cells say: words of two Latin letters or more are the stored names, the file systems'
+      // names and abbreviations only.
+      const texts = await page.evaluate(() => {
+        const out = [document.getElementById('verdict-summary').textContent];
+        const section = document.getElementById('files-section');
+        const walker = document.createTreeWalker(section, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) out.push(node.textContent);
+        for (const e of section.querySelectorAll('[aria-label], [title]')) out.push(e.getAttribute('aria-label') || e.getAttribute('title'));
+        out.push(document.querySelector('section.disk[data-disk="0"] svg.disk-map rect.sector[tabindex="0"]').getAttribute('aria-label'));
+        return out;
+      });
+      const names = new Set(listing.files.flatMap((f) => f.path.split(/[^A-Za-z0-9]+/)));
+      const allowed = new Set(['N88', 'BASIC', 'Hu', 'FAT12', 'BIOS', 'ASCII', 'ID', 'CRC', 'zip', '2D', '2HD']);
+      const words = [...texts, ...said].join(' ').match(/[A-Za-z][A-Za-z0-9_]*/g) || [];
+      assert.deepEqual([...new Set(words.filter((w) => /[A-Za-z].*[A-Za-z]/.test(w) && !allowed.has(w) && !names.has(w)))], [], name);
+      assert.match(await page.textContent('#verdict-summary'), /^このディスクには 15 個のファイルはありません。/);
+      if (chosen.state !== 'whole') {
+        assert.match(await page.textContent(`#files tr[data-file="${chosen.path}"] td:last-child`), /^損傷: [\d,–、]+ バイト目が不正 \([\d,]+ バイト\)$/);
+      }
+      await page.locator('#files-section').scrollIntoViewIfNeeded();
+      await page.screenshot({ path: join(env('SHOTS'), `page-files-ja-${name.replace(/\.d88$/, '')}.png`) });
+      await page.close();
+    }
     assert.deepEqual(trouble, []);
   } finally {
     await browser.close();
