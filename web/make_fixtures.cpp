@@ -65,6 +65,16 @@ Bytes randomBytes(std::size_t size) {
     return bytes;
 }
 
+// An N88-BASIC disk whose second file's chain runs into a free cluster after its second
+// cluster (found in part), beside a whole file.
+Bytes brokenChainDisk() {
+    d88test::FsImage disk(d88test::FsKind::kN88Basic, "2D");
+    disk.add(d88test::FsFile{"HELLO", "TXT", Bytes(300, 'h')});
+    disk.add(d88test::FsFile{"GAME", "BIN", randomBytes(5000)});
+    disk.setCode(disk.clustersOf(1)[1], 100);
+    return disk.image();
+}
+
 // An empty disk whose first `count` track-table entries point inside the header, which no
 // track can: a quarter of the 164 entries is 41.
 Bytes entriesInHeader(int count) {
@@ -247,6 +257,7 @@ int main(int argc, char** argv) {
         {"blank.d88", blankDisks()},
         {"header-only.d88", headerOnly()},
         {"disks65.d88", sixtyFiveDisks()},
+        {"files-partial.d88", brokenChainDisk()},
         {"files-n88.d88", filesDisk(d88test::FsKind::kN88Basic, "2D")},
         {"files-hu.d88", filesDisk(d88test::FsKind::kHuBasic, "2D")},
         {"files-fbasic.d88", filesDisk(d88test::FsKind::kFBasic, "2D")},

@@ -90,7 +90,8 @@
       statePartial: (n) => `partial: ${n} bytes found`, byteRange: (from, to) => (from === to ? from : `${from}–${to}`),
       cellInFile: (path, from, to) => `${path}, bytes ${from}–${to}`, cellRole: (role) => `file system: ${role}`,
       cellSpoiled: 'these bytes are spoiled', cellOfDamaged: (ranges) => `a damaged file: bytes ${ranges} spoiled`,
-      damageKey: 'Hatched cells on the map hold a damaged file; the darker ones hold its spoiled bytes. Choose the file to see them stand out.',
+      cellOfPartial: (held) => `a partial file: its chain breaks after ${held === 1 ? '1 byte' : `${held} bytes`}`,
+      damageKey: 'Hatched cells on the map hold a damaged or partial file; the darker ones hold its spoiled bytes. Choose the file to see them stand out.',
       holdsFiles: (system, variant, count) => `This disk holds none of the fifteen files: it holds a file system of its own, ${system} ${variant}, with ${count === 1 ? '1 file' : `${count} files`} (see “Files on the disk”).`,
       compared: (other, compared, differing, same) => (same ? `${other}: the same content (${compared} sectors compared).`
         : `${other}: ${differing} of ${compared} sectors compared differ.`),
@@ -178,7 +179,8 @@
       statePartial: (n) => `不完全: ${n} バイトのみ`, byteRange: (from, to) => (from === to ? from : `${from}–${to}`),
       cellInFile: (path, from, to) => `${path} の ${from}–${to} バイト目`, cellRole: (role) => `ファイルシステムの${role}`,
       cellSpoiled: 'この部分は不正', cellOfDamaged: (ranges) => `損傷したファイル: ${ranges} バイト目が不正`,
-      damageKey: 'マップの斜線のセルは損傷したファイルのもので、濃い斜線のセルに不正なバイトがあります。ファイルを選ぶと目立ちます。',
+      cellOfPartial: (held) => `不完全なファイル: チェーンが ${held} バイトで途切れています`,
+      damageKey: 'マップの斜線のセルは損傷または不完全なファイルのもので、濃い斜線のセルに不正なバイトがあります。ファイルを選ぶと目立ちます。',
       holdsFiles: (system, variant, count) => `このディスクには 15 個のファイルはありません。独自のファイルシステム (${system} ${variant}) があり、ファイルは ${count} 個です (「ディスク上のファイル」を参照)。`,
       compared: (other, compared, differing, same) => (same ? `${other}: 内容は同じです (${compared} セクタを比較)。`
         : `${other}: 比較した ${compared} セクタ中 ${differing} セクタが異なります。`),
@@ -807,6 +809,7 @@
         if (s.track === track && s.c === d.c && s.h === d.h && s.r === d.r && s.length > 0) {
           const held = say('cellInFile', f.path, grouped(s.from), grouped(s.from + s.length - 1));
           if (s.state !== 'fine') return `${held} · ${say('cellSpoiled')}`;
+          if (f.state === 'partial') return `${held} · ${say('cellOfPartial', grouped(f.heldBytes))}`;
           return f.state === 'damaged' ? `${held} · ${say('cellOfDamaged', rangesText(spoiledRanges(f)))}` : held;
         }
       }

@@ -24,25 +24,30 @@ const disks = [
   ['files-hu.d88', 'Hu-BASIC 2D'],
   ['files-fbasic.d88', 'F-BASIC 2D'],
   ['files-fat12.d88', 'FAT12 parameter block'],
+  // A file whose chain breaks.
+  ['files-partial.d88', 'N88-BASIC 2D'],
 ];
 const scratch = mkdtempSync(join(tmpdir(), 'varnop-files-page-'));
 after(() => rmSync(scratch, { recursive: true, force: true }));
 
 const number = (n) => n.toLocaleString('en-US');
 
-// What d88ls lists of `name`, the files d88get writes of it by their host paths, and the
-// spoiled byte ranges d88get warns of, by host path.
+// What d88ls lists of `name`, the files d88get writes of it by their host paths, the spoiled
+// byte ranges d88get warns of, by host path, and the files it warns are broken.
 function native(name) {
   const image = join(env('FIXTURES'), name);
   const listing = JSON.parse(spawnSync(env('D88LS'), ['--json', image]).stdout.toString());
   const out = mkdtempSync(join(scratch, `${name}-`));
   const get = spawnSync(env('D88GET'), ['-C', out, image]);
   const warned = new Map();
+  const broken = new Set();
   for (const line of get.stderr.toString().split('\n')) {
     const m = /^d88get: (.+): warning: bytes (\d+)-(\d+) /.exec(line);
     if (m) warned.set(m[1], [...(warned.get(m[1]) || []), [Number(m[2]), Number(m[3])]]);
+    const b = /^d88get: (.+): warning: its chain breaks/.exec(line);
+    if (b) broken.add(b[1]);
   }
-  return { listing, warned, bytesOf: (hostPath) => readFileSync(join(out, hostPath)) };
+  return { listing, warned, broken, bytesOf: (hostPath) => readFileSync(join(out, hostPath)) };
 }
 
 // In the page: the rows of the files' table.
@@ -97,7 +102,7 @@ test('chromium lists each disk\'s files, downloads them as d88get writes them, a
       const page = await context.newPage();
       page.on('pageerror', (e) => trouble.push(e.message));
       await page.goto(pathToFileURL(env('PAGE')).href);
-      const { listing, warned, bytesOf } = native(name);
+      const { listing, warned, broken, bytesOf } = native(name);
       await page.setInputFiles('input#image', join(env('FIXTURES'), name));
       await page.waitForSelector('#files-section:not([hidden]) #files tr[data-file]');
       checkRows(await page.evaluate(rowsOf), listing);
@@ -114,13 +119,19 @@ test('chromium lists each disk\'s files, downloads them as d88get writes them, a
         assert.equal(download.suggestedFilename(), f.hostPath.split('/').pop());
         assert.ok(readFileSync(saved).equals(bytesOf(f.hostPath)), `${name}: ${f.path}`);
       }
-      // A damaged file's row says the bytes d88get warns of; a whole file's says whole.
+      // A damaged file's row says the bytes d88get warns of, a partial one's those found of
+      // a chain d88get says breaks; a whole file's says whole.
       for (const f of listing.files) {
         const state = await page.textContent(`#files tr[data-file="${f.path}"] td:last-child`);
         const ranges = warned.get(f.hostPath) || [];
+        assert.equal(broken.has(f.hostPath), f.state === 'partial', f.path);
         if (f.state === 'whole') {
           assert.equal(state, 'whole');
           assert.deepEqual(ranges, [], f.path);
+          continue;
+        }
+        if (f.state === 'partial') {
+          assert.equal(state, `partial: ${number(f.heldBytes)} bytes found`);
           continue;
         }
         assert.ok(ranges.length > 0, f.path);
@@ -145,14 +156,16 @@ test('chromium lists each disk\'s files, downloads them as d88get writes them, a
       assert.equal(await cellWords(page, 0, cellName(s)), `${whole.path}, bytes ${number(s.from)}–${number(s.from + s.length - 1)}`);
       for (const f of damaged) {
         damagedSeen += 1;
-        const said = warned.get(f.hostPath).map(([from, to]) => `${number(from)}–${number(to)}`).join(', ');
+        const said = f.state === 'partial' ? `a partial file: its chain breaks after ${number(f.heldBytes)} bytes`
+          : `a damaged file: bytes ${warned.get(f.hostPath).map(([from, to]) => `${number(from)}–${number(to)}`).join(', ')} spoiled`;
         for (const d of f.sectors.filter((x) => x.state !== 'missing' && x.length > 0)) {
           const bytes = `${f.path}, bytes ${number(d.from)}–${number(d.from + d.length - 1)}`;
-          assert.equal(await cellWords(page, 0, cellName(d)),
-            d.state === 'fine' ? `${bytes} · a damaged file: bytes ${said} spoiled` : `${bytes} · these bytes are spoiled`);
+          assert.equal(await cellWords(page, 0, cellName(d)), d.state === 'fine' ? `${bytes} · ${said}` : `${bytes} · these bytes are spoiled`);
         }
+      }
+      if (damaged.length) {
         await page.locator('#files .damage-key').scrollIntoViewIfNeeded();
-        await page.screenshot({ path: join(env('SHOTS'), 'page-files-damaged.png') });
+        await page.screenshot({ path: join(env('SHOTS'), `page-files-damaged-${name.replace(/\.d88$/, '')}.png`) });
       }
       // The map's one stop, moved along track 0 to a cell of a file or a role: its
       // accessible name says what pointing at it says.
