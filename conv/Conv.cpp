@@ -144,11 +144,15 @@ void reportFailure(const Options& options, formats::WriteResult result, int disk
         case formats::WriteResult::kReadError:
             output::reportReadError(kProgram, options.in, image.readError());
             break;
-        case formats::WriteResult::kTooManyRecords:
-            output::reportProblemf(kProgram, output::Failure::kTooManyRecords, options.in,
-                                   "disk %d: a track holds more than %d records",
-                                   disk, d88::kMaxDumpTrackRecords);
+        case formats::WriteResult::kTooManyRecords: {
+            output::FailureValues values;
+            values.numbers[values.count++] = disk;
+            values.numbers[values.count++] = d88::kMaxDumpTrackRecords;
+            output::reportProblemWith(kProgram, output::Failure::kTooManyRecords, options.in,
+                                      values, "disk %d: a track holds more than %d records",
+                                      disk, d88::kMaxDumpTrackRecords);
             break;
+        }
         case formats::WriteResult::kNoLayout:
             output::reportProblemf(kProgram, output::Failure::kDoesNotFitFormat, options.in,
                                    "disk %d: no sector to write as %s", disk,

@@ -59,6 +59,8 @@ const char* codeName(Code code) {
     return "";
 }
 
+static_assert(int(Code::kTracksOverlap) + 1 == kDifferenceKinds, "every kind is counted");
+
 bool aboutContent(Code code) { return code != Code::kName && code != Code::kWriteProtect; }
 
 // The program's state, all of it here.
@@ -97,6 +99,13 @@ struct Numbers {
     }
 };
 
+// Texts a line stands on beside its numbers, for the JSON document: the bytes of the two
+// disks' names, as hexadecimal digits, for a name that differs.
+struct NameBytes {
+    char a[2 * d88::kDiskNameSize + 1] = "";
+    char b[2 * d88::kDiskNameSize + 1] = "";
+};
+
 // Where a difference lies: a disk (or the file, for -1), a track (or none, -1), a sector (or
 // none) and which occurrence of its ID in the track it is, counted from 1.
 struct Place {
@@ -126,7 +135,8 @@ public:
         json_.key("differences");
         json_.beginArray();
     }
-    void line(const Place& at, Code code, const char* detail, const Numbers& numbers = {});
+    void line(const Place& at, Code code, const char* detail, const Numbers& numbers = {},
+              const NameBytes* names = nullptr);
     void end(const char* pathA, const char* pathB);
 
 private:
@@ -135,7 +145,8 @@ private:
     Form form_;
 };
 
-void Differences::line(const Place& at, Code code, const char* detail, const Numbers& numbers) {
+void Differences::line(const Place& at, Code code, const char* detail, const Numbers& numbers,
+                       const NameBytes* names) {
     if (aboutContent(code)) totals.contentDiffers = true;
     if (form_ == Form::kJson) {
         json_.beginObject();
@@ -153,6 +164,10 @@ void Differences::line(const Place& at, Code code, const char* detail, const Num
         for (int i = 0; i < Numbers::kMost && numbers.names[i] != nullptr; ++i) {
             json_.keyNamed(numbers.names[i]);
             json_.number(numbers.values[i]);
+        }
+        if (names != nullptr) {
+            json_.plainMember("nameHexA", names->a);
+            json_.plainMember("nameHexB", names->b);
         }
         json_.endObject();
         return;
@@ -226,6 +241,12 @@ void putName(char*& at, const d88::DiskFacts& facts) {
     *at++ = '"';
 }
 
+// The bytes of a name before its first zero, as hexadecimal digits.
+void putNameHex(char* at, const d88::DiskFacts& facts) {
+    for (int i = 0; i < facts.nameLength; ++i) at = output::put::hex2(at, facts.name[i]);
+    *at = '\0';
+}
+
 void compareHeaders(Differences& said, int disk) {
     const d88::DiskFacts& a = sides.image(0).diskFacts();
     const d88::DiskFacts& b = sides.image(1).diskFacts();
@@ -238,7 +259,10 @@ void compareHeaders(Differences& said, int disk) {
         p += std::snprintf(p, 8, " in A, ");
         putName(p, b);
         std::snprintf(p, 8, " in B");
-        said.line(at, Code::kName, detail);
+        NameBytes names;
+        putNameHex(names.a, a);
+        putNameHex(names.b, b);
+        said.line(at, Code::kName, detail, {}, &names);
     }
     byteLine(said, at, Code::kWriteProtect, a.writeProtect, b.writeProtect);
     byteLine(said, at, Code::kMediaType, a.mediaType, b.mediaType);
@@ -277,6 +301,7 @@ bool compareSectors(Differences& said, int disk, int a, int b) {
     }
     Numbers statuses;
     statuses.add("statusA", sa.status()).add("statusB", sb.status());
+    if (bothMarked) statuses.add("bothMarked", 1);
     const int common = sizeA < sizeB ? sizeA : sizeB;
     if (std::memcmp(data[0], data[1], std::size_t(common)) != 0) {
         int differing = 0;
@@ -352,7 +377,13 @@ void compareOrder(Differences& said, int disk, int track) {
                           rankInB[partners[a]] + 1);
             ++said.totals.reordered;
             said.line(at, Code::kOrder, detail,
-                      Numbers().add("positionA", rank + 1).add("positionB", rankInB[partners[a]] + 1));
+                      Numbers()
+                          .add("positionA", rank + 1)
+                          .add("positionB", rankInB[partners[a]] + 1)
+                          .add("c", id.c)
+                          .add("h", id.h)
+                          .add("r", id.r)
+                          .add("n", id.n));
             return;
         }
         ++rank;
@@ -489,6 +520,8 @@ int run(int argc, char** argv, output::Output& out) {
     sides.leaveOutOverlappingTracks();
     return finish(said, out, form, sides.open(argv + at, kSides) && compareOpened(said));
 }
+
+const char* differenceCode(int kind) { return codeName(Code(kind)); }
 
 int compareJson(d88::ByteSource& a, d88::ByteSource& b, const char* nameA, const char* nameB,
                 output::Output& out) {

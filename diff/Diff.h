@@ -19,4 +19,9 @@ int run(int argc, char** argv, output::Output& out);
 int compareJson(d88::ByteSource& a, d88::ByteSource& b, const char* nameA, const char* nameB,
                 output::Output& out);
 
+// The stable code of every kind of difference, as a line and the JSON document name it:
+// differenceCode(i) for i from 0 to kDifferenceKinds - 1.
+constexpr int kDifferenceKinds = 15;
+const char* differenceCode(int kind);
+
 }  // namespace diff

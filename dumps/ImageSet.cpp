@@ -52,9 +52,7 @@ bool ImageSet::selectDisks(const int* disks) {
         selected_[i] = disks[i];
         holdsDisk_[i] = disks[i] >= 0;
         if (holdsDisk_[i] && !images_[i].selectDisk(disks[i])) {
-            output::reportProblemf(program_, output::Failure::kHeaderUnreadable, paths_[i],
-                                   "disk %d: header no longer readable",
-                                   disks[i]);
+            output::reportHeaderUnreadable(program_, paths_[i], disks[i]);
             return false;
         }
         for (bool& overlapping : overlapping_[i]) overlapping = false;
@@ -71,9 +69,13 @@ bool ImageSet::loadTrack(int track) {
         if (!holdsDisk_[i] || overlapping_[i][track]) continue;
         d88::loadTrackSectors(images_[i], track, tracks_[i]);
         if (tracks_[i].tooMany) {
-            output::reportProblemf(program_, output::Failure::kTooManyRecords, paths_[i],
-                                   "disk %d track %d: more than %d records",
-                                   selected_[i], track, d88::kMaxDumpTrackRecords);
+            output::FailureValues values;
+            values.numbers[values.count++] = selected_[i];
+            values.numbers[values.count++] = track;
+            values.numbers[values.count++] = d88::kMaxDumpTrackRecords;
+            output::reportProblemWith(program_, output::Failure::kTooManyRecords, paths_[i],
+                                      values, "disk %d track %d: more than %d records",
+                                      selected_[i], track, d88::kMaxDumpTrackRecords);
             return false;
         }
     }

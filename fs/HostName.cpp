@@ -9,8 +9,9 @@ namespace fs {
 
 namespace {
 
+// Of ASCII alone: strchr would take a character past it by its low byte (U+793A as ':').
 bool refusedByHost(int cp) {
-    return cp < 0x20 || cp == 0x7F || std::strchr("\\/:*?\"<>|%", cp) != nullptr;
+    return cp < 0x20 || cp == 0x7F || (cp < 0x80 && std::strchr("\\/:*?\"<>|%", cp) != nullptr);
 }
 
 int putEscaped(char* out, unsigned char byte) {

@@ -76,8 +76,7 @@ int readDisk(const char* program, const char* path, int disk, fs::System forced,
         if (image.readError() != 0) {
             output::reportReadError(program, path, image.readError());
         } else {
-            output::reportProblemf(program, output::Failure::kHeaderUnreadable, path,
-                                   "disk %d: header no longer readable", disk);
+            output::reportHeaderUnreadable(program, path, disk);
         }
         return kError;
     }

@@ -84,8 +84,7 @@ DiskRuns diskRuns;
 
 // The scan read every header whole, so this happens only if the file shrank since.
 void reportUnreadableDisk(const char* path, int k) {
-    output::reportProblemf(kProgram, output::Failure::kHeaderUnreadable, path,
-                           "disk %d: header no longer readable", k);
+    output::reportHeaderUnreadable(kProgram, path, k);
 }
 
 // 0: shown, no problem; 2: shown with a problem; 1: something could not be shown.

@@ -92,6 +92,8 @@ const char* noteCode(Note note) {
     return "";
 }
 
+static_assert(int(Note::kChosen) + 1 == kSectorNoteKinds, "every kind is counted");
+
 // What the merge says of one disk: one that only later inputs hold, or a header field of
 // another input that differs from the reference's.
 enum class DiskCode { kAddedDisk, kName, kWriteProtect, kMediaType, kTracksOverlap };
@@ -105,6 +107,8 @@ const char* diskCodeName(DiskCode code) {
     }
     return "";
 }
+
+static_assert(int(DiskCode::kTracksOverlap) + 1 == kDiskNoteKinds, "every kind is counted");
 
 // A disk's name as its header holds it, all the bytes before the size's place that precede
 // the first zero, zero-terminated.
@@ -353,8 +357,7 @@ bool compareDisks(int i, int a, int j, int b, Likeness& likeness) {
     for (const auto& side : sides) {
         if (inputs.image(side[0]).selectDisk(side[1])) continue;
         if (inputs.noReadError()) {
-            output::reportProblemf(kProgram, output::Failure::kHeaderUnreadable, inputs.path(side[0]),
-                                  "disk %d: header no longer readable", side[1]);
+            output::reportHeaderUnreadable(kProgram, inputs.path(side[0]), side[1]);
         }
         return false;
     }
@@ -462,9 +465,13 @@ bool pairDisks() {
         for (int k = 0; k < inputs.image(i).diskCount() && !trouble; ++k) {
             if (diskUsed[i][k]) continue;
             if (mergedDisks == d88::kMaxDisks) {
-                output::reportProblemf(kProgram, output::Failure::kTooManyDisks, inputs.path(i),
-                                      "disk %d: the merged image would hold more than %d disks",
-                                      k, d88::kMaxDisks);
+                output::FailureValues values;
+                values.numbers[values.count++] = k;
+                values.numbers[values.count++] = d88::kMaxDisks;
+                output::reportProblemWith(kProgram, output::Failure::kTooManyDisks, inputs.path(i),
+                                          values,
+                                          "disk %d: the merged image would hold more than %d disks",
+                                          k, d88::kMaxDisks);
                 return false;
             }
             const int o = mergedDisks++;
@@ -508,10 +515,13 @@ bool layOutTrack(int track) {
         for (int p = 0; p < sectors.count; ++p) {
             if (taken[p]) continue;
             if (slotCount == d88::kMaxDumpTrackRecords) {
-                output::reportProblemf(kProgram, output::Failure::kMergedTrackTooLarge,
-                                      inputs.path(i),
-                                      "track %d: the merged track would hold more than %d sectors",
-                                      track, d88::kMaxDumpTrackRecords);
+                output::FailureValues values;
+                values.numbers[values.count++] = track;
+                values.numbers[values.count++] = d88::kMaxDumpTrackRecords;
+                output::reportProblemWith(
+                    kProgram, output::Failure::kMergedTrackTooLarge, inputs.path(i), values,
+                    "track %d: the merged track would hold more than %d sectors", track,
+                    d88::kMaxDumpTrackRecords);
                 return false;
             }
             Slot& slot = slots[slotCount++];
@@ -829,9 +839,11 @@ bool everyTakeMet() {
     bool met = true;
     for (int t = 0; t < takeCount; ++t) {
         if (takes[t].met) continue;
-        output::reportProblemf(kProgram, output::Failure::kTakeNotMet, takeTexts[t],
-                              "no such sector in the merge, or input %d holds no copy of it",
-                              takes[t].input + 1);
+        output::FailureValues values;
+        values.numbers[values.count++] = takes[t].input + 1;
+        output::reportProblemWith(kProgram, output::Failure::kTakeNotMet, takeTexts[t], values,
+                                  "no such sector in the merge, or input %d holds no copy of it",
+                                  takes[t].input + 1);
         met = false;
     }
     return met;
@@ -1040,6 +1052,9 @@ int run(int argc, char** argv, output::Output& out) {
         return inputs.open(paths, count) ? mergeOpened(path, nullptr) : 1;
     });
 }
+
+const char* sectorNoteCode(int kind) { return noteCode(Note(kind)); }
+const char* diskNoteCode(int kind) { return diskCodeName(DiskCode(kind)); }
 
 int mergeJson(d88::ByteSource* const* sources, const char* const* names, int count,
               const char* const* takeArgs, int takeArgCount, d88::ByteSink& sink,

@@ -27,4 +27,12 @@ int mergeJson(d88::ByteSource* const* sources, const char* const* names, int cou
               const char* const* takes, int takeCount, d88::ByteSink& sink, const char* outName,
               output::Output& out);
 
+// The stable codes of what the merge says of a sector (sectorNoteCode(i), i below
+// kSectorNoteKinds) and of a disk (diskNoteCode(i), i below kDiskNoteKinds), as its lines and
+// its JSON document name them.
+constexpr int kSectorNoteKinds = 7;
+constexpr int kDiskNoteKinds = 5;
+const char* sectorNoteCode(int kind);
+const char* diskNoteCode(int kind);
+
 }  // namespace merge

@@ -122,6 +122,13 @@ void reportProblemQuoting(const char* program, Failure failure, const char* name
     say(program, failure, name);
 }
 
+void reportHeaderUnreadable(const char* program, const char* path, int disk) {
+    FailureValues values;
+    values.numbers[values.count++] = disk;
+    reportProblemWith(program, Failure::kHeaderUnreadable, path, values,
+                      "disk %d: header no longer readable", disk);
+}
+
 void reportReadError(const char* program, const char* path, int error) {
     reportProblemf(program, Failure::kReadError, path, "read error: %s", std::strerror(error));
 }

@@ -114,6 +114,10 @@ void reportProblemWith(const char* program, Failure failure, const char* name,
 void reportProblemQuoting(const char* program, Failure failure, const char* name,
                           const char* reason, const char* text);
 
+// Says that the header of disk `disk` of the image at `path`, which the scan read whole, no
+// longer is: "disk K: header no longer readable", the disk's number its value.
+void reportHeaderUnreadable(const char* program, const char* path, int disk);
+
 // Says why the image at `path` could not be read: "read error: ..." with the system's reason.
 void reportReadError(const char* program, const char* path, int error);
 

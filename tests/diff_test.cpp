@@ -101,6 +101,7 @@ TEST(Diff, ACleanDiskAgainstADamagedDumpListsExactlyTheDamage) {
     EXPECT_EQ(data["differing"], 37);
     EXPECT_EQ(data["bytes"], 256);
     EXPECT_EQ(data["firstAt"], 3);
+    EXPECT_EQ(data.count("bothMarked"), 0u) << "only B's copy is marked";
     const json& status = document["differences"][2];
     EXPECT_EQ(status["code"], "status");
     EXPECT_EQ(status["a"], 0);
@@ -131,21 +132,25 @@ TEST(Diff, WhatOnlyOneFileHoldsAndTheOrderOfATrackDiffer) {
         Disk a;
         Disk b;
         std::string out;
+        json firstNumbers;  // some of the JSON document's numbers of the first difference
     };
     const Case cases[] = {
         {"a 2D disk against a 2HD disk", twoD, twoHD,
          "compared 0 sectors: 0 differ, 64 only in A, 104 only in B, 0 tracks in another "
-         "order\n"},
+         "order\n",
+         json::object()},
         {"a track stored in another order", twoD, reordered,
          "disk 0 track 2 order: stored in another order: sector 1,0,4,1 is number 4 of those "
          "both hold in A, 10 in B\n"
-         "compared 64 sectors: 0 differ, 0 only in A, 0 only in B, 1 tracks in another order\n"},
+         "compared 64 sectors: 0 differ, 0 only in A, 0 only in B, 1 tracks in another order\n",
+         {{"positionA", 4}, {"positionB", 10}, {"c", 1}, {"h", 0}, {"r", 4}, {"n", 1}}},
         {"two marked copies", markedA, markedB,
          "disk 0 track 1 sector 0,1,5,1 data: 2 of 255 bytes differ, the first at byte 0; both "
          "marked, 0xB0 in A, 0xB0 in B\n"
          "disk 0 track 1 sector 0,1,5,1 size: 256 bytes in A, 255 in B; both marked, 0xB0 in A, "
          "0xB0 in B\n"
-         "compared 64 sectors: 1 differ, 0 only in A, 0 only in B, 0 tracks in another order\n"},
+         "compared 64 sectors: 1 differ, 0 only in A, 0 only in B, 0 tracks in another order\n",
+         {{"bothMarked", 1}, {"statusA", 0xB0}, {"statusB", 0xB0}, {"differing", 2}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -157,6 +162,11 @@ TEST(Diff, WhatOnlyOneFileHoldsAndTheOrderOfATrackDiffer) {
         // A 2D against a 2HD disk: a line a sector, then the summary, which counts them.
         const bool summaryOnly = c.out.rfind("compared", 0) == 0;
         EXPECT_EQ(summaryOnly ? result.out.substr(result.out.rfind("compared")) : result.out, c.out);
+        if (c.firstNumbers.empty()) continue;
+        const json document = json::parse(diff(dir, {"--json", "a.d88", "b.d88"}).out);
+        for (const auto& [name, value] : c.firstNumbers.items()) {
+            EXPECT_EQ(document["differences"][0][name], value) << name;
+        }
     }
 }
 
@@ -189,6 +199,14 @@ TEST(Diff, TheNameAndWriteProtectLeaveTheContentTheSame) {
         EXPECT_EQ(result.exitStatus, c.exitStatus);
         EXPECT_EQ(result.out, c.out);
     }
+    // The names' bytes themselves, for those who show them in their own words.
+    ScratchDir dir;
+    write(dir, "a.d88", {a});
+    write(dir, "b.d88", {b});
+    const json name = json::parse(diff(dir, {"--json", "a.d88", "b.d88"}).out)["differences"][0];
+    EXPECT_EQ(name["code"], "name");
+    EXPECT_EQ(name["nameHexA"], "4449534B30");
+    EXPECT_EQ(name["nameHexB"], "4F544845521B");
 }
 
 TEST(Diff, TroubleIsExitStatusTwo) {

@@ -2,6 +2,7 @@
 // its exit statuses, the files written byte for byte under the names a host takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -258,6 +259,69 @@ TEST(D88get, HostNamesEscapedAndFolded) {
               "co%6E.BAS\t636F6E.424153\n"
               "COM10\t434F4D3130\n");
     EXPECT_TRUE(readFile(dir.file("GAME.bin (2)")) == asText(textBytes(10, 4)));
+}
+
+// Japanese names written as the host's own, in folders of Japanese names too: Shift_JIS kanji
+// on FAT12 (a trail byte of 5C is no backslash, a lead byte of E5 is stored as 05) and the
+// machine's half-width kana on Hu-BASIC. Run under wine as well, where every name goes through
+// the wide calls of Windows.
+TEST(D88get, JapaneseHostNames) {
+    struct Named {
+        std::string stored;     // the name's bytes on the disk
+        std::string extension;
+        std::string host;       // in UTF-8
+    };
+    struct Case {
+        FsKind kind;
+        const char* variant;
+        Named folder;
+        std::vector<Named> files;  // the last in the folder, the others in the root
+    };
+    const Case cases[] = {
+        {FsKind::kFat12,
+         "2HD",
+         {"\x93\xFA\x96\x7B", "", "\xE6\x97\xA5\xE6\x9C\xAC"},  // 日本
+         {{"\x95\x5C\x8E\xA6", "TXT", "\xE8\xA1\xA8\xE7\xA4\xBA.TXT"},  // 表示
+          {"\xE5\xA3", "", "\xE8\x9E\xA2"},                               // 螢
+          {"\x83\x51\x81\x5B\x83\x80", "BIN",
+           "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.BIN"}}},  // ゲーム
+        {FsKind::kHuBasic,
+         "2D",
+         {"\xC3\xDE\xA8\xBD\xB8", "",
+          "\xEF\xBE\x83\xEF\xBE\x9E\xEF\xBD\xA8\xEF\xBD\xBD\xEF\xBD\xB8"},  // ﾃﾞｨｽｸ
+         {{"\xB6\xDE\xD1", "", "\xEF\xBD\xB6\xEF\xBE\x9E\xEF\xBE\x91"},  // ｶﾞﾑ
+          {"\xB9\xDE\xB0\xD1", "\xCF\xDD",
+           "\xEF\xBD\xB9\xEF\xBE\x9E\xEF\xBD\xB0\xEF\xBE\x91.\xEF\xBE\x8F\xEF\xBE\x9D"}}},  // ｹﾞｰﾑ.ﾏﾝ
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.variant);
+        FsImage disk(c.kind, c.variant);
+        FsFile folder{c.folder.stored, c.folder.extension, {}};
+        folder.directory = true;
+        const int folderAt = disk.add(folder);
+        std::vector<std::pair<std::string, Bytes>> expected;
+        for (std::size_t k = 0; k < c.files.size(); ++k) {
+            FsFile f{c.files[k].stored, c.files[k].extension, textBytes(300 + 10 * k, int(k))};
+            const bool inFolder = k + 1 == c.files.size();
+            if (inFolder) f.parent = folderAt;
+            disk.add(f);
+            expected.emplace_back((inFolder ? c.folder.host + "/" : "") + c.files[k].host, f.data);
+        }
+        ScratchDir dir;
+        ASSERT_TRUE(d88test::writeFile(dir.file("jp.d88"), disk.image()));
+        const RunResult result = runIn(D88GET_PROGRAM, dir, {"jp.d88"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.out.substr(0, result.out.find('\t')), c.folder.host);
+        for (const auto& [host, bytes] : expected) {
+            EXPECT_NE(result.out.find("\n" + host + "\t"), std::string::npos) << result.out;
+            EXPECT_TRUE(readFile(dir.file(host)) == asText(bytes)) << host;
+        }
+        std::vector<std::string> entries = dir.entries();
+        std::vector<std::string> hosts = {c.folder.host, "jp.d88"};
+        for (std::size_t k = 0; k + 1 < c.files.size(); ++k) hosts.push_back(c.files[k].host);
+        std::sort(hosts.begin(), hosts.end());
+        EXPECT_EQ(entries, hosts);
+    }
 }
 
 // A damaged file is written at its length with the bytes as stored and a warning of which;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -390,38 +391,31 @@ EMSCRIPTEN_KEEPALIVE int varnopWrittenSize() { return int(writtenSize); }
 EMSCRIPTEN_KEEPALIVE const char* varnopFailures() { return failures.text(); }
 
 // Every failure's code, every problem's code of the reports, every loss of a conversion, every
-// kind of line the cut says of a file and every mark it names, as JSON arrays in one object:
-// {"failures":[...],"problems":[...],"losses":[...],"cutLines":[...],"marks":[...]}.
+// kind of line the cut says of a file and every mark it names, every kind of difference of
+// the comparison and every kind of line of the merge, of a sector and of a disk, as JSON
+// arrays in one object: {"failures":[...],"problems":[...],"losses":[...],"cutLines":[...],
+// "marks":[...],"differences":[...],"mergeSectors":[...],"mergeDisks":[...]}.
 EMSCRIPTEN_KEEPALIVE int varnopCodes() {
     begin();
     output::JsonWriter json(result);
+    const auto codes = [&json](const char* name, int count, auto codeOf) {
+        json.keyNamed(name);
+        json.beginArray();
+        for (int i = 0; i < count; ++i) json.plainString(codeOf(i));
+        json.endArray();
+    };
     json.beginObject();
-    json.key("failures");
-    json.beginArray();
-    for (const output::Failure failure : output::kEveryFailure) {
-        json.plainString(output::failureCode(failure));
-    }
-    json.endArray();
-    json.key("problems");
-    json.beginArray();
-    for (int code = 0; code < d88::kProblemCodeCount; ++code) {
-        json.plainString(d88::problemCodeName(static_cast<d88::ProblemCode>(code)));
-    }
-    json.endArray();
-    json.key("losses");
-    json.beginArray();
-    for (int loss = 0; loss < formats::kLossKinds; ++loss) {
-        json.plainString(formats::lossCode(formats::Loss(loss)));
-    }
-    json.endArray();
-    json.key("cutLines");
-    json.beginArray();
-    for (const cut::LineKind kind : cut::kEveryLineKind) json.plainString(cut::lineCode(kind));
-    json.endArray();
-    json.key("marks");
-    json.beginArray();
-    for (const cut::Mark& mark : cut::kMarks) json.plainString(mark.code);
-    json.endArray();
+    codes("failures", int(std::size(output::kEveryFailure)),
+          [](int i) { return output::failureCode(output::kEveryFailure[i]); });
+    codes("problems", d88::kProblemCodeCount,
+          [](int i) { return d88::problemCodeName(static_cast<d88::ProblemCode>(i)); });
+    codes("losses", formats::kLossKinds, [](int i) { return formats::lossCode(formats::Loss(i)); });
+    codes("cutLines", int(std::size(cut::kEveryLineKind)),
+          [](int i) { return cut::lineCode(cut::kEveryLineKind[i]); });
+    codes("marks", int(std::size(cut::kMarks)), [](int i) { return cut::kMarks[i].code; });
+    codes("differences", diff::kDifferenceKinds, diff::differenceCode);
+    codes("mergeSectors", merge::kSectorNoteKinds, merge::sectorNoteCode);
+    codes("mergeDisks", merge::kDiskNoteKinds, merge::diskNoteCode);
     json.endObject();
     return end(0);
 }
@@ -546,10 +540,7 @@ EMSCRIPTEN_KEEPALIVE int varnopReport(int slot, int json) {
     begin();
     if (!openSlot(slot)) return end(1);
     const char* name = slots[slot].name;
-    const auto unreadable = [name](int k) {
-        output::reportProblemf(kReports, output::Failure::kHeaderUnreadable, name,
-                               "disk %d: header no longer readable", k);
-    };
+    const auto unreadable = [name](int k) { output::reportHeaderUnreadable(kReports, name, k); };
     inspect::ReportOutcome shown;
     if (json) {
         inspect::JsonReport report(result, name);

@@ -4,7 +4,8 @@
 // benchmark, a 2HD disk that holds none of the fifteen files, a disk a few stray bytes after
 // where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
 // disks with a problem of every kind the page words, two disks with text to find, a clean 2D
-// disk with three dumps of it damaged in different places, a blank disk and a mostly
+// disk with three dumps of it damaged in different places, two dumps that differ in every
+// way a comparison tells, a blank disk and a mostly
 // written one, a header alone, 65 disks, and a disk of each file system, sectors out of
 // order, with a file of a marked sector on the N88-BASIC one.
 #include <algorithm>
@@ -222,6 +223,71 @@ Bytes soundCopyThatDiffers() {
     return d88test::buildImage(disk);
 }
 
+// Two dumps of one disk that differ in every way the comparison tells apart, and that merge
+// into a line of most kinds: A is two disks, B three (the third, another disk, is added).
+// Disk 0 differs in name, write protect and media type; track 0 is A's alone, track 1 B's;
+// on track 2 each holds a sector the other lacks, and B two more, one marked and one of
+// another cylinder; on track 3 sectors 1 to 6 differ in data, in data with both marked, in
+// size, in status, in density and in deleted mark; track 4 is stored in another order in B,
+// and B's track 9 starts where its track 8 does.
+Disk kindsDisk() {
+    Disk disk = d88test::standardDisk(10, 8, 1, 0);
+    disk.name = "ALPHA";
+    disk.mediaType = 0x00;
+    return disk;
+}
+
+d88test::Sector* sectorNumbered(Disk& disk, int track, int r) {
+    for (d88test::Sector& s : disk.tracks[track].sectors) {
+        if (s.id.r == r) return &s;
+    }
+    return nullptr;
+}
+
+Bytes kindsA() {
+    Disk disk = kindsDisk();
+    disk.tracks.erase(1);
+    auto& track2 = disk.tracks[2].sectors;
+    track2.erase(track2.begin() + 6);  // sector 7
+    sectorNumbered(disk, 3, 2)->status = 0xB0;
+    sectorNumbered(disk, 3, 4)->status = 0xB0;
+    return d88test::buildImage({disk, d88test::standardDisk(4, 8, 1, 0, 1)});
+}
+
+Bytes kindsB() {
+    Disk disk = kindsDisk();
+    disk.name = "BRAVO";
+    disk.mediaType = 0x10;
+    disk.writeProtect = 0x10;
+    disk.tracks.erase(0);
+    auto& track2 = disk.tracks[2].sectors;
+    track2.erase(track2.begin() + 7);  // sector 8
+    d88test::Sector marked = track2[0];
+    marked.id.r = 9;
+    marked.status = 0xB0;
+    d88test::Sector foreign = track2[0];
+    foreign.id.r = 10;
+    foreign.id.c = 30;
+    track2.push_back(marked);
+    track2.push_back(foreign);
+    sectorNumbered(disk, 3, 1)->data[0] ^= 0xFF;
+    d88test::Sector* bothMarked = sectorNumbered(disk, 3, 2);
+    bothMarked->data[5] ^= 0xFF;
+    bothMarked->status = 0xA0;
+    sectorNumbered(disk, 3, 3)->data.resize(128);
+    sectorNumbered(disk, 3, 5)->density = 0x40;
+    sectorNumbered(disk, 3, 6)->deletedMark = 0x10;
+    auto& track4 = disk.tracks[4].sectors;
+    std::reverse(track4.begin(), track4.end());
+    // Track 9's entry at track 8's: the two share their bytes.
+    const Bytes laidOut = d88test::buildImage(disk);
+    const int entry8 = 0x20 + 4 * 8;
+    disk.trackEntryOverrides[9] = std::int32_t(laidOut[entry8] | laidOut[entry8 + 1] << 8 |
+                                               laidOut[entry8 + 2] << 16 | laidOut[entry8 + 3] << 24);
+    return d88test::buildImage(
+        {disk, d88test::standardDisk(4, 8, 1, 0, 1), d88test::standardDisk(4, 8, 1, 0, 2)});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -248,6 +314,8 @@ int main(int argc, char** argv) {
         {"dump2.d88", d88test::buildImage(d88test::twoDDump(2))},
         {"dump3.d88", d88test::buildImage(d88test::twoDDump(3))},
         {"conflict.d88", soundCopyThatDiffers()},
+        {"kinds-a.d88", kindsA()},
+        {"kinds-b.d88", kindsB()},
         {"2hd.d88", twoHighDensity()},
         {"shifted.d88", shiftedSecondDisk()},
         {"huge-size.d88", hugeSizeField()},

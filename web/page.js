@@ -268,22 +268,24 @@
       'not-regular-file': (n) => `${n}: 通常のファイルではありません`,
       'read-error': (n, d) => `${n}: 読み込みエラー (${d})`,
       'no-disk-image': (n) => `${n}: ディスクイメージが見つかりません`,
-      'header-unreadable': (n, d) => `${n}: ディスクヘッダを読めなくなりました (${d})`,
+      'header-unreadable': (n, d, o, disk) => `${n}: ディスク ${disk} のヘッダを読めなくなりました`,
       'file-shrank': (n) => `${n}: 読み込み中にファイルが短くなりました`,
       'not-d88': (n) => `${n}: D88 イメージではありません`,
       'not-a-disk': (n, d) => `${n}: ディスクではありません (${d})`,
       'stray-bytes': (n, d) => `${n}: ディスクに属さないバイトがあります (${d})`,
-      'too-many-disks': (n, d) => `${n}: ディスクが多すぎます (${d})`,
+      'too-many-disks': (n, d, o, ...v) => (v.length === 2 ? `${n}: ディスク ${v[0]}: マージしたイメージのディスクが ${v[1]} 枚を超えます`
+        : `${n}: ディスクが 64 枚を超えるため、最初の 64 枚だけを扱いました`),
       'trailing-bytes': (n, d) => `${n}: 最後のディスクの後にバイトがあります (${d})`,
       'left-from-earlier-split': (n) => `${n}: 以前の分割で残ったファイルで、このファイルのディスクではありません`,
       'name-too-long': (n, d) => `${n}: ファイル名が長すぎます (${d})`,
       'no-such-disk': (n, d) => `${n}: そのディスクはありません (${d})`,
-      'too-many-records': (n, d) => `${n}: レコードが多すぎるトラックがあります (${d})`,
-      'merged-track-too-large': (n, d) => `${n}: マージしたトラックのセクタが多すぎます (${d})`,
+      'too-many-records': (n, d, o, ...v) => (v.length === 3 ? `${n}: ディスク ${v[0]} のトラック ${v[1]} のレコードが ${v[2]} 個を超えます`
+        : `${n}: ディスク ${v[0]} に、レコードが ${v[1]} 個を超えるトラックがあります`),
+      'merged-track-too-large': (n, d, o, track, most) => `${n}: マージしたトラック ${track} のセクタが ${most} 個を超えます`,
       'not-same-disk': (n, d, first, compared, equal) => `${n}: ${first} と同じディスクのダンプではありません: 両方が正常に持つ ${compared} セクタのうち同じデータは ${equal} (半数を超える必要があります)`,
       'given-twice': (n, d) => `${n}: 同じファイルが二度指定されました (${d})`,
       'not-a-take': (n, d) => `${n}: --take として読めません (${d})`,
-      'take-not-met': (n, d) => `${n}: 選んだセクタまたはその写しがありません (${d})`,
+      'take-not-met': (n, d, o, input) => `${n}: マージにそのセクタがないか、入力 ${input} にそのコピーがありません`,
       'nothing-to-search-for': (n) => `${n}: 検索するものがありません`,
       'pattern-too-long': (n, d) => `${n}: 検索する内容が長すぎます (${d})`,
       'not-hex': (n, d) => `${n}: 16 進数の 2 桁の組ではありません (${d})`,
@@ -317,6 +319,82 @@
       'cannot-read': (name, v) => `${name}: イメージを読めません (エラー番号 ${v.error})`,
       'marked': (name, v) => `${name}: トラック ${v.track} のセクタ ${v.r} はイメージで「${legendWords.ja[v.mark]}」の印が付いています`,
       'short': (name, v) => `${name}: イメージには ${grouped(v.asked)} バイト中 ${grouped(v.held)} バイトしかありません`,
+    },
+  };
+
+  // What differs between two dumps, by d88diff's codes, from each difference's numbers (and
+  // the bytes of the names). English is d88diff's own words (each difference's detail).
+  const bytesAB = (d) => `A は ${statusHex(d.a)}、B は ${statusHex(d.b)}`;
+  const bothMarked = (d) => (d.bothMarked ? `。どちらも損傷の印があり、A は ${statusHex(d.statusA)}、B は ${statusHex(d.statusB)}` : '');
+  const differenceWords = {
+    ja: {
+      'more-disks': (d) => `ディスクの枚数が異なります: A は ${d.a} 枚、B は ${d.b} 枚`,
+      'name': (d) => `ディスク名が異なります: A は「${sjis.decode(nameBytes(d.nameHexA))}」、B は「${sjis.decode(nameBytes(d.nameHexB))}」`,
+      'write-protect': (d) => `書き込み禁止の印が異なります: ${bytesAB(d)}`,
+      'media-type': (d) => `メディア種別が異なります: ${bytesAB(d)}`,
+      'track-only-in-a': (d) => `A にだけあるトラックです (${d.sectors} セクタ)`,
+      'track-only-in-b': (d) => `B にだけあるトラックです (${d.sectors} セクタ)`,
+      'sector-only-in-a': (d) => `A にだけあるセクタです (ステータス ${statusHex(d.status)}、${d.bytes} バイト)`,
+      'sector-only-in-b': (d) => `B にだけあるセクタです (ステータス ${statusHex(d.status)}、${d.bytes} バイト)`,
+      'data': (d) => `データが異なります: ${d.bytes} バイト中 ${d.differing} バイト、最初はバイト ${d.firstAt}${bothMarked(d)}`,
+      'size': (d) => `データの長さが異なります: A は ${d.a} バイト、B は ${d.b} バイト${bothMarked(d)}`,
+      'status': (d) => `ステータスが異なります: ${bytesAB(d)}`,
+      'density': (d) => `密度の印が異なります: ${bytesAB(d)}`,
+      'deleted-mark': (d) => `削除データの印が異なります: ${bytesAB(d)}`,
+      'order': (d) => `セクタの格納順が異なります: セクタ ${d.c},${d.h},${d.r},${d.n} は両方にあるセクタのうち A では ${d.positionA} 番目、B では ${d.positionB} 番目です`,
+      'tracks-overlap': (d) => `${d.a && d.b ? 'A と B' : d.a ? 'A' : 'B'} ではバイトが別のトラックと重なっているため比べません`,
+    },
+  };
+
+  // What the merge says of each sector and disk, by d88merge's codes, from their fields: in
+  // English d88merge's words, in Japanese the same fields in Japanese words.
+  const escapedName = (v) => v.replace(/[\x00-\x1f\x7f]/g, (c) => `\\x${hex2(c.charCodeAt(0))}`);
+  const copyOfEn = (s) => `input ${s.input}'s copy, which ${s.agreeing} of ${s.copies} agree on`;
+  const copyOfJa = (s) => `入力 ${s.input} のコピー (${s.copies} 個中 ${s.agreeing} 個が一致)`;
+  const mergeSectorWords = {
+    en: {
+      'repaired': (s) => `${s.sector} repaired: from input ${s.input}`,
+      'filled': (s) => `${s.sector} filled: from input ${s.input}`,
+      'taken': (s) => `${s.sector} taken: from input ${s.input}`,
+      'conflict': (s) => `${s.sector} conflict: sound copies differ; ${copyOfEn(s)}`,
+      'still-bad': (s) => `${s.sector} still-bad: ${s.byteVoters
+        ? `no sound copy; data voted byte by byte among ${s.byteVoters} copies, the record input ${s.input}'s, status ${statusHex(s.status)}`
+        : `no sound copy; ${copyOfEn(s)}, status ${statusHex(s.status)}`}`,
+      'left-out': (s) => `${s.sector} left-out: held by input ${s.input} alone, ${s.reason === 'marked' ? `marked ${statusHex(s.status)}`
+        : `cylinder and head ${s.c},${s.h} where the track's are ${s.trackC},${s.trackH}`}`,
+      'chosen': (s) => `${s.sector} chosen: input ${s.input}'s copy, as --take asks`,
+    },
+    ja: {
+      'repaired': (s) => `${s.sector} 修復: 入力 ${s.input} から`,
+      'filled': (s) => `${s.sector} 補充: 入力 ${s.input} から`,
+      'taken': (s) => `${s.sector} 取得: より多くのバイトを持つ入力 ${s.input} から`,
+      'conflict': (s) => `${s.sector} 食い違い: 正常なコピーが異なります。${copyOfJa(s)}`,
+      'still-bad': (s) => `${s.sector} 損傷のまま: 正常なコピーがありません。${s.byteVoters
+        ? `データは ${s.byteVoters} 個のコピーのバイトごとの多数決、レコードは入力 ${s.input} のもの、ステータス ${statusHex(s.status)}`
+        : `${copyOfJa(s)}、ステータス ${statusHex(s.status)}`}`,
+      'left-out': (s) => `${s.sector} 除外: 入力 ${s.input} だけが持ち、${s.reason === 'marked' ? `印は ${statusHex(s.status)} です`
+        : `シリンダ・ヘッドは ${s.c},${s.h} でトラックの ${s.trackC},${s.trackH} と異なります`}`,
+      'chosen': (s) => `${s.sector} 選択: 選んだとおり入力 ${s.input} のコピー`,
+    },
+  };
+  const headerValue = (d, v) => (d.code === 'name' ? `"${escapedName(v)}"` : statusHex(v));
+  const headerFieldsJa = { 'name': 'ディスク名', 'write-protect': '書き込み禁止', 'media-type': 'メディア種別' };
+  const headerLineEn = (d) => `disk ${d.disk} ${d.code}: ${headerValue(d, d.value)} in input ${d.input}; input ${d.keptFrom}'s ${headerValue(d, d.keptValue)} kept`;
+  const headerLineJa = (d) => `ディスク ${d.disk} ${headerFieldsJa[d.code]}: 入力 ${d.input} では ${headerValue(d, d.value)}、入力 ${d.keptFrom} の ${headerValue(d, d.keptValue)} を残します`;
+  const mergeDiskWords = {
+    en: {
+      'added-disk': (d) => `disk ${d.disk} added-disk: input ${d.input}'s disk ${d.inputDisk}, which input 1 does not hold`,
+      'tracks-overlap': (d) => `disk ${d.disk} tracks-overlap: input ${d.input}: ${d.tracks} ${d.tracks === 1 ? 'track shares' : 'tracks share'} bytes with another of its tracks, the first track ${d.firstTrack}; not taken`,
+      'name': headerLineEn,
+      'write-protect': headerLineEn,
+      'media-type': headerLineEn,
+    },
+    ja: {
+      'added-disk': (d) => `ディスク ${d.disk} 追加: 入力 1 にない、入力 ${d.input} のディスク ${d.inputDisk}`,
+      'tracks-overlap': (d) => `ディスク ${d.disk} トラックの重なり: 入力 ${d.input} では ${d.tracks} トラックのバイトが別のトラックと重なっているため取りません (最初はトラック ${d.firstTrack})`,
+      'name': headerLineJa,
+      'write-protect': headerLineJa,
+      'media-type': headerLineJa,
     },
   };
 
@@ -1571,11 +1649,11 @@
         if (d.disk !== undefined) li.dataset.disk = d.disk;
         if (d.track !== undefined) li.dataset.track = d.track;
         if (d.disk !== undefined && shown.report.disks[d.disk]) {
-          const go = el('button', differenceLine(d));
+          const go = speak(el('button'), () => differenceLine(d));
           go.type = 'button';
           go.addEventListener('click', () => showDifference(d));
           li.append(go);
-        } else li.textContent = differenceLine(d);
+        } else speak(li, () => differenceLine(d));
         list.append(li);
         if (d.sector) shown.marks.push({ kind: 'differs', disk: d.disk, track: d.track, ...d.sector });
       }
@@ -1607,7 +1685,7 @@
         if (['repaired', 'filled', 'taken'].includes(sector.code)) shown.marks.push({ kind: 'repairs', ...sector });
         if (sector.code === 'conflict' || sector.code === 'chosen') shown.marks.push({ kind: 'conflict', ...sector });
       }
-      for (const line of mergeLines(merge)) $('merge-lines').append(el('li', line));
+      for (const make of mergeLines(merge)) $('merge-lines').append(speak(el('li'), make));
       speak($('merge-inputs'), () => say('mergeInputs', fileNames));
       speak($('merge-summary'), () => say('mergeSummary', merge.merged, merge.repaired, merge.filled,
         merge.conflicts, merge.stillBad, merge.leftOut));
@@ -1622,36 +1700,15 @@
     }
   }
 
-  // What d88merge says of each disk and sector, in its words, in the order it says them.
+  // What d88merge says of each disk and sector, in the order it says them: a function a line
+  // that makes its text in the page's language (in English, d88merge's words).
   function mergeLines(merge) {
-    const byte = (v) => `0x${hex2(v)}`;
-    const copyOf = (s) => `input ${s.input}'s copy, which ${s.agreeing} of ${s.copies} agree on`;
-    const details = {
-      repaired: (s) => `from input ${s.input}`,
-      filled: (s) => `from input ${s.input}`,
-      taken: (s) => `from input ${s.input}`,
-      conflict: (s) => `sound copies differ; ${copyOf(s)}`,
-      'still-bad': (s) => (s.byteVoters ? `no sound copy; data voted byte by byte among ${s.byteVoters} copies, the record input ${s.input}'s, status ${byte(s.status)}`
-        : `no sound copy; ${copyOf(s)}, status ${byte(s.status)}`),
-      'left-out': (s) => `held by input ${s.input} alone, ${s.reason === 'marked' ? `marked ${byte(s.status)}`
-        : `cylinder and head ${s.c},${s.h} where the track's are ${s.trackC},${s.trackH}`}`,
-      chosen: (s) => `input ${s.input}'s copy, as --take asks`,
-    };
-    const diskLine = (d) => {
-      // A name as d88merge shows it: control bytes as \xNN.
-      const escaped = (v) => v.replace(/[\x00-\x1f\x7f]/g, (c) => `\\x${hex2(c.charCodeAt(0))}`);
-      const value = (v) => (d.code === 'name' ? `"${escaped(v)}"` : byte(v));
-      if (d.code === 'added-disk') return `disk ${d.disk} ${d.code}: input ${d.input}'s disk ${d.inputDisk}, which input 1 does not hold`;
-      if (d.code === 'tracks-overlap') {
-        return `disk ${d.disk} ${d.code}: input ${d.input}: ${d.tracks} ${d.tracks === 1 ? 'track shares' : 'tracks share'} bytes with another of its tracks, the first track ${d.firstTrack}; not taken`;
-      }
-      return `disk ${d.disk} ${d.code}: ${value(d.value)} in input ${d.input}; input ${d.keptFrom}'s ${value(d.keptValue)} kept`;
-    };
     const said = [];
     let next = 0;
+    const diskLine = (d) => () => mergeDiskWords[lang][d.code](d);
     for (const s of merge.sectors) {
       while (next < merge.disks.length && merge.disks[next].disk <= s.disk) said.push(diskLine(merge.disks[next++]));
-      said.push(`${s.sector} ${s.code}: ${details[s.code](s)}`);
+      said.push(() => mergeSectorWords[lang][s.code](s));
     }
     while (next < merge.disks.length) said.push(diskLine(merge.disks[next++]));
     return said;
@@ -1690,15 +1747,21 @@
     };
   }
 
-  // A difference as d88diff prints it.
+  // A difference in the page's language: in English as d88diff prints it, in Japanese from
+  // its code, place and numbers.
   function differenceLine(d) {
-    let place = d.disk === undefined ? 'file' : `disk ${d.disk}`;
-    if (d.track !== undefined) place += ` track ${d.track}`;
-    if (d.sector) {
-      const { c, h, r, n, occurrence } = d.sector;
-      place += ` sector ${c},${h},${r},${n}${occurrence > 1 ? `#${occurrence}` : ''}`;
+    const { c, h, r, n, occurrence } = d.sector || {};
+    const id = d.sector ? `${c},${h},${r},${n}${occurrence > 1 ? `#${occurrence}` : ''}` : '';
+    if (lang === 'en') {
+      let place = d.disk === undefined ? 'file' : `disk ${d.disk}`;
+      if (d.track !== undefined) place += ` track ${d.track}`;
+      if (d.sector) place += ` sector ${id}`;
+      return `${place} ${d.code}: ${d.detail}`;
     }
-    return `${place} ${d.code}: ${d.detail}`;
+    let place = d.disk === undefined ? 'ファイル' : `ディスク ${d.disk}`;
+    if (d.track !== undefined) place += ` トラック ${d.track}`;
+    if (d.sector) place += ` セクタ ${id}`;
+    return `${place}: ${differenceWords[lang][d.code](d)}`;
   }
 
   // The cell of a sector a comparison names in a drawing of disk k: the sector's ID, the nth

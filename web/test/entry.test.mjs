@@ -176,6 +176,10 @@ test('varnopMerge writes the image d88merge writes and gives its JSON', async ()
   const badTake = await call('varnopMerge', ['string', 'number', 'string'], ['chosen.d88', dumps.length, 'nonsense\n']);
   assert.equal(badTake.status, 1);
   assert.deepEqual(badTake.failures.map((f) => f.code), ['not-a-take']);
+  // A choice of a copy that no input holds: the input it names among the failure's numbers.
+  const unmet = await call('varnopMerge', ['string', 'number', 'string'], ['chosen.d88', dumps.length, '0:0:9,9,9,1=2\n']);
+  assert.equal(unmet.status, 1);
+  assert.deepEqual(unmet.failures.map((f) => [f.code, f.numbers]), [['take-not-met', [2]]]);
   await page.evaluate((names) => window.reorder(names), imageNames);
   const one = await call('varnopMerge', ['string', 'number', 'string'], ['other.d88', 1, '']);
   assert.equal(one.status, 1);
@@ -216,4 +220,11 @@ test("the page's Japanese words cover every code the module gives", async () => 
   assert.deepEqual(pageTableKeys('cutLineWords', 'ja').sort(), [...codes.cutLines].sort());
   const legend = pageTableBody('legendWords', 'ja');
   assert.deepEqual(codes.marks.filter((mark) => !legend.includes(`'${mark}':`)), []);
+  // The comparison's and the merge's lines, in both languages where the page words them.
+  assert.ok(codes.differences.includes('deleted-mark') && codes.mergeSectors.includes('left-out'));
+  assert.deepEqual(pageTableKeys('differenceWords', 'ja').sort(), [...codes.differences].sort());
+  for (const lang of ['en', 'ja']) {
+    assert.deepEqual(pageTableKeys('mergeSectorWords', lang).sort(), [...codes.mergeSectors].sort(), lang);
+    assert.deepEqual(pageTableKeys('mergeDiskWords', lang).sort(), [...codes.mergeDisks].sort(), lang);
+  }
 });

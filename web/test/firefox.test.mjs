@@ -62,6 +62,16 @@ test('firefox draws the map of a damaged image', async () => {
     assert.deepEqual(await page.evaluate(englishWords, { allowed: kJapaneseAllowed, names, exact: [] }), []);
     await page.click('#log-exact');
     assert.deepEqual((await page.$eval('#cut-log', (e) => e.textContent)).split('\n'), lines);
+    // And a comparison and a merge of every kind of line, in Japanese words.
+    await (await page.$('input#image')).uploadFile(join(process.env.FIXTURES, 'kinds-a.d88'));
+    await page.waitForSelector('svg.disk-map rect.sector');
+    await (await page.$('input#compare')).uploadFile(join(process.env.FIXTURES, 'kinds-b.d88'));
+    await page.waitForSelector('#merge-lines li');
+    const kinds = { allowed: kJapaneseAllowed, names: ['kinds-a.d88', 'kinds-b.d88', 'ALPHA', 'BRAVO', 'DISK1'], exact: [] };
+    assert.deepEqual(await page.evaluate(englishWords, kinds), []);
+    const differences = await page.$$eval('#differences li.difference', (ls) => ls.map((l) => l.textContent));
+    assert.ok(differences.includes('ディスク 0 トラック 3 セクタ 1,1,3,1: データの長さが異なります: A は 256 バイト、B は 128 バイト'),
+      differences.join('\n'));
     // Three dumps compared: what the merge takes from another dump is an outline one sees at
     // one device pixel a CSS px, on the red of a CRC error.
     await (await page.$('input#image')).uploadFile(join(process.env.FIXTURES, 'dump1.d88'));

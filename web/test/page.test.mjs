@@ -963,6 +963,67 @@ describe('other dumps of one disk', () => {
     await context.close();
   });
 
+  test('says every kind of difference and of merge line: English as the programs print them, Japanese throughout', async () => {
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    const [a, b] = [fixture('kinds-a.d88'), fixture('kinds-b.d88')];
+    await choose(page, a);
+    await page.waitForSelector('svg.disk-map rect.sector');
+    await page.setInputFiles('input#compare', [b]);
+    await page.waitForSelector('#merge-summary:not(:empty)');
+    const work = mkdtempSync(join(scratch, 'kinds-'));
+    const said = (program, args) => spawnSync(nativeProgram(program, `d88${program}`), args, { cwd: work })
+      .stdout.toString().split('\n').filter((l) => l !== '').slice(0, -1);
+    const texts = (selector) => page.$$eval(selector, (ls) => ls.map((l) => l.textContent));
+    const differences = said('diff', [a, b]);
+    const merged = said('merge', ['-o', 'merged.d88', a, b]);
+    assert.deepEqual(await texts('#differences li.difference'), differences);
+    assert.deepEqual(await texts('#merge-lines li'), merged);
+    const codes = await page.$$eval('#differences li.difference', (ls) => ls.map((l) => l.dataset.code));
+    assert.equal(new Set(codes).size, 15, 'every kind of difference');
+
+    // In Japanese, every line from its fields: the values where they belong, no English.
+    await page.selectOption('select#lang', 'ja');
+    const names = ['kinds-a.d88', 'kinds-b.d88', 'ALPHA', 'BRAVO', 'DISK1'];
+    assert.deepEqual(await page.evaluate(englishWords, { allowed: kJapaneseAllowed, names, exact: [] }), []);
+    const ja = await texts('#differences li.difference');
+    assert.equal(ja.length, differences.length);
+    // Each of `lines` among `said`.
+    const holds = (said, lines) => { for (const line of lines) assert.ok(said.includes(line), line); };
+    holds(ja, [
+      'ディスク 0: ディスク名が異なります: A は「ALPHA」、B は「BRAVO」',
+      'ディスク 0 トラック 2 セクタ 1,0,9,1: B にだけあるセクタです (ステータス 0xB0、256 バイト)',
+      'ディスク 0 トラック 3 セクタ 1,1,2,1: データが異なります: 256 バイト中 1 バイト、最初はバイト 5。どちらも損傷の印があり、A は 0xB0、B は 0xA0',
+      'ディスク 0 トラック 3 セクタ 1,1,3,1: データの長さが異なります: A は 256 バイト、B は 128 バイト',
+      'ディスク 0 トラック 4: セクタの格納順が異なります: セクタ 2,0,1,1 は両方にあるセクタのうち A では 1 番目、B では 8 番目です',
+      'ディスク 0 トラック 8: B ではバイトが別のトラックと重なっているため比べません',
+    ]);
+    const jaMerged = await texts('#merge-lines li');
+    assert.equal(jaMerged.length, merged.length);
+    holds(jaMerged, [
+      'ディスク 0 ディスク名: 入力 2 では "BRAVO"、入力 1 の "ALPHA" を残します',
+      'ディスク 0 トラックの重なり: 入力 2 では 2 トラックのバイトが別のトラックと重なっているため取りません (最初はトラック 8)',
+      '0:2:1,0,9,1 除外: 入力 2 だけが持ち、印は 0xB0 です',
+      '0:2:30,0,10,1 除外: 入力 2 だけが持ち、シリンダ・ヘッドは 30,0 でトラックの 1,0 と異なります',
+      '0:3:1,1,2,1 損傷のまま: 正常なコピーがありません。入力 1 のコピー (2 個中 1 個が一致)、ステータス 0xB0',
+      'ディスク 2 追加: 入力 1 にない、入力 2 のディスク 2',
+    ]);
+    // The lines still take the map to their sectors.
+    await page.locator('#differences li.difference[data-code="size"] button').click();
+    assert.equal(await page.getAttribute('g.track.highlight', 'data-track'), '3');
+    // A refusal too is Japanese, naming the file chosen.
+    await page.setInputFiles('input#compare', [fixture('2hd.d88')]);
+    await page.waitForFunction(() => document.querySelector('#merge-summary').textContent.startsWith('2hd.d88'));
+    assert.deepEqual(await page.evaluate(englishWords, { allowed: kJapaneseAllowed, names: [...names, '2hd.d88', '2HD'], exact: [] }), []);
+    // Back in English, the programs' lines again.
+    await page.setInputFiles('input#compare', [b]);
+    await page.waitForSelector('#merge-lines li');
+    await page.selectOption('select#lang', 'en');
+    assert.deepEqual(await texts('#differences li.difference'), differences);
+    assert.deepEqual(await texts('#merge-lines li'), merged);
+    assert.deepEqual(trouble, []);
+    await context.close();
+  });
+
   test('offers the choice the vote cannot make on a conflict\'s cell, and names the files chosen', async (t) => {
     const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
     const clean = fixture('clean-2d.d88');
