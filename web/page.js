@@ -1568,6 +1568,9 @@
       : unreadable ? 'unreadable' : counts.sound === kFileCount ? 'whole' : counts.filler === kFileCount ? 'filler'
         : counts.absent === kFileCount ? 'absent' : 'partial';
     summary.dataset.state = verdict;
+    // What each of the fifteen files' sectors hold says nothing of a disk that holds none of
+    // them: the summary says what it holds instead.
+    list.hidden = verdict === 'file-system';
     spoken = spoken.filter(([node]) => node !== summary);
     speak(summary, () => {
       switch (verdict) {

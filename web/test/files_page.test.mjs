@@ -110,6 +110,7 @@ test('chromium lists each disk\'s files, downloads them as d88get writes them, a
       assert.equal(await page.getAttribute('#verdict-summary', 'data-state'), 'file-system');
       assert.equal(await page.textContent('#verdict-summary'), 'This disk holds none of the fifteen files: it holds a file ' +
         `system of its own, ${system}, with ${listing.files.length} files (see “Files on the disk”).`);
+      assert.equal(await page.isVisible('#verdict'), false);
       for (const f of listing.files) {
         if (f.type === 'directory') continue;
         const link = page.locator('#files a.fs-file', { hasText: f.path }).first();
