@@ -15,6 +15,7 @@
 #include "inspect/Report.h"
 #include "output/Output.h"
 #include "testing/ImageBuilder.h"
+#include "tests/support/Into.h"
 #include "tests/support/Run.h"
 
 namespace {
@@ -397,14 +398,7 @@ TEST(D88infoJson, EveryProblemCarriesItsValuesByName) {
 
 namespace {
 
-class Into : public output::Destination {
-public:
-    int write(const char* bytes, std::size_t count) override {
-        text.append(bytes, count);
-        return 0;
-    }
-    std::string text;
-};
+using testsupport::Into;
 
 }  // namespace
 

@@ -23,6 +23,7 @@
 #include "output/Output.h"
 #include "testing/FileSystemImages.h"
 #include "testing/ImageBuilder.h"
+#include "tests/support/Into.h"
 #include "tests/support/Run.h"
 #include "tests/support/Xml.h"
 
@@ -737,15 +738,7 @@ TEST(D88infoMap, ALetterFitsACellOfSevenPixelsAndNoNarrower) {
 
 namespace {
 
-// Output into a string.
-class Into : public output::Destination {
-public:
-    int write(const char* bytes, std::size_t count) override {
-        text.append(bytes, count);
-        return 0;
-    }
-    std::string text;
-};
+using testsupport::Into;
 
 // What `write` writes of disk 0 of `image`, analyzed.
 template <typename Write>

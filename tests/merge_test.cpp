@@ -10,8 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "d88/ByteSink.h"
+#include "d88/ByteSource.h"
+#include "diff/Diff.h"
+#include "merge/Merge.h"
 #include "testing/ImageBuilder.h"
 #include "tests/support/Dumps.h"
+#include "tests/support/Into.h"
 #include "tests/support/ReadFault.h"
 #include "tests/support/Run.h"
 
@@ -313,6 +318,47 @@ TEST(Merge, RepeatedIdsKeepTheirOccurrences) {
     unsigned char ids[16];
     ASSERT_EQ(image.listSectorIds(0, ids, 16), 16);
     EXPECT_EQ(Bytes(ids, ids + 16), Bytes({0, 0, 1, 1, 0, 0, 2, 1, 0, 0, 1, 1, 0, 0, 1, 1}));
+}
+
+// The entries the page calls read images in memory and say what the programs say of the
+// same images in files: the same document, the same status, the same merged bytes.
+TEST(Merge, TheInMemoryEntriesSayWhatTheProgramsSay) {
+    const Disk clean = d88test::standardDisk(2, 16, 1, 0);
+    Disk one = clean;
+    damage(one, 0, 3);
+    Disk two = clean;
+    damage(two, 1, 5);
+    const Bytes images[2] = {d88test::buildImage(one), d88test::buildImage(two)};
+    ScratchDir dir;
+    ASSERT_TRUE(d88test::writeFile(dir.file("a.d88"), images[0]));
+    ASSERT_TRUE(d88test::writeFile(dir.file("b.d88"), images[1]));
+    d88::MemorySource a(images[0].data(), std::int64_t(images[0].size()));
+    d88::MemorySource b(images[1].data(), std::int64_t(images[1].size()));
+    const char* names[2] = {"a.d88", "b.d88"};
+    char buffer[output::Output::kMaxRoom];
+
+    const RunResult compared =
+        testsupport::runIn(D88DIFF_PROGRAM, dir, {"--json", "a.d88", "b.d88"});
+    testsupport::Into comparison;
+    output::Output comparisonOut(buffer, sizeof buffer, &comparison);
+    EXPECT_EQ(diff::compareJson(a, b, names[0], names[1], comparisonOut), compared.exitStatus);
+    comparisonOut.flush();
+    EXPECT_EQ(compared.exitStatus, 1);
+    EXPECT_EQ(comparison.text, compared.out);
+
+    const RunResult merged = merge(dir, {"--json", "-o", "out.d88", "a.d88", "b.d88"});
+    d88::ByteSource* sources[2] = {&a, &b};
+    std::vector<unsigned char> storage(2 * images[0].size());
+    d88::MemorySink sink(storage.data(), std::int64_t(storage.size()));
+    testsupport::Into merging;
+    output::Output mergingOut(buffer, sizeof buffer, &merging);
+    EXPECT_EQ(merge::mergeJson(sources, names, 2, nullptr, 0, sink, "out.d88", mergingOut),
+              merged.exitStatus);
+    mergingOut.flush();
+    EXPECT_EQ(merged.exitStatus, 0);
+    EXPECT_EQ(merging.text, merged.out);
+    ASSERT_TRUE(sink.finished());
+    EXPECT_EQ(std::string(sink.bytes(), sink.bytes() + sink.size()), readFile(dir.file("out.d88")));
 }
 
 TEST(Merge, ATrackOrADiskTheFirstLacksComesFromTheFirstThatHoldsIt) {
@@ -768,6 +814,8 @@ TEST(Merge, WhatItRefuses) {
         write(dir, seventeen.back(), d88test::standardDisk(2, 4, 1, 0));
     }
     std::vector<std::string> sixteen(seventeen.begin(), seventeen.end() - 1);
+    std::vector<std::string> sixteenOntoTheLast = sixteen;
+    sixteenOntoTheLast[1] = sixteen.back();
     struct Case {
         const char* what;
         std::vector<std::string> args;
@@ -783,6 +831,10 @@ TEST(Merge, WhatItRefuses) {
         {"seventeen inputs", seventeen, 1, usage},
         {"an unknown option", {"-o", "out.d88", "-x", "a.d88", "b.d88"}, 1, usage},
         {"sixteen inputs", sixteen, 0, ""},
+        // Each of the sixteen inputs, and none past them, is looked at for the name written.
+        {"sixteen inputs again, over the merge before", sixteen, 0, ""},
+        {"sixteen inputs, the output the last of them", sixteenOntoTheLast, 1,
+         "d88merge: copy15.d88: is an image being read; not replaced\n"},
         {"the output is an input", {"-o", "b.d88", "a.d88", "b.d88"}, 1,
          "d88merge: b.d88: is an image being read; not replaced\n"},
         {"an input that is not there", {"-o", "out.d88", "a.d88", "none.d88"}, 1,
