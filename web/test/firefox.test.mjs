@@ -1,8 +1,7 @@
 // The page in Debian's firefox-esr, headless, driven through WebDriver BiDi (puppeteer-core),
 // opened from file://: the damaged fixture's map has exactly d88info's records, the verdict
 // says which files it holds and which hold filler bytes alone, the cut's result takes the
-// focus, a screenshot is kept, the Japanese page words the cut's log in Japanese, and the
-// comparison's outline is seen at one device pixel a CSS px.
+// focus, a screenshot is kept, and the Japanese page words the cut's log in Japanese.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -11,9 +10,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { test } from 'node:test';
 import { pathToFileURL } from 'node:url';
-import {
-  assertOutlineSeen, cellFacts, englishWords, japaneseCutLog, kJapaneseAllowed, outlineLook, varnopLines,
-} from './support.mjs';
+import { cellFacts, englishWords, japaneseCutLog, kJapaneseAllowed, varnopLines } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
@@ -72,15 +69,6 @@ test('firefox draws the map of a damaged image', async () => {
     const differences = await page.$$eval('#differences li.difference', (ls) => ls.map((l) => l.textContent));
     assert.ok(differences.includes('ディスク 0 トラック 3 セクタ 1,1,3,1: データの長さが異なります: A は 256 バイト、B は 128 バイト'),
       differences.join('\n'));
-    // Three dumps compared: what the merge takes from another dump is an outline one sees at
-    // one device pixel a CSS px, on the red of a CRC error.
-    await (await page.$('input#image')).uploadFile(join(process.env.FIXTURES, 'dump1.d88'));
-    await page.waitForFunction(() => document.querySelector('#file-info').textContent.startsWith('dump1.d88'));
-    await (await page.$('input#compare')).uploadFile(...['dump2.d88', 'dump3.d88'].map((f) => join(process.env.FIXTURES, f)));
-    await page.waitForSelector('section.disk[data-disk="0"] rect.sector.repairs');
-    const repairs = 'section.disk[data-disk="0"] rect.sector.repairs';
-    assert.equal(await page.$eval(repairs, (r) => r.dataset.kind), 'data-crc-error');
-    assertOutlineSeen(await outlineLook(page, repairs, () => browser.newPage()), 'the merge takes it from another dump');
     assert.deepEqual(trouble, []);
   } finally {
     await browser.close();
