@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { join } from 'node:path';
 import { test } from 'node:test';
-import { pathToFileURL } from 'node:url';
-import { assertOutlineSeen, outlineLook } from './support.mjs';
+import { assertOutlineSeen, openPuppeteerPage, outlineLook } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const puppeteer = require('puppeteer-core');
@@ -16,12 +15,7 @@ test('firefox draws the merge\'s outline so that it is seen', async () => {
   const fixture = (name) => join(process.env.FIXTURES, name);
   const browser = await puppeteer.launch({ browser: 'firefox', executablePath: process.env.FIREFOX, headless: true });
   try {
-    const page = await browser.newPage();
-    const trouble = [];
-    page.on('pageerror', (e) => trouble.push(e.message));
-    page.on('console', (m) => { if (m.type() === 'error') trouble.push(m.text()); });
-    await page.setViewport({ width: 1280, height: 900, deviceScaleFactor: 1 });
-    await page.goto(pathToFileURL(process.env.PAGE).href);
+    const { page, trouble } = await openPuppeteerPage(browser, { width: 1280, height: 900, deviceScaleFactor: 1 });
     await (await page.$('input#image')).uploadFile(fixture('dump1.d88'));
     await page.waitForSelector('svg.disk-map rect.sector');
     await (await page.$('input#compare')).uploadFile(fixture('dump2.d88'), fixture('dump3.d88'));

@@ -180,3 +180,15 @@ export function assertOutlineSeen(look, what) {
     assert.ok(seen.thickest >= 2 && seen.lined >= 0.5, `${what}: ${side} edge ${JSON.stringify(seen)}`);
   }
 }
+
+// The page opened fresh in `browser` (puppeteer's) at `viewport`, with every page error and
+// console error noted in `trouble`.
+export async function openPuppeteerPage(browser, viewport) {
+  const page = await browser.newPage();
+  const trouble = [];
+  page.on('pageerror', (e) => trouble.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') trouble.push(m.text()); });
+  await page.setViewport(viewport);
+  await page.goto(pageUrl());
+  return { page, trouble };
+}
