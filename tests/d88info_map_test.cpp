@@ -576,11 +576,22 @@ TEST(D88infoMap, OutlinesTheFilesOfTheDisksFileSystem) {
         for (int lsn : disk.lsnsOf(k)) expected.insert(cellOf(lsn));
         EXPECT_EQ(outlined[std::size_t(k)], expected) << k;
     }
-    std::vector<std::string> roles;
-    for (const auto& area : elements(svg, "<g class=\"system-area\"")) {
-        roles.push_back(area.at("data-role"));
-    }
-    EXPECT_EQ(roles, (std::vector<std::string>{"directory", "id", "table"}));
+    auto rolesOf = [](const std::string& map) {
+        std::vector<std::string> roles;
+        for (const auto& area : elements(map, "<g class=\"system-area\"")) {
+            roles.push_back(area.at("data-role"));
+        }
+        return roles;
+    };
+    EXPECT_EQ(rolesOf(svg), (std::vector<std::string>{"directory", "id", "table"}));
+
+    // After a larger disk, whose directory starts where this disk's sectors end, this disk
+    // shows its own areas and nothing of the larger one's.
+    const Disk larger = d88test::FsImage(d88test::FsKind::kN88Basic, "2DD").disk();
+    std::vector<std::string> expected = rolesOf(runBoth(d88test::buildImage(larger)).map.out);
+    ASSERT_FALSE(expected.empty());
+    for (const char* role : {"directory", "id", "table"}) expected.push_back(role);
+    EXPECT_EQ(rolesOf(runBoth(d88test::buildImage({larger, built})).map.out), expected);
 }
 
 TEST(D88infoMap, ATracksTitleWordsEachRepeatedProblemByItsOwnValues) {
