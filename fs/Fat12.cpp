@@ -303,7 +303,9 @@ void readFat12(const SectorIndex& index, const Candidate&, Volume& volume) {
     const int rootLsn = l.rootLsn;
     readEntries(b, l.root, l.rootEntries, -1, [rootLsn](int s) { return rootLsn + s; });
     b.readSubdirectories(kEntrySize, [&b](const unsigned char* bytes, int count, int parent,
-                                          auto lsnOf) { readEntries(b, bytes, count, parent, lsnOf); });
+                                          auto lsnOf) {
+        readEntries(b, bytes, count, parent, lsnOf);
+    });
     b.finish();
 }
 

@@ -23,16 +23,7 @@ bool systemByName(const char* name, System& system) {
 }
 
 ReadResult readFileSystem(d88::D88Image& image, System forced, SectorIndex& index, Volume& volume) {
-    volume.system = System::kNone;
-    volume.variant = "";
-    volume.fileCount = 0;
-    volume.sectorCount = 0;
-    volume.problemCount = 0;
-    volume.problemsLeftOut = 0;
-    volume.logicalSectors = 0;
-    volume.clusters = 0;
-    volume.freeClusters = 0;
-    volume.freeBytes = 0;
+    clearVolume(volume);
     if (!index.build(image)) return ReadResult::kReadError;
     volume.geometry = index.geometry();
     Candidate (*const fits[])(const SectorIndex&) = {fitN88Basic, fitHuBasic, fitFBasic, fitFat12};
@@ -65,22 +56,7 @@ int fileBytesOf(const SectorIndex& index, const FileSector& sector, unsigned cha
 }
 
 int filePath(const Volume& volume, int i, char slash, char* out, int room) {
-    // The directories above, nearest first; a parent always comes before its children, so
-    // the climb ends.
-    int chain[64];
-    int depth = 0;
-    for (int at = i; at >= 0 && depth < 64; at = volume.files[at].parent) chain[depth++] = at;
-    int length = 0;
-    for (int d = depth - 1; d >= 0; --d) {
-        const char* name = volume.files[chain[d]].text;
-        const int n = int(std::strlen(name));
-        if (length + n + 1 >= room) break;
-        std::memcpy(out + length, name, std::size_t(n));
-        length += n;
-        if (d > 0) out[length++] = slash;
-    }
-    out[length] = '\0';
-    return length;
+    return joinPath(volume, i, slash, out, room, [&volume](int j) { return volume.files[j].text; });
 }
 
 }  // namespace fs

@@ -22,19 +22,16 @@ int putEscaped(char* out, unsigned char byte) {
     return 3;
 }
 
-int putPart(const unsigned char* bytes, int length, Charset charset, char* out) {
+// A character as the host takes it: in UTF-8, or its bytes as %XX each.
+int putHostCharacter(char* out, int cp, const unsigned char* first, int used) {
+    if (cp >= 0 && !refusedByHost(cp)) return putUtf8(out, cp);
     int written = 0;
-    for (int at = 0; at < length;) {
-        int used = 1;
-        const int cp = decodeCharacter(bytes + at, length - at, charset, used);
-        if (cp < 0 || refusedByHost(cp)) {
-            for (int k = 0; k < used; ++k) written += putEscaped(out + written, bytes[at + k]);
-        } else {
-            written += putUtf8(out + written, cp);
-        }
-        at += used;
-    }
+    for (int k = 0; k < used; ++k) written += putEscaped(out + written, first[k]);
     return written;
+}
+
+int putPart(const unsigned char* bytes, int length, Charset charset, char* out) {
+    return writeCharacters(bytes, length, charset, out, putHostCharacter);
 }
 
 char folded(char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; }
@@ -132,20 +129,7 @@ void HostNames::set(const Volume& volume) {
 }
 
 int HostNames::path(const Volume& volume, int i, char slash, char* out, int room) const {
-    int chain[64];
-    int depth = 0;
-    for (int at = i; at >= 0 && depth < 64; at = volume.files[at].parent) chain[depth++] = at;
-    int length = 0;
-    for (int d = depth - 1; d >= 0; --d) {
-        const char* name = names_[chain[d]];
-        const int n = int(std::strlen(name));
-        if (length + n + 1 >= room) break;
-        std::memcpy(out + length, name, std::size_t(n));
-        length += n;
-        if (d > 0) out[length++] = slash;
-    }
-    out[length] = '\0';
-    return length;
+    return joinPath(volume, i, slash, out, room, [this](int j) { return names_[j]; });
 }
 
 }  // namespace fs

@@ -221,7 +221,9 @@ void readHuBasic(const SectorIndex& index, const Candidate&, Volume& volume) {
     readEntries(b, l.directory, 16 * 256 / kEntrySize, -1,
                 [directoryLsn](int k) { return directoryLsn + k; });
     b.readSubdirectories(kEntrySize, [&b](const unsigned char* bytes, int count, int parent,
-                                          auto lsnOf) { readEntries(b, bytes, count, parent, lsnOf); });
+                                          auto lsnOf) {
+        readEntries(b, bytes, count, parent, lsnOf);
+    });
     b.finish();
 }
 

@@ -43,13 +43,11 @@ int putUtf8(char* out, int cp) {
 }
 
 int decodeName(const unsigned char* bytes, int length, Charset charset, char* out) {
-    int written = 0;
-    for (int at = 0; at < length;) {
-        int used = 1;
-        const int cp = decodeCharacter(bytes + at, length - at, charset, used);
-        written += putUtf8(out + written, cp < 0 ? 0xFFFD : cp);
-        at += used;
-    }
+    // A byte that stands for no character as U+FFFD.
+    auto put = [](char* to, int cp, const unsigned char*, int) {
+        return putUtf8(to, cp < 0 ? 0xFFFD : cp);
+    };
+    const int written = writeCharacters(bytes, length, charset, out, put);
     out[written] = '\0';
     return written;
 }

@@ -20,6 +20,21 @@ extern const std::uint16_t kShiftJisTable[kShiftJisLeads][kShiftJisTrails];
 // a pair that is not one). `used` is set to the bytes it took: 1, or 2 for a pair.
 int decodeCharacter(const unsigned char* bytes, int length, Charset charset, int& used);
 
+// Writes each character of the `length` stored bytes into `out` as `put(out, cp, first, used)`
+// writes it (cp -1 for one that stands for none, its `used` bytes from `first`), returning the
+// bytes it wrote; returns the bytes written in all.
+template <typename Put>
+int writeCharacters(const unsigned char* bytes, int length, Charset charset, char* out, Put put) {
+    int written = 0;
+    for (int at = 0; at < length;) {
+        int used = 1;
+        const int cp = decodeCharacter(bytes + at, length - at, charset, used);
+        written += put(out + written, cp, bytes + at, used);
+        at += used;
+    }
+    return written;
+}
+
 // Writes code point `cp` (below 0x10000) as UTF-8 at `out`; returns the bytes written, 1 to 3.
 int putUtf8(char* out, int cp);
 

@@ -182,4 +182,27 @@ struct Volume {
     Problem problems[kMaxProblems];
 };
 
+// The names `nameOf(j)` of file i and of the directories above it, outermost first, joined by
+// `slash` into `out` of `room` bytes; zero-ended, cut short when it does not fit. Returns its
+// length. A parent always comes before its children in the volume, so the climb ends; past 64
+// levels the outermost are left out.
+template <typename NameOf>
+int joinPath(const Volume& volume, int i, char slash, char* out, int room, NameOf nameOf) {
+    int chain[64];
+    int depth = 0;
+    for (int at = i; at >= 0 && depth < 64; at = volume.files[at].parent) chain[depth++] = at;
+    int length = 0;
+    for (int d = depth - 1; d >= 0; --d) {
+        const char* name = nameOf(chain[d]);
+        int n = 0;
+        while (name[n] != '\0') ++n;
+        if (length + n + 1 >= room) break;
+        for (int k = 0; k < n; ++k) out[length + k] = name[k];
+        length += n;
+        if (d > 0) out[length++] = slash;
+    }
+    out[length] = '\0';
+    return length;
+}
+
 }  // namespace fs

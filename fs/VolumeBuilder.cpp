@@ -53,6 +53,20 @@ void setName(FileEntry& entry, const unsigned char* name, int nameBytes,
     }
 }
 
+void clearVolume(Volume& volume) {
+    volume.system = System::kNone;
+    volume.variant = "";
+    volume.fileCount = 0;
+    volume.sectorCount = 0;
+    volume.problemCount = 0;
+    volume.problemsLeftOut = 0;
+    volume.logicalSectors = 0;
+    volume.clusters = 0;
+    volume.clusterSectors = 0;
+    volume.freeClusters = 0;
+    volume.freeBytes = 0;
+}
+
 VolumeBuilder& volumeBuilder() {
     static VolumeBuilder builder;
     return builder;
@@ -64,18 +78,13 @@ void VolumeBuilder::begin(const SectorIndex& index, Volume& volume, System syste
     index_ = &index;
     volume_ = &volume;
     Volume& v = volume;
+    clearVolume(v);
     v.system = system;
     v.variant = variant;
     v.geometry = index.geometry();
     if (clusters > kMaxClusters) clusters = kMaxClusters;
     v.clusters = clusters < 0 ? 0 : clusters;
     v.clusterSectors = clusterSectors;
-    v.freeClusters = 0;
-    v.freeBytes = 0;
-    v.fileCount = 0;
-    v.sectorCount = 0;
-    v.problemCount = 0;
-    v.problemsLeftOut = 0;
     int logical = index.geometry().logicalSectors();
     if (logical > kMaxLogicalSectors) logical = kMaxLogicalSectors;
     v.logicalSectors = logical;

@@ -108,11 +108,16 @@ void VolumeBuilder::readSubdirectories(int entrySize, ReadEntries readEntries) {
         int sectors = directory.sectorCount;
         if (sectors * size > kMaxDirectoryBytes) sectors = kMaxDirectoryBytes / size;
         const FileSector* chain = v.sectors + directory.firstSector;
-        for (int s = 0; s < sectors; ++s) index_->readLogical(chain[s].lsn, directoryBytes_ + s * size);
-        readEntries(static_cast<const unsigned char*>(directoryBytes_), sectors * size / entrySize, i,
-                    [chain](int s) { return chain[s].lsn; });
+        for (int s = 0; s < sectors; ++s) {
+            index_->readLogical(chain[s].lsn, directoryBytes_ + s * size);
+        }
+        const unsigned char* bytes = directoryBytes_;
+        readEntries(bytes, sectors * size / entrySize, i, [chain](int s) { return chain[s].lsn; });
     }
 }
+
+// Empties `volume`: no file system, and no files, sectors, roles, problems or free space.
+void clearVolume(Volume& volume);
 
 // An entry of no name, no addresses and no date, in the root, of no chain yet.
 FileEntry newEntry();

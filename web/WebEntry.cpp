@@ -1,7 +1,8 @@
 // The browser page's entry points: d88info's reports, the disk map, varnop's cut, d88diff,
 // d88merge and d88split, built from the library's calls on images the page hands over as
-// bytes. Nothing goes through a file: each image lies in the module's memory in a slot of its
-// own (varnopImageRoom), read as a memory source; each call leaves
+// bytes. Nothing goes through a file: each image has a slot of its own, its bytes in the
+// module's memory (varnopImageRoom) or held by the page and copied in as they are read
+// (varnopPageImage); each call leaves
 //
 // - its result in memory, the bytes of one document (JSON, SVG, a sector's data):
 //   varnopResult() and varnopResultSize();
@@ -50,6 +51,12 @@
 #include "output/Output.h"
 #include "split/Split.h"
 
+// Copies `count` bytes from `offset` on of the bytes the page holds for slot `slot`
+// (Module.pageImages[slot], a Uint8Array) to `dest` in the module's memory.
+EM_JS(void, copyPageBytes, (int slot, double offset, unsigned char* dest, int count), {
+    HEAPU8.set(Module['pageImages'][slot].subarray(offset, offset + count), dest);
+});
+
 namespace {
 
 // Most images the page hands over at once: the one shown and those it is merged with.
@@ -72,12 +79,47 @@ private:
     std::vector<char> bytes_;
 };
 
-// An image the page has handed over, and the name the messages call it by.
+// The bytes of an image that the page holds itself: each read copies what it asks for into
+// the module's memory, so that a file's bytes need not lie in the page's memory and in the
+// module's at once.
+class PageSource final : public d88::ByteSource {
+public:
+    void reset(int slot, std::int64_t length) {
+        slot_ = slot;
+        length_ = length > 0 ? length : 0;
+    }
+    int size(std::int64_t& size) override {
+        size = length_;
+        return 0;
+    }
+    int readAt(std::int64_t offset, unsigned char* dest, int count, int&) override {
+        if (offset < 0 || offset >= length_ || count <= 0) return 0;
+        const std::int64_t left = length_ - offset;
+        const int got = left < count ? int(left) : count;
+        copyPageBytes(slot_, double(offset), dest, got);
+        return got;
+    }
+    int identity(d88::FileIdentity&) const override { return EBADF; }
+
+private:
+    int slot_ = 0;
+    std::int64_t length_ = 0;
+};
+
+// An image the page has handed over, and the name the messages call it by: bytes in the
+// module's memory, or bytes the page holds.
 struct Slot {
     std::unique_ptr<unsigned char[]> bytes;
     std::int64_t length = 0;
-    d88::MemorySource source;
+    d88::MemorySource memory;
+    PageSource page;
+    bool onPage = false;
     char name[1024] = {};
+
+    d88::ByteSource& source() {
+        if (onPage) return page;
+        return memory;
+    }
 };
 Slot slots[kSlots];
 
@@ -187,7 +229,7 @@ unsigned char fileSectorBytes[16384];
 bool openSlot(int slot) {
     if (!validSlot(slot)) return false;
     Slot& s = slots[slot];
-    if (!image.open(s.source)) {
+    if (!image.open(s.source())) {
         output::reportReadError(kReports, s.name, image.openError());
         return false;
     }
@@ -379,9 +421,25 @@ EMSCRIPTEN_KEEPALIVE unsigned char* varnopImageRoom(int slot, const char* name, 
     Slot& s = slots[slot];
     s.bytes.reset(length > 0 ? new unsigned char[std::size_t(length)] : nullptr);
     s.length = length;
-    s.source.reset(s.bytes.get(), length);
+    s.memory.reset(s.bytes.get(), length);
+    s.onPage = false;
     std::snprintf(s.name, sizeof s.name, "%s", name);
     return s.bytes.get();
+}
+
+// The image of slot `slot` is the `length` bytes that the page holds as
+// Module.pageImages[slot] and keeps unchanged while it is read; `name` is what messages call
+// it. Any image the slot held before is gone. 1 when there is no such slot.
+EMSCRIPTEN_KEEPALIVE int varnopPageImage(int slot, const char* name, int length) {
+    if (!validSlot(slot) || length < 0) return 1;
+    Slot& s = slots[slot];
+    s.bytes.reset();
+    s.length = length;
+    s.memory.reset(nullptr, 0);
+    s.page.reset(slot, length);
+    s.onPage = true;
+    std::snprintf(s.name, sizeof s.name, "%s", name);
+    return 0;
 }
 
 EMSCRIPTEN_KEEPALIVE const char* varnopResult() { return resultMemory.bytes().data(); }
@@ -429,14 +487,14 @@ EMSCRIPTEN_KEEPALIVE int varnopOpenImage(int slot) {
     begin();
     if (!validSlot(slot)) return end(1);
     Slot& s = slots[slot];
-    if (const int error = inputHead.load(s.source)) {
+    if (const int error = inputHead.load(s.source())) {
         output::reportReadError(kReports, s.name, error);
         return end(1);
     }
     const formats::Format format = formats::recognise(inputHead, s.name, nullptr);
     if (format != formats::Format::kD88) {
         const formats::LoadResult loaded =
-            formats::loadDisk(format, s.source, s.name, nullptr, converted);
+            formats::loadDisk(format, s.source(), s.name, nullptr, converted);
         if (!loaded.ok()) {
             char reason[256];
             formats::describeLoadFailure(format, loaded, reason, int(sizeof reason));
@@ -446,7 +504,8 @@ EMSCRIPTEN_KEEPALIVE int varnopOpenImage(int slot) {
         s.length = converted.size();
         s.bytes.reset(new unsigned char[std::size_t(s.length)]);
         std::memcpy(s.bytes.get(), converted.bytes(), std::size_t(s.length));
-        s.source.reset(s.bytes.get(), s.length);
+        s.memory.reset(s.bytes.get(), s.length);
+        s.onPage = false;
         converted.reset(0);
     }
     output::JsonWriter json(result);
@@ -468,7 +527,7 @@ EMSCRIPTEN_KEEPALIVE int varnopWriteDisk(int slot, int k, const char* format) {
     if (!validSlot(slot) || !formats::formatNamed(format, to)) return end(1);
     if (to == formats::Format::kD88) {
         d88::MemorySink sink = sinkFor(slots[slot].length);
-        const int status = split::writeOneDisk(slots[slot].source, slots[slot].name, k, sink);
+        const int status = split::writeOneDisk(slots[slot].source(), slots[slot].name, k, sink);
         keepWritten(sink);
         output::JsonWriter json(result);
         json.beginObject();
@@ -644,7 +703,7 @@ EMSCRIPTEN_KEEPALIVE int varnopCheckHeader(int slot) {
     begin();
     int verdict = 0;
     d88::DiskHeader header;
-    if (validSlot(slot) && image.open(slots[slot].source) &&
+    if (validSlot(slot) && image.open(slots[slot].source()) &&
         image.readFileBytes(0, header.bytes, d88::kDiskHeaderSize) == d88::kDiskHeaderSize &&
         d88::lookOfHeader(header, image.fileSize()) == d88::HeaderLook::kNotDiskHeader) {
         verdict = kHeaderLooksWrong;
@@ -668,7 +727,7 @@ EMSCRIPTEN_KEEPALIVE int varnopFind(int slot, const char* hex, int room, int eit
         hex, pattern, eitherCase != 0 ? d88::LetterCase::kAsciiEither : d88::LetterCase::kExact);
     const char* failure = patternErrorName(error);
     if (error == d88::PatternError::kNone &&
-        (!validSlot(slot) || !image.open(slots[slot].source))) {
+        (!validSlot(slot) || !image.open(slots[slot].source()))) {
         failure = "open";
     }
     output::JsonWriter json(result);
@@ -708,7 +767,7 @@ EMSCRIPTEN_KEEPALIVE int varnopCutDisk(int slot, int k) {
     output::JsonWriter json(result);
     json.beginArray();
     CutInMemory files(json);
-    const int status = driver::cutDisk(slots[slot].source, k, files);
+    const int status = driver::cutDisk(slots[slot].source(), k, files);
     json.endArray();
     std::fflush(stdout);
     written = cutFiles.data();
@@ -721,7 +780,7 @@ EMSCRIPTEN_KEEPALIVE int varnopCutDisk(int slot, int k) {
 // does not hold: no files, and 1.
 EMSCRIPTEN_KEEPALIVE int varnopCutAccount(int slot, int k) {
     begin();
-    const bool there = validSlot(slot) && image.open(slots[slot].source) && k >= 0 &&
+    const bool there = validSlot(slot) && image.open(slots[slot].source()) && k >= 0 &&
                        k < image.diskCount();
     output::JsonWriter json(result);
     json.beginObject();
@@ -746,7 +805,7 @@ EMSCRIPTEN_KEEPALIVE int varnopCutAccount(int slot, int k) {
 EMSCRIPTEN_KEEPALIVE int varnopDiff(int a, int b) {
     begin();
     if (!validSlot(a) || !validSlot(b)) return end(diff::kTrouble);
-    return end(diff::compareJson(slots[a].source, slots[b].source, slots[a].name, slots[b].name,
+    return end(diff::compareJson(slots[a].source(), slots[b].source(), slots[a].name, slots[b].name,
                                  result));
 }
 
@@ -778,7 +837,7 @@ EMSCRIPTEN_KEEPALIVE int varnopMerge(const char* out, int count, const char* tak
     const char* names[kSlots];
     std::int64_t room = 0;
     for (int i = 0; i < count; ++i) {
-        sources[i] = &slots[i].source;
+        sources[i] = &slots[i].source();
         names[i] = slots[i].name;
         room += slots[i].length;
     }
@@ -795,7 +854,7 @@ EMSCRIPTEN_KEEPALIVE int varnopSplitDisk(int slot, int k) {
     begin();
     if (!validSlot(slot)) return end(1);
     d88::MemorySink sink = sinkFor(slots[slot].length);
-    const int status = split::writeOneDisk(slots[slot].source, slots[slot].name, k, sink);
+    const int status = split::writeOneDisk(slots[slot].source(), slots[slot].name, k, sink);
     keepWritten(sink);
     return end(status);
 }

@@ -5,9 +5,9 @@
 // where it was expected, a size field of 0x80000000 or more, a sector of Shift_JIS text,
 // disks with a problem of every kind the page words, two disks with text to find, a clean 2D
 // disk with three dumps of it damaged in different places, two dumps that differ in every
-// way a comparison tells, a blank disk and a mostly
-// written one, a header alone, 65 disks, and a disk of each file system, sectors out of
-// order, with a file of a marked sector on the N88-BASIC one.
+// way a comparison tells, a blank disk and a mostly written one, a header alone, 65 disks, a
+// disk of each file system, sectors out of order, with a file of a marked sector on the
+// N88-BASIC one, and two of them among plain disks.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -57,6 +57,18 @@ Bytes filesDisk(d88test::FsKind kind, const char* variant) {
     if (kind == d88test::FsKind::kN88Basic) disk.mark(disk.lsnsOf(1)[2], 0xB0);
     disk.shuffle(0xF11E);
     return disk.image();
+}
+
+// Disks of a file system among disks of none: a plain disk, N88-BASIC, a plain one, Hu-BASIC.
+Bytes filesAmongOthers() {
+    Bytes image;
+    for (const Bytes& disk : {d88test::buildImage(d88test::standardDisk(8, 16, 1, 0)),
+                              filesDisk(d88test::FsKind::kN88Basic, "2D"),
+                              d88test::buildImage(d88test::standardDisk(4, 16, 1, 0)),
+                              filesDisk(d88test::FsKind::kHuBasic, "2D")}) {
+        image.insert(image.end(), disk.begin(), disk.end());
+    }
+    return image;
 }
 
 Bytes randomBytes(std::size_t size) {
@@ -330,6 +342,7 @@ int main(int argc, char** argv) {
         {"files-hu.d88", filesDisk(d88test::FsKind::kHuBasic, "2D")},
         {"files-fbasic.d88", filesDisk(d88test::FsKind::kFBasic, "2D")},
         {"files-fat12.d88", filesDisk(d88test::FsKind::kFat12, "2HD")},
+        {"files-among.d88", filesAmongOthers()},
     };
     for (const auto& file : files) {
         if (!d88test::writeFile(folder + "/" + file.name, file.bytes)) {

@@ -1,6 +1,6 @@
-// The page: moves the chosen image into the module's in-memory file system, calls the
-// module's entry points (d88info's reports, the disk map, the cut's account, varnop's cut) and
-// builds the page from what they write. Text from the image only ever reaches the page as text.
+// The page: hands the chosen image to the module, calls the module's entry points (d88info's
+// reports, the disk map, the cut's account, varnop's cut) and builds the page from what they
+// write. Text from the image only ever reaches the page as text.
 (() => {
   'use strict';
 
@@ -461,10 +461,11 @@
     }
   }
 
-  // The module. It is handed each image as bytes in a slot of its memory (slot 0 the image
-  // shown, 1 on the dumps it is compared with) and gives each call's result, what it wrote
-  // and what went wrong from its memory; what varnop's cut says on standard output and
-  // standard error is caught line by line, in the order said.
+  // The module. It is handed each image as the page's own bytes in a slot (slot 0 the image
+  // shown, 1 on the dumps it is compared with), which it copies from as it reads them, and
+  // gives each call's result, what it wrote and what went wrong from its memory; what
+  // varnop's cut says on standard output and standard error is caught line by line, in the
+  // order said.
   let module = null;
   let readyModule = null;
   let said = [];
@@ -481,6 +482,7 @@
       return {};
     };
     module = await createVarnop({ instantiateWasm, print: heard, printErr: heard });
+    module.pageImages = [];
     freshMemory = module.HEAPU8.length;
   }
   // A WebAssembly memory never shrinks: once a file has grown the module's, the next file gets
@@ -497,10 +499,11 @@
     starting.catch((error) => showMessage(String(error)));
     readyModule = () => starting;
   }
-  // Hands `bytes` to the module as the image of `slot`, which its messages call `name`.
+  // Hands `bytes` to the module as the image of `slot`, which its messages call `name`: the
+  // module reads them where they are, and they stay unchanged while the slot holds them.
   function placeImage(slot, name, bytes) {
-    const at = module.ccall('varnopImageRoom', 'number', ['number', 'string', 'number'], [slot, name, bytes.length]);
-    if (bytes.length > 0) module.HEAPU8.set(bytes, at);
+    module.pageImages[slot] = bytes;
+    module.ccall('varnopPageImage', 'number', ['number', 'string', 'number'], [slot, name, bytes.length]);
   }
   const kSlots = 16;
   function forgetImages() {
@@ -689,10 +692,10 @@
     }
     showLegend();
     showProblems(report);
-    // The files first: a disk of a file system draws its map with them.
-    showFiles(report);
+    shown.files = new Map();
+    shown.listed = new Set();
     report.disks.forEach(showDisk);
-    for (const k of shown.files.keys()) document.querySelector(`section.disk[data-disk="${k}"]`)?.classList.add('fs-disk');
+    showFiles(report);
     showCutDisks(report);
     $('cut-section').hidden = false;
     $('compare-section').hidden = !has('varnopDiff');
@@ -704,17 +707,31 @@
   // The files of each disk's own file system (varnopFiles), a table a disk: name, type, size
   // and state, each file a download under the name d88get gives it, all of a disk's as one
   // zip, both made when first followed; a file chosen outlines its sectors on the disk's map.
+  // A disk's files are listed before its map is drawn (a disk of a file system draws its map
+  // with them) and before its cut is judged; every other disk's once the first map is on the
+  // screen, so that the first map does not wait for them.
   function showFiles(report) {
-    shown.files = new Map();
+    const view = shown;
+    const listRest = () => {
+      if (shown !== view) return;
+      for (const disk of report.disks) listFiles(disk.index);
+    };
+    requestAnimationFrame(() => setTimeout(listRest, 0));
+  }
+
+  // Lists the files of disk k, once: its table in disk order, its section marked.
+  function listFiles(k) {
+    if (shown.listed.has(k)) return;
+    shown.listed.add(k);
     if (!has('varnopFiles')) return;
-    for (const disk of report.disks) {
-      const run = call('varnopFiles', ['number', 'number'], [0, disk.index]);
-      if (run.status !== 0) continue;
-      const listing = JSON.parse(utf8.decode(run.out));
-      shown.files.set(disk.index, listing);
-      $('files').append(filesOfDisk(disk.index, listing));
-    }
-    $('files-section').hidden = shown.files.size === 0;
+    const run = call('varnopFiles', ['number', 'number'], [0, k]);
+    if (run.status !== 0) return;
+    const listing = JSON.parse(utf8.decode(run.out));
+    shown.files.set(k, listing);
+    const later = Array.from($('files').children).find((block) => Number(block.dataset.disk) > k);
+    $('files').insertBefore(filesOfDisk(k, listing), later || null);
+    $('files-section').hidden = false;
+    document.querySelector(`section.disk[data-disk="${k}"]`)?.classList.add('fs-disk');
   }
 
   function fileBytes(k, i) {
@@ -1094,7 +1111,8 @@
     if (!shown || shown.drawn.has(k)) return;
     shown.drawn.add(k);
     const disk = shown.report.disks[k];
-    const entry = shown.files && shown.files.has(k) ? 'varnopFileMap' : 'varnopMap';
+    listFiles(k);
+    const entry = shown.files.has(k) ? 'varnopFileMap' : 'varnopMap';
     const drawing = parseSvg(call(entry, ['number', 'number'], [0, k]).out);
     drawing.dataset.disk = k;
     // A grid, named, whose instructions say how to move in it.
@@ -1527,6 +1545,7 @@
 
   function showVerdict() {
     const k = shown.cutDisk;
+    listFiles(k);
     const account = cutAccount(k);
     shown.account = account;
     const unreadable = unreadableReason(k, account.files);

@@ -38,12 +38,12 @@ before(async () => {
     const said = [];
     const heard = (line) => { said.push(line); };
     const module = await createVarnop({ wasmBinary: bytes(wasm), print: heard, printErr: heard });
-    // Each image in the slot of its place in `order`.
+    // Each image in the slot of its place in `order`, held by the page as the page holds it.
+    module.pageImages = [];
     window.reorder = (order) => {
       for (const [slot, name] of order.entries()) {
-        const data = bytes(images[name]);
-        const at = module.ccall('varnopImageRoom', 'number', ['number', 'string', 'number'], [slot, name, data.length]);
-        module.HEAPU8.set(data, at);
+        module.pageImages[slot] = bytes(images[name]);
+        module.ccall('varnopPageImage', 'number', ['number', 'string', 'number'], [slot, name, module.pageImages[slot].length]);
       }
     };
     window.reorder(names);

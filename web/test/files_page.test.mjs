@@ -295,3 +295,48 @@ test('the Japanese page says its files section in Japanese but for the stored na
     await browser.close();
   }
 });
+
+// Disks of a file system among plain ones (disks 1 and 3 of files-among.d88), in both
+// browsers: each listed as d88ls lists it, in disk order, and its section marked; disk 3,
+// opened as soon as its section is there, draws its map with its files outlined.
+const browsers = [
+  ['chromium', () => chromium.launch({ executablePath: env('CHROMIUM'), headless: true }),
+    (page, file) => page.setInputFiles('input#image', file)],
+  ['firefox', () => puppeteer.launch({ browser: 'firefox', executablePath: env('FIREFOX'), headless: true }),
+    async (page, file) => (await page.$('input#image')).uploadFile(file)],
+];
+for (const [name, launch, choose] of browsers) {
+  test(`${name} lists the file systems of disks among plain ones in disk order`, async () => {
+    const image = join(env('FIXTURES'), 'files-among.d88');
+    const listings = [1, 3].map((k) => JSON.parse(spawnSync(env('D88LS'), ['--json', '--disk', String(k), image]).stdout.toString()));
+    const browser = await launch();
+    try {
+      const page = await browser.newPage();
+      const trouble = [];
+      page.on('pageerror', (e) => trouble.push(e.message));
+      await page.goto(pathToFileURL(env('PAGE')).href);
+      await page.evaluate(() => {
+        new MutationObserver((changes, observer) => {
+          const details = document.querySelector('section.disk[data-disk="3"] details');
+          if (!details) return;
+          observer.disconnect();
+          details.open = true;
+        }).observe(document.getElementById('disks'), { childList: true, subtree: true });
+      });
+      await choose(page, image);
+      const first = listings[1].files[0].path;
+      await page.waitForSelector(`section.disk[data-disk="3"] svg.disk-map g.file[data-file="${first}"]`);
+      await page.waitForSelector('#files div.files-disk[data-disk="1"]');
+      const blocks = await page.evaluate(() => Array.from(document.querySelectorAll('#files div.files-disk'), (block) => ({
+        disk: Number(block.dataset.disk),
+        files: Array.from(block.querySelectorAll('tr[data-file]'), (row) => row.dataset.file),
+      })));
+      assert.deepEqual(blocks, [1, 3].map((disk, i) => ({ disk, files: listings[i].files.map((f) => f.path) })));
+      const marked = await page.evaluate(() => Array.from(document.querySelectorAll('section.disk.fs-disk'), (s) => Number(s.dataset.disk)));
+      assert.deepEqual(marked, [1, 3]);
+      assert.deepEqual(trouble, []);
+    } finally {
+      await browser.close();
+    }
+  });
+}
