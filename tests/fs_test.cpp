@@ -572,4 +572,36 @@ TEST(Hostile, RandomChainsCostWhatTheDiskHolds) {
     EXPECT_LE(read.volume->sectorCount, 2 * 160 * 8);
 }
 
+// Every Hu-BASIC entry a subdirectory, in the root and in every sector of the data, each
+// naming a random cluster of random chains: each cluster is read as a directory's twice at
+// most, and the files stop at the most a volume holds.
+TEST(Hostile, SubdirectoriesEverywhereCostWhatTheDiskHolds) {
+    FsImage disk(FsKind::kHuBasic, "2D");
+    std::uint32_t state = 11;
+    auto random = [&state](int below) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % unsigned(below));
+    };
+    for (int c = 2; c < disk.clusters(); ++c) disk.setCode(c, 2 + random(disk.clusters() - 2));
+    auto fill = [&](unsigned char* e) {
+        e[0] = 0x80;
+        std::memcpy(e + 1, "DIRECTORY       ", 16);
+        e[0x11] = 0x20;
+        const int first = 2 + random(disk.clusters() - 2);
+        e[0x1E] = static_cast<unsigned char>(first);
+        e[0x1F] = 0;
+    };
+    for (int n = 0; n < 128; ++n) {
+        int lsn = 0, offset = 0;
+        fill(disk.nextEntry(lsn, offset));
+    }
+    for (int lsn = disk.clusterLsn(2); lsn < disk.clusterLsn(disk.clusters()); ++lsn) {
+        for (int offset = 0; offset < 256; offset += 32) fill(disk.sector(lsn) + offset);
+    }
+    const Read read(disk.image());
+    ASSERT_EQ(read.result, fs::ReadResult::kRead);
+    EXPECT_EQ(read.volume->fileCount, fs::kMaxFiles);
+    EXPECT_LE(read.volume->sectorCount, 2 * disk.clusters() * 16);
+}
+
 }  // namespace

@@ -1209,8 +1209,15 @@
     const k = Number(cell.closest('svg.disk-map').dataset.disk);
     const d = recordOf(k, Number(track), Number(cell.dataset.index));
     const held = heldBy(k, Number(track), d);
+    const mark = markWords(cell);
     return `${say('track')} ${track} · C ${d.c} H ${d.h} R ${d.r} N ${d.n} · ${kindWord(kind)} · ${say('status')} 0x${hex2(d.status)} · ` +
-      `${say('byteCount', d.size)} · ${say('atOffset')} ${d.offset + shown.shift}${held ? ` · ${held}` : ''}`;
+      `${say('byteCount', d.size)} · ${say('atOffset')} ${d.offset + shown.shift}${held ? ` · ${held}` : ''}${mark ? ` · ${mark}` : ''}`;
+  }
+  // What a comparison's mark on the cell says, in the legend's words: the one drawn, as the
+  // styles draw one (a conflict over what the merge takes over a difference).
+  function markWords(cell) {
+    const mark = ['conflict', 'repairs', 'differs'].find((kind) => cell.classList.contains(kind));
+    return mark ? say({ conflict: 'legendConflict', repairs: 'legendRepairs', differs: 'legendDiffers' }[mark]) : '';
   }
   function onCell(event) {
     const cell = event.target.closest('rect.sector');

@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  cellFacts, englishWords, env, japaneseCutLog, kJapaneseAllowed, openPage as openPageIn, varnopLines as varnopLinesIn,
+  assertOutlineSeen, cellFacts, englishWords, env, japaneseCutLog, kJapaneseAllowed, openPage as openPageIn, outlineLook, varnopLines as varnopLinesIn,
 } from './support.mjs';
 import { createRequire } from 'node:module';
 
@@ -883,7 +883,7 @@ const nativeProgram = (folder, name) => join(env('D88INFO'), '..', '..', folder,
 
 describe('other dumps of one disk', () => {
   test('compares, marks the map, merges as d88merge and cuts the merged image', async (t) => {
-    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 } });
+    const { page, trouble, context } = await openPage({ viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 });
     const dumps = ['dump1.d88', 'dump2.d88', 'dump3.d88'].map(fixture);
     if (!dumps.every((path) => existsSync(path))) {
       t.skip('no dumps of one disk among the fixtures');
@@ -936,6 +936,17 @@ describe('other dumps of one disk', () => {
     assert.ok(taken > 0 && taken === merge.repaired, `${taken} of ${merge.repaired}`);
     assert.equal(await page.locator('section.disk[data-disk="0"] rect.sector.repairs').count(), taken);
     assert.ok(await page.locator('rect.sector.differs').count() > 0);
+    // Drawn at one device pixel a CSS px, each mark is an outline one sees, also on the red
+    // of a CRC error (what the merge takes from another dump).
+    const blank = () => context.newPage();
+    const repairs = 'section.disk[data-disk="0"] rect.sector.repairs';
+    assert.equal(await page.getAttribute(repairs, 'data-kind'), 'data-crc-error');
+    assertOutlineSeen(await outlineLook(page, repairs, blank), 'the merge takes it from another dump');
+    assertOutlineSeen(await outlineLook(page, 'section.disk[data-disk="0"] rect.sector.differs:not(.repairs)', blank),
+      'differs in another dump');
+    const repaired = page.locator(repairs).first();
+    await repaired.hover();
+    assert.match(await page.textContent('#cell-info'), / · the merge takes it from another dump$/);
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('a#merge')]);
     assert.equal(download.suggestedFilename(), 'dump1-merged.d88');
     const saved = join(work, 'page-merged.d88');
@@ -1026,6 +1037,8 @@ describe('other dumps of one disk', () => {
     await page.waitForSelector('svg.disk-map rect.sector');
     await page.setInputFiles('input#compare', [other]);
     await page.waitForSelector('#merge-summary:not(:empty)');
+    // One other dump is enough for the merge to be offered.
+    assert.equal(await page.isVisible('a#merge'), true);
     const work = mkdtempSync(join(scratch, 'take-'));
     const d88merge = (args) => spawnSync(nativeProgram('merge', 'd88merge'), args, { cwd: work }).stdout.toString();
     assert.deepEqual(await page.$$eval('#merge-lines li', (ls) => ls.map((l) => l.textContent)),
@@ -1037,6 +1050,10 @@ describe('other dumps of one disk', () => {
     assert.equal(await cell.count(), 1);
     assert.equal(await cell.getAttribute('data-track'), '1');
     assert.equal(await cell.getAttribute('data-r'), '3');
+    // Named where it is pointed at, and seen at one device pixel a CSS px on a sound cell.
+    await cell.hover();
+    assert.match(await page.textContent('#cell-info'), /^track 1 · C 0 H 1 R 3 N 1 · .* · sound copies differ: choose which to take$/);
+    assertOutlineSeen(await outlineLook(page, 'section.disk[data-disk="0"] rect.sector.conflict', () => context.newPage()), 'a conflict');
     await cell.click();
     assert.equal(await page.isVisible('#take-box'), true);
     assert.deepEqual(await page.$$eval('select#take option', (os) => os.map((o) => o.textContent)),

@@ -97,3 +97,98 @@ export function englishWords({ allowed, names, exact }) {
 // The words of a Japanese page that are not English: names, codes and abbreviations.
 export const kJapaneseAllowed = ['varnop', 'D88', 'DAMAGED', 'JSON', 'zip', 'ID', 'CRC', 'FM', 'Shift_JIS', 'ASCII',
   'MiB', 'English', 'Enter', 'DRIVER', 'C', 'H', 'R', 'N', 'FDI', 'IMD', 'HFE'];
+
+// WCAG's contrast ratio of two colours given as CSS rgb() values.
+export function contrast(a, b) {
+  const luminance = (colour) => {
+    const [r, g, b_] = colour.match(/\d+(\.\d+)?/g).slice(0, 3).map((v) => {
+      const c = Number(v) / 255;
+      return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b_;
+  };
+  const [dark, light] = [luminance(a), luminance(b)].sort((x, y) => x - y);
+  return (light + 0.05) / (dark + 0.05);
+}
+
+// How the outline of the first map cell `selector` finds looks as drawn at the page's scale:
+// its stroke, the stroke's width in CSS px, its contrast with the cell's fill, and, from a
+// screenshot of the cell, each edge's thickest run across it of pixels of the stroke's colour
+// and the share of the edge's length they line (a dashed stroke lines part of it). For
+// playwright's pages and puppeteer's alike: `blankPage` opens a page of the same browser,
+// where the screenshot is decoded (the page's own policy loads no image from data).
+export async function outlineLook(page, selector, blankPage) {
+  const style = await page.$eval(selector, (r) => {
+    r.scrollIntoView({ block: 'center', inline: 'center' });
+    const s = getComputedStyle(r);
+    const box = r.getBoundingClientRect();
+    return { stroke: s.stroke, fill: s.fill, width: parseFloat(s.strokeWidth) * r.getScreenCTM().a,
+      box: { x: box.x + window.scrollX, y: box.y + window.scrollY, width: box.width, height: box.height },
+      scroll: { x: window.scrollX, y: window.scrollY } };
+  });
+  const margin = 4;
+  // Playwright's clip counts from the view's corner, puppeteer's from the document's.
+  const from = page.context ? style.scroll : { x: 0, y: 0 };
+  const clip = { x: Math.floor(style.box.x - from.x) - margin, y: Math.floor(style.box.y - from.y) - margin,
+    width: Math.ceil(style.box.width) + 2 * margin, height: Math.ceil(style.box.height) + 2 * margin };
+  const png = Buffer.from(await page.screenshot({ clip }));
+  const blank = await blankPage();
+  const edges = await blank.evaluate(async ({ base64, stroke, margin: m }) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${base64}`;
+    await image.decode();
+    const canvas = document.createElement('canvas');
+    [canvas.width, canvas.height] = [image.width, image.height];
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const { data, width, height } = context.getImageData(0, 0, canvas.width, canvas.height);
+    const [r, g, b] = stroke.match(/\d+/g).map(Number);
+    const isStroke = (x, y) => {
+      const i = (y * width + x) * 4;
+      return Math.hypot(data[i] - r, data[i + 1] - g, data[i + 2] - b) < 80;
+    };
+    // Along each edge (its corners left out), across a band from `m` outside it to `m` inside.
+    const edge = (length, at) => {
+      let lined = 0;
+      let thickest = 0;
+      for (let s = m + 2; s < length - m - 2; ++s) {
+        let across = 0;
+        for (let t = 0; t < 2 * m; ++t) if (at(s, t)) across += 1;
+        if (across > 0) lined += 1;
+        thickest = Math.max(thickest, across);
+      }
+      return { thickest, lined: lined / (length - 2 * m - 4) };
+    };
+    return {
+      top: edge(width, (s, t) => isStroke(s, t)),
+      bottom: edge(width, (s, t) => isStroke(s, height - 1 - t)),
+      left: edge(height, (s, t) => isStroke(t, s)),
+      right: edge(height, (s, t) => isStroke(width - 1 - t, s)),
+    };
+  }, { base64: png.toString('base64'), stroke: style.stroke, margin });
+  await blank.close();
+  return { stroke: style.stroke, fill: style.fill, width: style.width, contrast: contrast(style.stroke, style.fill), edges };
+}
+
+// Whether `look` (outlineLook's) is an outline one sees at the scale it was drawn at: at least
+// 2 CSS px wide, at least 3:1 against the cell's fill, and on every edge at least 2 px of its
+// colour across, lining at least half of the edge.
+export function assertOutlineSeen(look, what) {
+  assert.ok(look.width >= 2, `${what}: ${look.width} px wide`);
+  assert.ok(look.contrast >= 3, `${what}: ${look.stroke} on ${look.fill} is ${look.contrast.toFixed(2)}:1`);
+  for (const [side, seen] of Object.entries(look.edges)) {
+    assert.ok(seen.thickest >= 2 && seen.lined >= 0.5, `${what}: ${side} edge ${JSON.stringify(seen)}`);
+  }
+}
+
+// The page opened fresh in `browser` (puppeteer's) at `viewport`, with every page error and
+// console error noted in `trouble`.
+export async function openPuppeteerPage(browser, viewport) {
+  const page = await browser.newPage();
+  const trouble = [];
+  page.on('pageerror', (e) => trouble.push(e.message));
+  page.on('console', (m) => { if (m.type() === 'error') trouble.push(m.text()); });
+  await page.setViewport(viewport);
+  await page.goto(pageUrl());
+  return { page, trouble };
+}
