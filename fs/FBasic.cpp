@@ -105,33 +105,23 @@ bool soundEntry(const Layout& l, const unsigned char* e) {
 }  // namespace
 
 Candidate fitFBasic(const SectorIndex& index) {
-    Candidate fit;
-    fit.system = System::kFBasic;
-    if (!fits(index.geometry())) {
-        fit.reason = "the geometry is not 2D";
-        return fit;
-    }
-    fit.variant = "2D";
+    if (!fits(index.geometry())) return fitOf(System::kFBasic, "", 0, "the geometry is not 2D");
     Layout& l = layout;
     readLayout(index, l);
     if (l.id[0] != 'S') {
-        fit.score = 10;
-        fit.reason = "its ID sector does not begin with S";
-        return fit;
+        return fitOf(System::kFBasic, "2D", 10, "its ID sector does not begin with S");
     }
     if (l.table[1] != 0xFF || l.table[2] != 0xFF || l.table[3] != 0xFF || l.table[4] != 0xFF ||
         (l.table[0] != 0x00 && l.table[0] != 0xE5)) {
-        fit.score = 20;
-        fit.reason = "its table does not begin with 00 or E5, then FF FF FF FF";
-        return fit;
+        return fitOf(System::kFBasic, "2D", 20,
+                     "its table does not begin with 00 or E5, then FF FF FF FF");
     }
     const int tableSound =
         soundLinks(0, kClusters, [&](int c) { return linkOf(l.table[kTableFirstEntry + c]); });
     int used = 0, sound = 0;
     countEntries(l.directory, kDirectorySectors * 256 / kEntrySize, kEntrySize, useOf,
                  [&](const unsigned char* e) { return soundEntry(l, e); }, used, sound);
-    fit.score = fitScore(tableSound, kClusters, sound, used);
-    return fit;
+    return fitOf(System::kFBasic, "2D", fitScore(tableSound, kClusters, sound, used));
 }
 
 void readFBasic(const SectorIndex& index, const Candidate&, Volume& volume) {

@@ -259,15 +259,9 @@ void readEntries(VolumeBuilder& b, const unsigned char* bytes, int count,
 }  // namespace
 
 Candidate fitFat12(const SectorIndex& index) {
-    Candidate fit;
-    fit.system = System::kFat12;
     Layout& l = layout;
     const char* why = readLayout(index, l);
-    if (*why != '\0') {
-        fit.reason = why;
-        return fit;
-    }
-    fit.variant = l.variant;
+    if (*why != '\0') return fitOf(System::kFat12, "", 0, why);
     const int tableSound = soundLinks(2, l.clusters, [&](int n) {
         bool agree = true;
         return linkOf(l, majorityEntry(l, n, agree));
@@ -275,8 +269,7 @@ Candidate fitFat12(const SectorIndex& index) {
     int used = 0, sound = 0;
     countEntries(l.root, l.rootEntries, kEntrySize, useOf,
                  [&](const unsigned char* e) { return soundEntry(l, e); }, used, sound);
-    fit.score = fitScore(tableSound, l.clusters, sound, used);
-    return fit;
+    return fitOf(System::kFat12, l.variant, fitScore(tableSound, l.clusters, sound, used));
 }
 
 void readFat12(const SectorIndex& index, const Candidate&, Volume& volume) {

@@ -182,25 +182,17 @@ void readEntries(VolumeBuilder& b, const unsigned char* bytes, int count, int pa
 }  // namespace
 
 Candidate fitHuBasic(const SectorIndex& index) {
-    Candidate fit;
-    fit.system = System::kHuBasic;
-    if (!readLayout(index, layout)) {
-        fit.reason = "the geometry is none of its variants";
-        return fit;
-    }
+    if (!readLayout(index, layout)) return fitOf(System::kHuBasic, "", 0, kNoVariantFits);
     const Layout& l = layout;
-    fit.variant = l.variant->name;
     if (codeOf(l, 0) != 0x01) {
-        fit.score = 10;
-        fit.reason = "its table does not begin with 01";
-        return fit;
+        return fitOf(System::kHuBasic, l.variant->name, 10, "its table does not begin with 01");
     }
     const int tableSound = soundLinks(0, l.variant->clusters, [&](int c) { return linkOf(l, c); });
     int used = 0, sound = 0;
     countEntries(l.directory, 16 * 256 / kEntrySize, kEntrySize, useOf,
                  [&](const unsigned char* e) { return soundEntry(l, e); }, used, sound);
-    fit.score = fitScore(tableSound, l.variant->clusters, sound, used);
-    return fit;
+    return fitOf(System::kHuBasic, l.variant->name,
+                 fitScore(tableSound, l.variant->clusters, sound, used));
 }
 
 void readHuBasic(const SectorIndex& index, const Candidate&, Volume& volume) {

@@ -61,6 +61,17 @@ void countEntries(const unsigned char* bytes, int count, int entrySize, UseOf us
     }
 }
 
+// A layout's fit: `score` of 100, and the first of its own tests it failed ("" for none).
+inline Candidate fitOf(System system, const char* variant, int score, const char* reason = "") {
+    Candidate fit;
+    fit.system = system;
+    fit.variant = variant;
+    fit.score = score;
+    fit.reason = reason;
+    return fit;
+}
+constexpr char kNoVariantFits[] = "the geometry is none of its variants";
+
 // The score of a layout whose own tests the disk passed: 40, and 30 each for the shares of
 // table entries and of directory entries that are sound (all of none counting as sound).
 int fitScore(int tableSound, int tableEntries, int directorySound, int directoryEntries);

@@ -142,27 +142,19 @@ bool soundEntry(const Layout& l, const unsigned char* e) {
 }  // namespace
 
 Candidate fitN88Basic(const SectorIndex& index) {
-    Candidate fit;
-    fit.system = System::kN88Basic;
-    if (!readLayout(index, layout)) {
-        fit.reason = "the geometry is none of its variants";
-        return fit;
-    }
+    if (!readLayout(index, layout)) return fitOf(System::kN88Basic, "", 0, kNoVariantFits);
     const Layout& l = layout;
-    fit.variant = l.variant->name;
     for (int k = 0; k < l.variant->reservedCount; ++k) {
         if (l.table[l.variant->reserved[k]] != kCodeReserved) {
-            fit.score = 10;
-            fit.reason = "its reserved clusters are not marked reserved";
-            return fit;
+            return fitOf(System::kN88Basic, l.variant->name, 10,
+                         "its reserved clusters are not marked reserved");
         }
     }
     const int tableSound = soundLinks(0, l.clusters, [&](int c) { return linkOf(l, l.table[c]); });
     int used = 0, sound = 0;
     countEntries(l.directory, l.variant->directorySectors * 256 / kEntrySize, kEntrySize, useOf,
                  [&](const unsigned char* e) { return soundEntry(l, e); }, used, sound);
-    fit.score = fitScore(tableSound, l.clusters, sound, used);
-    return fit;
+    return fitOf(System::kN88Basic, l.variant->name, fitScore(tableSound, l.clusters, sound, used));
 }
 
 void readN88Basic(const SectorIndex& index, const Candidate&, Volume& volume) {
