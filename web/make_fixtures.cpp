@@ -7,7 +7,7 @@
 // disk with three dumps of it damaged in different places, two dumps that differ in every
 // way a comparison tells, a blank disk and a mostly written one, a header alone, 65 disks, a
 // disk of each file system, sectors out of order, with a file of a marked sector on the
-// N88-BASIC one, and two of them among plain disks.
+// N88-BASIC one, two of them among plain disks, and one whose file's chain breaks.
 #include <algorithm>
 #include <cstdio>
 #include <iterator>

@@ -340,3 +340,34 @@ for (const [name, launch, choose] of browsers) {
     }
   });
 }
+
+// The verdict of each disk of files-among.d88 as the cut is moved to it: a disk of a file
+// system says which and shows no list of the fifteen files, a plain disk keeps that list.
+test('chromium says, of each disk the cut takes, whether it holds a file system', async () => {
+  const image = join(env('FIXTURES'), 'files-among.d88');
+  const browser = await chromium.launch({ executablePath: env('CHROMIUM'), headless: true });
+  try {
+    const page = await browser.newPage();
+    const trouble = [];
+    page.on('pageerror', (e) => trouble.push(e.message));
+    await page.goto(pathToFileURL(env('PAGE')).href);
+    await page.setInputFiles('input#image', image);
+    await page.waitForSelector('#verdict [data-file]');
+    const holds = { 1: ['N88-BASIC 2D', 3], 3: ['Hu-BASIC 2D', 3] };
+    for (const k of [3, 0, 1, 2]) {
+      await page.selectOption('select#cut-disk', String(k));
+      const state = await page.getAttribute('#verdict-summary', 'data-state');
+      if (holds[k]) {
+        assert.equal(state, 'file-system', `disk ${k}`);
+        assert.equal(await page.textContent('#verdict-summary'), 'This disk holds none of the fifteen files: it holds a file ' +
+          `system of its own, ${holds[k][0]}, with ${holds[k][1]} files (see “Files on the disk”).`);
+      } else {
+        assert.notEqual(state, 'file-system', `disk ${k}`);
+      }
+      assert.equal(await page.isVisible('#verdict'), !holds[k], `disk ${k}`);
+    }
+    assert.deepEqual(trouble, []);
+  } finally {
+    await browser.close();
+  }
+});
