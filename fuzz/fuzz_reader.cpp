@@ -201,7 +201,12 @@ public:
         check(hit.fileOffset + pattern_.size <= diskEnd);
         unsigned char bytes[d88::kMaxSearchPattern];
         check(image_.readFileBytes(hit.fileOffset, bytes, pattern_.size) == pattern_.size);
-        check(std::memcmp(bytes, pattern_.bytes, std::size_t(pattern_.size)) == 0);
+        for (int i = 0; i < pattern_.size; ++i) {
+            const unsigned char b = pattern_.bytes[i];
+            const bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+            check(bytes[i] == b || (pattern_.letters == d88::LetterCase::kAsciiEither && letter &&
+                                    bytes[i] == (b ^ 0x20)));
+        }
     }
     std::int64_t hits = 0;
 
@@ -210,7 +215,8 @@ private:
     const d88::SearchPattern& pattern_;
 };
 
-// Searches every disk the analysis shows for `wanted`, one to three bytes of the input.
+// Searches every disk the analysis shows for `wanted`, one to three bytes of the input, with
+// its bytes exact and then its letters in either case: every exact hit is one of the others.
 void searchAll(D88Image& image, const Buffer& wanted) {
     static d88::SectorSearch search;
     static d88::SearchPattern pattern;
@@ -219,10 +225,16 @@ void searchAll(D88Image& image, const Buffer& wanted) {
     static d88::FileReport file;
     d88::analyzeFile(image, file);
     for (int k = 0; k < file.diskCount; ++k) {
-        CheckedHits hits(image, pattern);
-        const d88::DiskSearch searched = search.searchDisk(image, k, pattern, hits);
-        check(searched.selected && searched.readError == 0);
-        check(searched.hits == hits.hits);
+        std::int64_t exactHits = 0;
+        for (const d88::LetterCase letters : {d88::LetterCase::kExact, d88::LetterCase::kAsciiEither}) {
+            pattern.letters = letters;
+            CheckedHits hits(image, pattern);
+            const d88::DiskSearch searched = search.searchDisk(image, k, pattern, hits);
+            check(searched.selected && searched.readError == 0);
+            check(searched.hits == hits.hits);
+            if (letters == d88::LetterCase::kExact) exactHits = searched.hits;
+            check(searched.hits >= exactHits);
+        }
     }
 }
 

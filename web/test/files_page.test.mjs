@@ -12,7 +12,7 @@ import { join } from 'node:path';
 import { after, test } from 'node:test';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { pathToFileURL } from 'node:url';
-import { env } from './support.mjs';
+import { brokenTexts, env } from './support.mjs';
 
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
@@ -290,11 +290,7 @@ test('the Japanese page says its files section in Japanese but for the stored na
       await page.screenshot({ path: join(env('SHOTS'), `page-files-ja-${name.replace(/\.d88$/, '')}.png`) });
       // On a phone, beside the longer Japanese words, no file's name or size broken.
       await page.setViewportSize({ width: 390, height: 844 });
-      assert.deepEqual(await page.$$eval('#files tr[data-file] td:is(:nth-child(1), :nth-child(3))', (cells) => cells.filter((cell) => {
-        const range = document.createRange();
-        range.selectNodeContents(cell);
-        return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size > 1;
-      }).map((cell) => cell.textContent)), []);
+      assert.deepEqual(await page.$$eval('#files tr[data-file] td:is(:nth-child(1), :nth-child(3))', brokenTexts), []);
       await page.screenshot({ path: join(env('SHOTS'), `page-files-ja-390-${name.replace(/\.d88$/, '')}.png`) });
       await page.close();
     }

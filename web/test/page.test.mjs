@@ -10,7 +10,7 @@ import { tmpdir } from 'node:os';
 import { basename, dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import {
-  assertOutlineSeen, cellFacts, englishWords, env, japaneseCutLog, kJapaneseAllowed, openPage as openPageIn, outlineLook, varnopLines as varnopLinesIn,
+  assertOutlineSeen, brokenTexts, cellFacts, englishWords, env, japaneseCutLog, kJapaneseAllowed, openPage as openPageIn, outlineLook, varnopLines as varnopLinesIn,
 } from './support.mjs';
 import { createRequire } from 'node:module';
 
@@ -572,11 +572,7 @@ describe('the words', () => {
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-1280.png') });
     await page.setViewportSize({ width: 390, height: 844 });
     // No file's name broken beside its longer Japanese words.
-    assert.deepEqual(await page.$$eval('#verdict button.file-at', (bs) => bs.filter((b) => {
-      const range = document.createRange();
-      range.selectNodeContents(b);
-      return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size > 1;
-    }).map((b) => b.textContent)), []);
+    assert.deepEqual(await page.$$eval('#verdict button.file-at', brokenTexts), []);
     await page.screenshot({ path: join(env('SHOTS'), 'page-ja-390.png') });
     assert.deepEqual(trouble, []);
     await context.close();
@@ -688,11 +684,7 @@ describe('a phone, a keyboard and big files', () => {
     // The cut's table breaks no word: a file's name and its length stand on one line each.
     await page.click('button#cut');
     await page.waitForSelector('a#download-zip:not([hidden])');
-    const broken = await page.$$eval('#cut-files th, #cut-files td:nth-child(-n+2)', (cells) => cells.filter((cell) => {
-      const range = document.createRange();
-      range.selectNodeContents(cell);
-      return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size > 1;
-    }).map((cell) => cell.textContent));
+    const broken = await page.$$eval('#cut-files th, #cut-files td:nth-child(-n+2)', brokenTexts);
     assert.deepEqual(broken, []);
     assert.ok(await page.$eval('#cut-files', (t) => t.getBoundingClientRect().right <= 390.5), 'the table fits');
     await page.locator('#cut-files').scrollIntoViewIfNeeded();

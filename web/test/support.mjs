@@ -192,3 +192,13 @@ export async function openPuppeteerPage(browser, viewport) {
   await page.goto(pageUrl());
   return { page, trouble };
 }
+
+// The texts of those of `elements` that are broken across lines: a word wrapped inside it.
+// Runs in the page: pass it to $$eval.
+export function brokenTexts(elements) {
+  return elements.filter((element) => {
+    const range = document.createRange();
+    range.selectNodeContents(element);
+    return new Set(Array.from(range.getClientRects(), (r) => Math.round(r.top))).size > 1;
+  }).map((element) => element.textContent);
+}
