@@ -576,22 +576,53 @@ TEST(D88infoMap, OutlinesTheFilesOfTheDisksFileSystem) {
         for (int lsn : disk.lsnsOf(k)) expected.insert(cellOf(lsn));
         EXPECT_EQ(outlined[std::size_t(k)], expected) << k;
     }
-    auto rolesOf = [](const std::string& map) {
-        std::vector<std::string> roles;
+    // Each area and file outline as "role" or "file", by its name, in document order.
+    auto outlinesOf = [](const Disk& first, const Disk* second) {
+        const Bytes image = second != nullptr ? d88test::buildImage({first, *second})
+                                              : d88test::buildImage(first);
+        const std::string map = runBoth(image).map.out;
+        std::vector<std::string> outlines;
         for (const auto& area : elements(map, "<g class=\"system-area\"")) {
-            roles.push_back(area.at("data-role"));
+            outlines.push_back("area " + area.at("data-role"));
         }
-        return roles;
+        for (const auto& file : elements(map, "<g class=\"file\"")) {
+            outlines.push_back("file " + file.at("data-file"));
+        }
+        return outlines;
     };
-    EXPECT_EQ(rolesOf(svg), (std::vector<std::string>{"directory", "id", "table"}));
+    EXPECT_EQ(outlinesOf(built, nullptr),
+              (std::vector<std::string>{"area directory", "area id", "area table",
+                                        "file HELLO.BAS", "file GAME"}));
 
-    // After a larger disk, whose directory starts where this disk's sectors end, this disk
-    // shows its own areas and nothing of the larger one's.
-    const Disk larger = d88test::FsImage(d88test::FsKind::kN88Basic, "2DD").disk();
-    std::vector<std::string> expected = rolesOf(runBoth(d88test::buildImage(larger)).map.out);
-    ASSERT_FALSE(expected.empty());
-    for (const char* role : {"directory", "id", "table"}) expected.push_back(role);
-    EXPECT_EQ(rolesOf(runBoth(d88test::buildImage({larger, built})).map.out), expected);
+    // A disk after another shows its own outlines and nothing of the one before: not the
+    // areas or files of a larger disk (whose directory starts where this disk's sectors
+    // end), nor of one with more files, nor is it taken for no file system's after a disk
+    // of more tracks, one of them holding more records than a file system's track.
+    d88test::FsImage oneFile(d88test::FsKind::kN88Basic, "2D");
+    oneFile.add(d88test::FsFile{"ONE", "", Bytes(700, 'z')});
+    const Disk crowded = d88test::standardDisk(81, 65, 0, 0);
+    struct Case {
+        const char* what;
+        Disk first;
+        Disk second;
+    };
+    const Case cases[] = {
+        {"after a larger disk", d88test::FsImage(d88test::FsKind::kN88Basic, "2DD").disk(), built},
+        {"after a disk of more files", built, oneFile.disk()},
+        {"after a disk of more tracks", crowded, built},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> expected = outlinesOf(c.first, nullptr);
+        const std::vector<std::string> second = outlinesOf(c.second, nullptr);
+        ASSERT_FALSE(second.empty());
+        std::vector<std::string> both = outlinesOf(c.first, &c.second);
+        // Compared whatever their order: the first disk's outlines and the second's.
+        for (const std::string& o : second) expected.push_back(o);
+        std::sort(expected.begin(), expected.end());
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(both, expected);
+    }
 }
 
 TEST(D88infoMap, ATracksTitleWordsEachRepeatedProblemByItsOwnValues) {
