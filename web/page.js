@@ -1757,7 +1757,7 @@
     if (box.hidden) return;
     const choice = $('take');
     const names = [shown.fileName, ...shown.others.map((o) => o.fileName)];
-    choice.replaceChildren(el('option', say('takeVote')), ...names.map((name, i) => el('option', `${i + 1}: ${name}`)));
+    choice.replaceChildren(el('option', undefined, 'takeVote'), ...names.map((name, i) => el('option', `${i + 1}: ${name}`)));
     choice.options[0].value = '';
     names.forEach((_, i) => { choice.options[i + 1].value = String(i + 1); });
     choice.value = String(shown.takes.get(sector) || '');

@@ -1055,6 +1055,10 @@ describe('other dumps of one disk', () => {
     const asked = d88merge(['--take', '0:1:0,1,3,1=2', '-o', 'taken.d88', clean, other]).split('\n').filter((l) => l);
     assert.deepEqual(await page.$$eval('#merge-lines li', (ls) => ls.map((l) => l.textContent)), asked.slice(0, -1));
     assert.equal(await page.textContent('#merge-summary'), asked[asked.length - 1]);
+    await page.selectOption('select#lang', 'ja');
+    assert.deepEqual(await page.$$eval('#merge-lines li', (ls) => ls.map((l) => l.textContent)),
+      ['0:1:0,1,3,1 選択: 選んだとおり入力 2 のコピー']);
+    await page.selectOption('select#lang', 'en');
     const [download] = await Promise.all([page.waitForEvent('download'), page.click('a#merge')]);
     const saved = join(work, 'page-taken.d88');
     await download.saveAs(saved);
