@@ -88,8 +88,8 @@ TEST(ByteSources, AMemorySourceDeliversOnlyWhatItHolds) {
         int count;
         int got;
     };
-    const Case cases[] = {{0, 4, 4}, {6, 4, 4}, {7, 4, 3}, {9, 1, 1}, {10, 1, 0}, {-1, 4, 0},
-                          {3, 0, 0}};
+    const Case cases[] = {{0, 4, 4}, {6, 4, 4}, {7, 4, 3}, {9, 1, 1}, {10, 1, 0}, {12, 4, 0},
+                          {-1, 4, 0}, {3, 0, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.offset);
         unsigned char dest[4] = {0xEE, 0xEE, 0xEE, 0xEE};

@@ -576,11 +576,53 @@ TEST(D88infoMap, OutlinesTheFilesOfTheDisksFileSystem) {
         for (int lsn : disk.lsnsOf(k)) expected.insert(cellOf(lsn));
         EXPECT_EQ(outlined[std::size_t(k)], expected) << k;
     }
-    std::vector<std::string> roles;
-    for (const auto& area : elements(svg, "<g class=\"system-area\"")) {
-        roles.push_back(area.at("data-role"));
+    // Each area and file outline as "role" or "file", by its name, in document order.
+    auto outlinesOf = [](const Disk& first, const Disk* second) {
+        const Bytes image = second != nullptr ? d88test::buildImage({first, *second})
+                                              : d88test::buildImage(first);
+        const std::string map = runBoth(image).map.out;
+        std::vector<std::string> outlines;
+        for (const auto& area : elements(map, "<g class=\"system-area\"")) {
+            outlines.push_back("area " + area.at("data-role"));
+        }
+        for (const auto& file : elements(map, "<g class=\"file\"")) {
+            outlines.push_back("file " + file.at("data-file"));
+        }
+        return outlines;
+    };
+    EXPECT_EQ(outlinesOf(built, nullptr),
+              (std::vector<std::string>{"area directory", "area id", "area table",
+                                        "file HELLO.BAS", "file GAME"}));
+
+    // A disk after another shows its own outlines and nothing of the one before: not the
+    // areas or files of a larger disk (whose directory starts where this disk's sectors
+    // end), nor of one with more files, nor is it taken for no file system's after a disk
+    // of more tracks, one of them holding more records than a file system's track.
+    d88test::FsImage oneFile(d88test::FsKind::kN88Basic, "2D");
+    oneFile.add(d88test::FsFile{"ONE", "", Bytes(700, 'z')});
+    const Disk crowded = d88test::standardDisk(81, 65, 0, 0);
+    struct Case {
+        const char* what;
+        Disk first;
+        Disk second;
+    };
+    const Case cases[] = {
+        {"after a larger disk", d88test::FsImage(d88test::FsKind::kN88Basic, "2DD").disk(), built},
+        {"after a disk of more files", built, oneFile.disk()},
+        {"after a disk of more tracks", crowded, built},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> expected = outlinesOf(c.first, nullptr);
+        const std::vector<std::string> second = outlinesOf(c.second, nullptr);
+        ASSERT_FALSE(second.empty());
+        std::vector<std::string> both = outlinesOf(c.first, &c.second);
+        // Compared whatever their order: the first disk's outlines and the second's.
+        for (const std::string& o : second) expected.push_back(o);
+        std::sort(expected.begin(), expected.end());
+        std::sort(both.begin(), both.end());
+        EXPECT_EQ(both, expected);
     }
-    EXPECT_EQ(roles, (std::vector<std::string>{"directory", "id", "table"}));
 }
 
 TEST(D88infoMap, ATracksTitleWordsEachRepeatedProblemByItsOwnValues) {

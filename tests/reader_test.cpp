@@ -683,6 +683,12 @@ TEST(ReaderRun, AccountsForEverySectorItReadsAndWhereAndWhyItStopped) {
     cases.push_back({"the file ends inside a sector's data, listed", straight,
                      d88::kDiskHeaderSize + kTrackSpan + 2 * kRecordSpan + 100, 7,
                      d88::RunStop::kFileEnd, {1, 0, 1, 3}});
+    // The disk ends where that sector's data ends: the file, not the disk, cuts it short.
+    Disk endsAtItsData = d88test::standardDisk(2, 4, 1, 0, 0);
+    endsAtItsData.diskSize = d88::kDiskHeaderSize + kTrackSpan + 3 * kRecordSpan;
+    cases.push_back({"the file ends inside the data of the disk's last sector, listed",
+                     endsAtItsData, d88::kDiskHeaderSize + kTrackSpan + 2 * kRecordSpan + 100, 7,
+                     d88::RunStop::kFileEnd, {1, 0, 1, 3}});
     Disk diskEnds = d88test::standardDisk(2, 4, 1, 0, 0);
     diskEnds.diskSize = d88::kDiskHeaderSize + kTrackSpan + kRecordSpan + 8;
     diskEnds.trailingBytes = Bytes(4096, 0x11);

@@ -1,8 +1,8 @@
 // The page's files of a disk's own file system, in chromium and firefox-esr: a builder disk of
-// each kind lists every file as d88ls does, a file's download holds d88get's bytes under
-// d88get's name, the verdict says which file system the disk holds, a damaged file's row says
-// the bytes d88get warns of and its cells are marked on the map, and the Japanese page says
-// all of it in Japanese.
+// each kind lists every file as d88ls does, a file's download (and the zip of them all) holds
+// d88get's bytes under d88get's name, the verdict says which file system the disk holds, a
+// damaged file's row says the bytes d88get warns of and its cells are marked on the map, and
+// the Japanese page says all of it in Japanese.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
@@ -17,6 +17,7 @@ import { brokenTexts, env } from './support.mjs';
 const require = createRequire(import.meta.url);
 const { chromium } = require('playwright-core');
 const puppeteer = require('puppeteer-core');
+const { unzipSync } = require('../vendor/fflate/fflate.js');
 
 // Each builder disk, and the file system the page says it holds.
 const disks = [
@@ -98,7 +99,7 @@ test('chromium lists each disk\'s files, downloads them as d88get writes them, a
     let damagedSeen = 0;
     for (const [name, system] of disks) {
       // A page of its own for each disk: chromium holds back a tab's downloads after its tenth
-      // in a row, and each disk downloads three.
+      // in a row, and each disk downloads four.
       const page = await context.newPage();
       page.on('pageerror', (e) => trouble.push(e.message));
       await page.goto(pathToFileURL(env('PAGE')).href);
@@ -120,6 +121,15 @@ test('chromium lists each disk\'s files, downloads them as d88get writes them, a
         assert.equal(download.suggestedFilename(), f.hostPath.split('/').pop());
         assert.ok(readFileSync(saved).equals(bytesOf(f.hostPath)), `${name}: ${f.path}`);
       }
+      // All of them as one zip: d88get's paths and bytes.
+      const [zip] = await Promise.all([page.waitForEvent('download'), page.click('#files a.files-zip')]);
+      assert.equal(zip.suggestedFilename(), `${name.replace(/\.d88$/, '')}-disk0-files.zip`);
+      const zipped = join(scratch, `${name}-zip`);
+      await zip.saveAs(zipped);
+      const entries = unzipSync(readFileSync(zipped));
+      const stored = listing.files.filter((f) => f.type !== 'directory');
+      assert.deepEqual(Object.keys(entries).sort(), stored.map((f) => f.hostPath).sort(), name);
+      for (const f of stored) assert.ok(Buffer.from(entries[f.hostPath]).equals(bytesOf(f.hostPath)), `${name}: ${f.path} in the zip`);
       // A damaged file's row says the bytes d88get warns of, a partial one's those found of
       // a chain d88get says breaks; a whole file's says whole.
       for (const f of listing.files) {

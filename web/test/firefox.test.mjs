@@ -1,7 +1,8 @@
 // The page in Debian's firefox-esr, headless, driven through WebDriver BiDi (puppeteer-core),
 // opened from file://: the damaged fixture's map has exactly d88info's records, the verdict
 // says which files it holds and which hold filler bytes alone, the cut's result takes the
-// focus, a screenshot is kept, and the Japanese page words the cut's log in Japanese.
+// focus, a screenshot is kept, and the Japanese page words the cut's log, the comparison's
+// lines and the merge's in Japanese.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
