@@ -834,7 +834,13 @@
       sample.setAttribute('width', '28');
       sample.setAttribute('height', '14');
       sample.setAttribute('aria-hidden', 'true');
-      for (const [x, spoiledMark] of [[0, false], [15, true]]) sample.append(damageMark({ x, y: 0, width: 13, height: 14 }, spoiledMark));
+      // Over a sound cell's colour, as on the map, whatever the page's own colours.
+      for (const [x, spoiledMark] of [[0, false], [15, true]]) {
+        const box = { x, y: 0, width: 13, height: 14 };
+        const cell = boxRect(box);
+        cell.setAttribute('fill', '#5cb85c');
+        sample.append(cell, damageMark(box, spoiledMark));
+      }
       key.append(sample, ' ', speak(el('span'), () => say('damageKey')));
       block.append(key);
     }
@@ -842,10 +848,14 @@
     return block;
   }
 
+  function boxRect(box) {
+    const rect = document.createElementNS(kSvg, 'rect');
+    for (const name of ['x', 'y', 'width', 'height']) rect.setAttribute(name, String(box[name]));
+    return rect;
+  }
   // A hatched mark over a map's cell of a damaged file, darker where its bytes are spoiled.
   function damageMark(box, spoiledBytes) {
-    const mark = document.createElementNS(kSvg, 'rect');
-    for (const name of ['x', 'y', 'width', 'height']) mark.setAttribute(name, String(box[name]));
+    const mark = boxRect(box);
     mark.setAttribute('class', spoiledBytes ? 'damage-mark spoiled' : 'damage-mark');
     mark.setAttribute('fill', 'url(#damage-hatch)');
     return mark;
