@@ -19,6 +19,7 @@
 #include "d88/D88Image.h"
 #include "d88/Analysis.h"
 #include "d88/D88Image.h"
+#include "d88/Layout.h"
 #include "inspect/MapReport.h"
 #include "output/Output.h"
 #include "testing/FileSystemImages.h"
@@ -655,6 +656,38 @@ TEST(D88infoMap, ATracksTitleWordsEachRepeatedProblemByItsOwnValues) {
               "data-crc-error: sector 1: status 0xB1, data CRC error\n"
               "data-crc-error: sector 1: status 0xB0, data CRC error\n"
               "size-mismatch: sector 2: data size 300, but size code 1 means 256 bytes");
+}
+
+// A disk's track titles are its own after another disk's: none says a problem of the disk
+// before that named the same track.
+TEST(D88infoMap, ATracksTitleSaysOnlyItsOwnDisksProblems) {
+    auto titlesOf = [](const std::vector<Disk>& disks) {
+        const std::string svg = runBoth(d88test::buildImage(disks)).map.out;
+        std::vector<std::string> titles;
+        for (std::size_t at = svg.find("<title>"); at != std::string::npos;
+             at = svg.find("<title>", at + 1)) {
+            const std::size_t start = at + sizeof "<title>" - 1;
+            titles.push_back(svg.substr(start, svg.find("</title>", start) - start));
+        }
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    };
+    // Track 5 of the first starts at the second record of its track 4: the disk's problem
+    // names both tracks. The second's track 4 has a problem of its own.
+    const Disk clean = d88test::standardDisk(8, 16, 1, 0);
+    const Bytes cleanImage = d88test::buildImage(clean);
+    const std::size_t entry4 = std::size_t(d88::kTrackTableOffset + 4 * 4);
+    Disk crossed = clean;
+    crossed.trackEntryOverrides[5] =
+        std::int32_t(cleanImage[entry4] | cleanImage[entry4 + 1] << 8 |
+                     cleanImage[entry4 + 2] << 16) + d88::kSectorRecordSize + 256;
+    Disk marked = clean;
+    marked.tracks[4].sectors[0].status = 0xB0;
+    std::vector<std::string> expected = titlesOf({crossed});
+    ASSERT_FALSE(expected.empty());
+    for (const std::string& title : titlesOf({marked})) expected.push_back(title);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(titlesOf({crossed, marked}), expected);
 }
 
 TEST(D88infoMap, IsAsciiXmlWithTheImagesTextEscaped) {
