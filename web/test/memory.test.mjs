@@ -16,9 +16,10 @@ const { chromium } = require('playwright-core');
 
 const kLargeBytes = 500 << 20;
 
-// The sample disk followed by zero bytes up to 500 MiB: a file the page reads whole, shows
-// (a disk and a problem for the bytes after it) and hands to the module, whose memory grows
-// to hold it.
+// The sample disk followed by zero bytes up to 500 MiB: a file the page reads whole and
+// shows (a disk and a problem for the bytes after it). The module reads it where the page
+// keeps it, so what must be let go when the next file is chosen is the page's own hold on
+// those bytes and everything made from them.
 function largeImage(folder) {
   const path = join(folder, 'large.d88');
   const fd = openSync(path, 'w');
