@@ -3,6 +3,7 @@
 // each with its problem, the file's state and the bytes it spoils; recognition.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,6 +110,16 @@ TEST_P(EveryVariant, ListsEveryFileWithItsSizeSectorsAndBytes) {
     EXPECT_TRUE(read.problems().empty());
 }
 
+// Each case named by its file system and variant, so that a failing test's name says which.
+std::string variantName(const ::testing::TestParamInfo<VariantCase>& info) {
+    static const char* const kKinds[] = {"n88", "hu", "fbasic", "fat12"};
+    std::string name = std::string(kKinds[int(info.param.kind)]) + "_" + info.param.variant;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    }
+    return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Layouts, EveryVariant,
     ::testing::Values(VariantCase{FsKind::kN88Basic, "1D", fs::System::kN88Basic, "1D"},
@@ -127,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(
                       VariantCase{FsKind::kFat12, "MSX 1DD 360 KB", fs::System::kFat12,
                                   "MSX 1DD 360 KB"},
                       VariantCase{FsKind::kFat12, "MSX 1DD 320 KB", fs::System::kFat12,
-                                  "MSX 1DD 320 KB"}));
+                                  "MSX 1DD 320 KB"}),
+    variantName);
 
 // A Hu-BASIC disk of more than 128 clusters keeps a code's high byte 80 bytes on, and codes
 // clusters from 128 on from 100: a file laid across cluster 127 and 200 is read whole.
