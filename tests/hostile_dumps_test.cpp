@@ -22,18 +22,21 @@ using testsupport::ScratchDir;
 
 std::string asText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
-// The table entry of `track` in the built image of `disk`.
-std::int32_t entryOf(const Bytes& image, int track) {
-    const std::size_t at = std::size_t(d88::kTrackTableOffset + 4 * track);
-    return std::int32_t(image[at] | image[at + 1] << 8 | image[at + 2] << 16 | image[at + 3] << 24);
+// `disk` with track 5's table entry moved to the second record of track 4 (past its 16-byte
+// header and 256 bytes of data), so that track 5's walk reads track 4's sectors.
+Disk crossedCopy(const Disk& disk) {
+    const Bytes image = d88test::buildImage(disk);
+    Disk crossed = disk;
+    const std::int32_t track4 = d88::readLe32(image.data() + d88::kTrackTableOffset + 4 * 4);
+    crossed.trackEntryOverrides[5] = track4 + 16 + 256;
+    return crossed;
 }
 
 TEST(HostileDumps, AMergeNeverTakesATrackWhoseBytesItsInputSharesWithAnother) {
     // The first dump's track 5 starts at the second record of track 4: its walk reads track
     // 4's sectors. Neither track of that dump is a copy of anything; the second dump's are.
     const Disk clean = d88test::standardDisk(8, 16, 1, 0);
-    Disk crossed = clean;
-    crossed.trackEntryOverrides[5] = entryOf(d88test::buildImage(clean), 4) + 16 + 256;
+    const Disk crossed = crossedCopy(clean);
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("crossed.d88"), d88test::buildImage(crossed)));
     ASSERT_TRUE(d88test::writeFile(dir.file("clean.d88"), d88test::buildImage(clean)));
@@ -82,8 +85,7 @@ TEST(HostileDumps, AMergeSaysSharedTracksOnlyOfTheDisksAnInputHolds) {
     // The crossed dump holds only the first disk: its tracks are not said again for the
     // second disk, which only the first input holds.
     const Disk clean = d88test::standardDisk(8, 16, 1, 0);
-    Disk crossed = clean;
-    crossed.trackEntryOverrides[5] = entryOf(d88test::buildImage(clean), 4) + 16 + 256;
+    const Disk crossed = crossedCopy(clean);
     const Disk second = d88test::standardDisk(2, 16, 1, 0, 1);
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("two.d88"), d88test::buildImage({clean, second})));
@@ -116,8 +118,7 @@ TEST(HostileDumps, AMergeOfAFileOfMoreThan64DisksSaysSo) {
 
 TEST(HostileDumps, AComparisonLeavesOutATrackWhoseBytesAFileSharesWithAnother) {
     const Disk clean = d88test::standardDisk(8, 16, 1, 0);
-    Disk crossed = clean;
-    crossed.trackEntryOverrides[5] = entryOf(d88test::buildImage(clean), 4) + 16 + 256;
+    const Disk crossed = crossedCopy(clean);
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("crossed.d88"), d88test::buildImage(crossed)));
     ASSERT_TRUE(d88test::writeFile(dir.file("clean.d88"), d88test::buildImage(clean)));
@@ -140,8 +141,7 @@ TEST(HostileDumps, ASearchLeavesOutATrackWhoseBytesAreSharedWithAnother) {
         std::fill(clean.tracks[t].sectors[1].data.begin(), clean.tracks[t].sectors[1].data.end(),
                   0xAB);
     }
-    Disk crossed = clean;
-    crossed.trackEntryOverrides[5] = entryOf(d88test::buildImage(clean), 4) + 16 + 256;
+    const Disk crossed = crossedCopy(clean);
     ScratchDir dir;
     ASSERT_TRUE(d88test::writeFile(dir.file("crossed.d88"), d88test::buildImage(crossed)));
     const RunResult result =
